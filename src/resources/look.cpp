@@ -1,0 +1,289 @@
+#include "resources/look.h"
+
+#include "store/diarybook.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextCharFormat>
+#include <QTranslator>
+
+namespace corvelle::look {
+
+namespace {
+
+const QLocale& japanese()
+{
+    static const QLocale locale(QLocale::Japanese, QLocale::Japan);
+    return locale;
+}
+
+// The classic style shows a palette's button colour exactly, with a bevel; the platform style
+// lightens it. One instance serves every button.
+QStyle* buttonStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Windows"));
+        if (style)
+            style->setParent(qApp);
+    }
+    return style;
+}
+
+ErrorPresenter& presenter()
+{
+    static ErrorPresenter p;
+    return p;
+}
+
+// Sees every mouse press in the application and reports those on one calendar (the view, the
+// navigation bar and its arrows) before the calendar gets them.
+class CalendarPressWatcher : public QObject {
+public:
+    CalendarPressWatcher(QCalendarWidget* calendar, std::function<void()> onPress)
+        : QObject(calendar), m_calendar(calendar), m_onPress(std::move(onPress))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == m_calendar || m_calendar->isAncestorOf(widget)) && m_calendar->isEnabled())
+            m_onPress();
+        return false;
+    }
+
+private:
+    QCalendarWidget* m_calendar;
+    std::function<void()> m_onPress;
+};
+
+} // namespace
+
+QFont gothic(double points, bool bold, bool italic)
+{
+    QFont font(QString::fromUtf8(kGothic));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QFont mincho(double points, bool bold, bool italic)
+{
+    QFont font(QString::fromUtf8(kMincho));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+void installApplicationLook(QApplication& app)
+{
+    // fontconfig here knows neither MS font: without this they come out as DejaVu, and the
+    // mincho as a gothic.
+    QFont::insertSubstitutions(QString::fromUtf8(kGothic), {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    QFont::insertSubstitutions(QStringLiteral("MS PGothic"), {QStringLiteral("IPAPGothic")});
+    QFont::insertSubstitutions(QString::fromUtf8(kMincho), {QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho")});
+    QFont::insertSubstitutions(QStringLiteral("MS PMincho"), {QStringLiteral("IPAPMincho")});
+    QLocale::setDefault(japanese());
+    app.setFont(gothic(9));
+
+    static bool translated = false;
+    if (!translated) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(japanese(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            app.installTranslator(translator);
+        translated = true;
+    }
+    app.setWindowIcon(appIcon());
+}
+
+QPixmap backgroundPhoto()
+{
+    static const QPixmap photo(QStringLiteral(":/corvelle/background.jpg"));
+    return photo;
+}
+
+QPixmap iconPixmap()
+{
+    static const QPixmap icon(QStringLiteral(":/corvelle/icon.png"));
+    return icon;
+}
+
+QIcon appIcon() { return QIcon(iconPixmap()); }
+
+PictureWindow::PictureWindow(const QColor& background, QSize clientSize, bool resizable, QWidget* parent)
+    : QWidget(parent), m_background(background), m_photo(backgroundPhoto())
+{
+    setWindowIcon(appIcon());
+    if (resizable)
+        resize(clientSize);
+    else
+        setFixedSize(clientSize);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, background);
+    setPalette(pal);
+    setAutoFillBackground(false);
+}
+
+void PictureWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_background);
+    painter.drawPixmap(0, 0, m_photo);
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                        const QColor& face)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    if (QStyle* style = buttonStyle())
+        button->setStyle(style);
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, face);
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    button->setPalette(pal);
+    button->setFont(gothic(9.75, true));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                  const QFont& font, const QColor& color, Qt::Alignment alignment, bool autoSize)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setGeometry(geometry);
+    if (autoSize) {
+        const QSize hint = label->sizeHint();
+        QRect fitted(geometry.topLeft(), hint);
+        if (alignment & Qt::AlignRight)
+            fitted.moveRight(geometry.right());
+        label->setGeometry(fitted);
+    }
+    return label;
+}
+
+QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, const QFont* font,
+                            const QColor* textColor)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setTabChangesFocus(true);
+    if (font)
+        box->setFont(*font);
+    if (textColor) {
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Text, *textColor);
+        box->setPalette(pal);
+    }
+    return box;
+}
+
+QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QRect geometry, QDate minimum,
+                                   QDate maximum)
+{
+    auto* calendar = new QCalendarWidget(parent);
+    calendar->setObjectName(QString::fromLatin1(name));
+    calendar->setLocale(japanese());
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    calendar->setDateEditEnabled(false);
+    calendar->setFont(mincho(9));
+    {
+        const QSignalBlocker blocker(calendar);
+        calendar->setDateRange(minimum, maximum);
+    }
+    // Six weeks and the navigation bar fit the layout's height only with a slim bar.
+    if (auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar")))
+        bar->setFixedHeight(18);
+    QTextCharFormat saturday;
+    saturday.setForeground(QColor(0x00, 0x80, 0x80));
+    calendar->setWeekdayTextFormat(Qt::Saturday, saturday);
+    calendar->setMinimumSize(0, 0);
+    calendar->setGeometry(geometry);
+    return calendar;
+}
+
+void setCalendarDate(QCalendarWidget* calendar, QDate date)
+{
+    const QSignalBlocker blocker(calendar);
+    calendar->setSelectedDate(date);
+}
+
+void watchCalendarPresses(QCalendarWidget* calendar, std::function<void()> onPress)
+{
+    new CalendarPressWatcher(calendar, std::move(onPress));
+}
+
+QString storeErrorText(Action action, const store::StoreError& error)
+{
+    QString headline;
+    QString advice;
+    switch (action) {
+    case Action::Load:
+        headline = QStringLiteral("日記のデータを読み込めませんでした。");
+        advice = QStringLiteral("画面の内容は読み込む前のままです。");
+        break;
+    case Action::Store:
+        headline = QStringLiteral("日記のデータを保存できませんでした。");
+        advice = QStringLiteral("入力した内容は画面に残っています。原因を取り除いてから、もう一度保存してください。");
+        break;
+    case Action::StoreAndLoad:
+        headline = QStringLiteral("日付を切り替えられませんでした。");
+        advice = QStringLiteral("入力した内容は画面に残っています。原因を取り除いてから、もう一度日付を選んでください。");
+        break;
+    }
+    return headline + QStringLiteral("\n\n") + error.message() + QStringLiteral("\n\n") + advice;
+}
+
+void reportStoreError(QWidget* parent, Action action, const store::StoreError& error)
+{
+    reportProblem(parent, storeErrorText(action, error));
+}
+
+void reportProblem(QWidget* parent, const QString& text)
+{
+    const QString title = QStringLiteral("Corvelle");
+    if (presenter()) {
+        presenter()(parent, title, text);
+        return;
+    }
+    QMessageBox::warning(parent, title, text);
+}
+
+void setErrorPresenter(ErrorPresenter p) { presenter() = std::move(p); }
+
+} // namespace corvelle::look

@@ -1,0 +1,109 @@
+#pragma once
+
+// The look the day, week and month windows share: layout units, fonts, the background
+// photograph and icon, coloured buttons, transparent labels, the month calendars, and the
+// messages that tell the teacher a load or store failed.
+
+#include <QColor>
+#include <QDate>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QApplication;
+class QCalendarWidget;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace corvelle::store {
+class StoreError;
+}
+
+namespace corvelle::look {
+
+// Layout geometry is kept in twips (1/1440 inch), as the window layouts give it; 15 twips are one
+// pixel at 96 dpi. This is the one place that converts.
+constexpr int kTwipsPerPixel = 15;
+constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+constexpr QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+constexpr QSize twipsSize(int width, int height) { return QSize(px(width), px(height)); }
+
+// Font families as the layouts name them; mapped to the IPA fonts once at start-up.
+inline constexpr const char* kGothic = "ＭＳ Ｐゴシック";
+inline constexpr const char* kMincho = "ＭＳ Ｐ明朝";
+
+QFont gothic(double points, bool bold = false, bool italic = false);
+QFont mincho(double points, bool bold = false, bool italic = false);
+
+// Once at start-up (and in tests): font substitutions, the Japanese locale, Qt's Japanese
+// translations of the standard dialogs, the application icon.
+void installApplicationLook(QApplication& app);
+
+QPixmap backgroundPhoto(); // 1155 × 910
+QIcon appIcon();           // 32 × 32 red pens
+QPixmap iconPixmap();
+
+// A window with a background colour under the shared photograph, painted 1:1 from the client
+// area's top-left and cut off at the right and bottom. Fixed-size windows pass resizable=false.
+class PictureWindow : public QWidget {
+    Q_OBJECT
+public:
+    PictureWindow(const QColor& background, QSize clientSize, bool resizable,
+                  QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_background;
+    QPixmap m_photo;
+};
+
+// A command button whose face shows exactly `face`, still with a button's bevel; bold 9.75 pt
+// gothic unless a font is given.
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                        const QColor& face);
+
+// A transparent label. With autoSize the label takes the size of its text, keeping its top-left
+// corner (and its right edge for right-aligned labels).
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                  const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft,
+                  bool autoSize = false);
+
+// A multi-line text box (plain text, words wrapped, vertical scroll bar as needed).
+QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry,
+                            const QFont* font = nullptr, const QColor* textColor = nullptr);
+
+// A month calendar: Japanese locale (Sunday first), no week numbers, 9 pt mincho, no date
+// editor, limited to [minimum, maximum], legible at the layout's 155 × 144 px.
+QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QRect geometry,
+                                   QDate minimum, QDate maximum);
+
+// Sets the calendar's date from the program. The calendar's selectionChanged is blocked, so
+// nothing that listens to the teacher's picks runs.
+void setCalendarDate(QCalendarWidget* calendar, QDate date);
+
+// Calls `onPress` on every mouse press anywhere on the calendar (any button, the selected
+// date, the month arrows), before the calendar acts on it.
+void watchCalendarPresses(QCalendarWidget* calendar, std::function<void()> onPress);
+
+// What the window was doing when the workbook failed, for the message.
+enum class Action { Load, Store, StoreAndLoad };
+
+// Tells the teacher, in Japanese, what failed and what to do. Modal; returns when dismissed.
+// Tests replace the presenter so that no dialog blocks them.
+void reportStoreError(QWidget* parent, Action action, const store::StoreError& error);
+QString storeErrorText(Action action, const store::StoreError& error);
+// Any other problem the teacher must hear of, through the same presenter.
+void reportProblem(QWidget* parent, const QString& text);
+using ErrorPresenter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+void setErrorPresenter(ErrorPresenter presenter); // empty: the standard message box
+
+} // namespace corvelle::look

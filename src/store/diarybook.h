@@ -1,0 +1,108 @@
+#pragma once
+
+// Access to the diary workbook "data.xls". Every load and every store is one complete access:
+//
+//   load:            open_diary_book, read_cell…, close_diary_book
+//   store:           open_diary_book, write_cell…, save_diary_book, close_diary_book
+//   store then load: open_diary_book, write_cell…, save_diary_book, read_cell…, close_diary_book
+//
+// open_diary_book reads the whole file into memory; save_diary_book replaces the file
+// atomically (a new file beside it, flushed and synced, renamed over it, the folder synced).
+// Nothing is held between two accesses.
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace corvelle::store {
+
+// A failed access. message() is Japanese, for the teacher: it names data.xls, says what went
+// wrong and what to do.
+class StoreError : public std::runtime_error {
+public:
+    enum class Kind {
+        Missing,       // the file is not there (and could not be created)
+        Unreadable,    // it could not be read (permissions, I/O error)
+        NotWorkbook,   // not a workbook we can read, or damaged
+        NoSheet,       // no worksheet "sheet1"
+        TextTooLong,   // a text longer than a cell holds
+        DiskFull,
+        NotWritable,   // folder or file read-only, or no permission
+        WriteFailed,   // any other failure while saving
+        Injected,      // raised by a test through the access observer
+    };
+    StoreError(Kind kind, QString message, const std::string& detail = {});
+    Kind kind() const { return m_kind; }
+    const QString& message() const { return m_message; }
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
+
+// What an access does, step by step. Tests watch it; an observer may throw StoreError to make
+// a step fail (before the step takes effect).
+struct AccessEvent {
+    enum class Op { Open, Read, Write, Save, Close };
+    Op op;
+    int row = 0;    // Read and Write
+    int column = 0; // Read and Write
+    QString text;   // Write
+};
+using AccessObserver = std::function<void(const AccessEvent&)>;
+
+class DiaryBook;
+
+// Where the diary lives: the folder of data.xls. Cheap to copy; holds no file open.
+class DiaryStore {
+public:
+    // data.xls in the given folder.
+    explicit DiaryStore(QString folder);
+    // A store that keeps its cells in memory only: the same contract without a file, for tests
+    // of the windows.
+    static DiaryStore inMemory();
+
+    // The folder's path followed by "data.xls", with exactly one separator between them.
+    QString path() const;
+    QString folder() const;
+
+    void setObserver(AccessObserver observer);
+
+    // Makes a new data.xls (header row, the dates of the school year) if there is none.
+    // Throws StoreError when the folder cannot be written.
+    void createIfMissing() const;
+
+private:
+    friend class DiaryBook;
+    friend DiaryBook open_diary_book(const DiaryStore& store);
+    struct Shared;
+    std::shared_ptr<Shared> d;
+};
+
+// One open access. Closing is idempotent; the destructor closes.
+class DiaryBook {
+public:
+    DiaryBook(DiaryBook&&) noexcept;
+    DiaryBook& operator=(DiaryBook&&) noexcept;
+    ~DiaryBook();
+
+    // Row and column are 1-based, as in the worksheet.
+    QString read_cell(int row, int column);
+    void write_cell(int row, int column, const QString& text);
+    void save_diary_book();
+    void close_diary_book();
+
+private:
+    friend DiaryBook open_diary_book(const DiaryStore& store);
+    struct Impl;
+    explicit DiaryBook(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// Reads data.xls and takes its worksheet "sheet1". Throws StoreError.
+DiaryBook open_diary_book(const DiaryStore& store);
+
+} // namespace corvelle::store

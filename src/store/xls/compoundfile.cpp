@@ -1,0 +1,186 @@
+#include "store/xls/compoundfile.h"
+
+#include "store/xls/workbook.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+
+#include <mutex>
+#include <string>
+
+namespace corvelle::xls {
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+constexpr std::size_t kMaxEntries = 100000;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+void initGsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gsf_init(); });
+}
+
+// Owns one GObject reference.
+template <typename T>
+struct GRef {
+    T* p = nullptr;
+    explicit GRef(T* o) : p(o) {}
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+    ~GRef()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+
+struct ReadState {
+    qsizetype totalBytes = 0;
+    std::size_t entries = 0;
+};
+
+[[noreturn]] void notCompound(const std::string& why)
+{
+    throw FormatError(FormatError::Kind::NotCompoundFile, "not an OLE2 compound file: " + why);
+}
+
+void readStorage(GsfInfile* storage, std::vector<CompoundEntry>& into, ReadState& state, int depth)
+{
+    if (depth > kMaxDepth)
+        throw FormatError(FormatError::Kind::Damaged,
+                          "compound file storages are nested more than " + std::to_string(kMaxDepth)
+                              + " deep");
+    const int count = gsf_infile_num_children(storage);
+    for (int i = 0; i < count; ++i) {
+        if (++state.entries > kMaxEntries)
+            throw FormatError(FormatError::Kind::TooLarge, "compound file has too many entries");
+        const char* name = gsf_infile_name_by_index(storage, i);
+        GRef<GsfInput> child(gsf_infile_child_by_index(storage, i));
+        if (!child.p)
+            throw FormatError(FormatError::Kind::Damaged,
+                              "compound file entry " + std::string(name ? name : "?")
+                                  + " cannot be opened");
+        CompoundEntry entry;
+        entry.name = QByteArray(name ? name : "");
+        if (GSF_IS_INFILE(child.p) && gsf_infile_num_children(GSF_INFILE(child.p)) >= 0) {
+            entry.isStorage = true;
+            if (GSF_IS_INFILE_MSOLE(child.p))
+                gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child.p), entry.classId.data());
+            readStorage(GSF_INFILE(child.p), entry.children, state, depth + 1);
+        } else {
+            const gsf_off_t size = gsf_input_size(child.p);
+            if (size < 0 || size > kMaxFileBytes - state.totalBytes)
+                throw FormatError(FormatError::Kind::TooLarge,
+                                  "compound file streams hold more than 256 MiB");
+            state.totalBytes += qsizetype(size);
+            entry.data.resize(qsizetype(size));
+            gsf_off_t done = 0;
+            while (done < size) {
+                const std::size_t n = std::size_t(std::min<gsf_off_t>(size - done, kReadChunk));
+                if (!gsf_input_read(child.p, n, reinterpret_cast<guint8*>(entry.data.data() + done)))
+                    throw FormatError(FormatError::Kind::Damaged,
+                                      "compound file stream " + entry.name.toStdString()
+                                          + " cannot be read to its end");
+                done += gsf_off_t(n);
+            }
+        }
+        into.push_back(std::move(entry));
+    }
+}
+
+void writeStorage(GsfOutfile* storage, const std::vector<CompoundEntry>& entries)
+{
+    for (const CompoundEntry& e : entries) {
+        GRef<GsfOutput> child(gsf_outfile_new_child(storage, e.name.constData(), e.isStorage));
+        if (!child.p)
+            throw std::runtime_error("cannot create compound file entry " + e.name.toStdString());
+        if (e.isStorage) {
+            if (GSF_IS_OUTFILE_MSOLE(child.p))
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(child.p), e.classId.data());
+            writeStorage(GSF_OUTFILE(child.p), e.children);
+        } else if (!e.data.isEmpty()
+                   && !gsf_output_write(child.p, std::size_t(e.data.size()),
+                                        reinterpret_cast<const guint8*>(e.data.constData()))) {
+            throw std::runtime_error("cannot write compound file stream " + e.name.toStdString());
+        }
+        gsf_output_close(child.p);
+    }
+}
+
+bool sameAsciiName(const QByteArray& a, const char* b)
+{
+    return a.compare(QByteArray(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CompoundFile CompoundFile::read(const QByteArray& fileBytes)
+{
+    if (fileBytes.isEmpty())
+        notCompound("the file is empty");
+    if (fileBytes.size() > kMaxFileBytes)
+        throw FormatError(FormatError::Kind::TooLarge, "the file is larger than 256 MiB");
+    static const char kMagic[8] = {char(0xD0), char(0xCF), char(0x11), char(0xE0),
+                                   char(0xA1), char(0xB1), char(0x1A), char(0xE1)};
+    if (fileBytes.size() < 512 || !fileBytes.startsWith(QByteArray(kMagic, 8)))
+        notCompound(fileBytes.size() < 512 ? "shorter than an OLE2 header"
+                                           : "the OLE2 signature is missing");
+    initGsf();
+    GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(fileBytes.constData()),
+                                              gsf_off_t(fileBytes.size()), FALSE));
+    GError* err = nullptr;
+    GRef<GsfInfile> root(gsf_infile_msole_new(input.p, &err));
+    if (!root.p) {
+        std::string why = err && err->message ? err->message : "unreadable directory";
+        if (err)
+            g_error_free(err);
+        notCompound(why);
+    }
+    CompoundFile cf;
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(root.p), cf.classId.data());
+    ReadState state;
+    readStorage(root.p, cf.entries, state, 0);
+    return cf;
+}
+
+QByteArray CompoundFile::write() const
+{
+    initGsf();
+    GRef<GsfOutput> sink(gsf_output_memory_new());
+    QByteArray bytes;
+    {
+        GRef<GsfOutfile> root(gsf_outfile_msole_new_full(sink.p, 512, 64));
+        if (!root.p)
+            throw std::runtime_error("cannot create a compound file");
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root.p), classId.data());
+        writeStorage(root.p, entries);
+        gsf_output_close(GSF_OUTPUT(root.p)); // closes the sink too
+    }
+    const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
+    const gsf_off_t size = gsf_output_size(sink.p);
+    if (data && size > 0)
+        bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+    return bytes;
+}
+
+CompoundEntry* CompoundFile::findStream(const char* name)
+{
+    for (CompoundEntry& e : entries)
+        if (!e.isStorage && sameAsciiName(e.name, name))
+            return &e;
+    return nullptr;
+}
+
+const CompoundEntry* CompoundFile::findStream(const char* name) const
+{
+    return const_cast<CompoundFile*>(this)->findStream(name);
+}
+
+} // namespace corvelle::xls

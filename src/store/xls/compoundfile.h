@@ -1,0 +1,39 @@
+#pragma once
+
+// The OLE2 compound file around the workbook: every storage and stream with its name, order and
+// bytes, and the class ids, so that a file can be written back with only one stream changed.
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace corvelle::xls {
+
+struct CompoundEntry {
+    QByteArray name; // UTF-8, as the compound file layer gives it
+    bool isStorage = false;
+    QByteArray data;                     // streams only
+    std::array<std::uint8_t, 16> classId{}; // storages only
+    std::vector<CompoundEntry> children; // storages only, in the order read
+};
+
+struct CompoundFile {
+    std::array<std::uint8_t, 16> classId{};
+    std::vector<CompoundEntry> entries; // the root storage's children
+
+    // Throws FormatError (NotCompoundFile, TooLarge).
+    static CompoundFile read(const QByteArray& fileBytes);
+    // Writes with 512-byte sectors (larger ones break common readers).
+    QByteArray write() const;
+
+    // The root-level stream of that name (ASCII, case-insensitive), or nullptr.
+    CompoundEntry* findStream(const char* name);
+    const CompoundEntry* findStream(const char* name) const;
+};
+
+// The most a workbook file, or all its streams together, may hold.
+inline constexpr qsizetype kMaxFileBytes = qsizetype(256) * 1024 * 1024;
+
+} // namespace corvelle::xls

@@ -1,0 +1,1041 @@
+#include "store/xls/workbook.h"
+
+#include "store/xls/cellformat.h"
+#include "store/xls/compoundfile.h"
+#include "store/xls/records.h"
+#include "store/xls/sharedstrings.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvelle::xls {
+
+namespace {
+
+using Kind = FormatError::Kind;
+
+[[noreturn]] void damaged(const std::string& what)
+{
+    throw FormatError(Kind::Damaged, "damaged workbook: " + what);
+}
+
+std::string hex(std::uint32_t v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04X", v);
+    return buf;
+}
+
+struct Record {
+    std::uint32_t pos; // of the 4-byte header in the Workbook stream
+    std::uint16_t type;
+    std::uint16_t len;
+};
+
+struct ColInfo {
+    std::uint16_t first;
+    std::uint16_t last;
+    std::uint16_t xf;
+};
+
+// One cell record (MULRK and MULBLANK cover several columns) and the records that travel with
+// it in the cell table (STRING, SHRFMLA, ARRAY, TABLE, anything unknown).
+struct CellRec {
+    std::uint16_t type = 0;
+    std::uint16_t row = 0;
+    std::uint16_t firstCol = 0;
+    std::uint16_t lastCol = 0;
+    int record = -1; // the original record while unchanged
+    QByteArray own;  // the payload once changed
+    std::vector<int> attached;
+};
+
+struct RowRec {
+    std::uint16_t row = 0;
+    int record = -1;
+    QByteArray own;
+};
+
+struct CellLoc {
+    int cell;
+    int sub; // column offset inside MULRK/MULBLANK
+};
+
+constexpr std::uint32_t cellKey(int row, int col) { return (std::uint32_t(row) << 16) | std::uint32_t(col); }
+
+// A substream named by a BOUNDSHEET8 record. Only worksheets get their cells read.
+struct Sheet {
+    QString name;
+    int boundSheetRecord = -1;
+    std::uint8_t kind = 0; // 0 = worksheet (dialog sheets too), 1 = macro, 2 = chart, 6 = VBA
+    int bof = -1;
+    int end = -1; // one past its EOF
+
+    int indexRecord = -1;
+    int dimensionsRecord = -1;
+    int defColWidthRecord = -1;
+    int defaultRowHeightRecord = -1;
+    int tableBegin = -1; // records [tableBegin, tableEnd) are the cell table
+    int tableEnd = -1;
+    std::vector<int> beforeCells; // inside the table, before any cell: kept ahead of it
+    std::vector<ColInfo> colInfos;
+    std::vector<CellRec> cells;
+    std::vector<RowRec> rows;
+    std::unordered_map<std::uint32_t, CellLoc> cellAt;
+    std::unordered_map<std::uint16_t, int> rowAt;
+    QByteArray dimensions; // changed DIMENSIONS payload
+    bool dirty = false;
+};
+
+bool travelsWithCell(std::uint16_t type)
+{
+    return type == rt::String || type == rt::ShrFmla || type == rt::Array || type == rt::Table;
+}
+
+} // namespace
+
+struct Workbook::Impl {
+    CompoundFile file;
+    std::size_t workbookEntry = 0;
+    QByteArray stream;
+    std::vector<Record> records;
+    qsizetype tailPos = 0; // zero padding after the last whole record
+    int globalsEof = -1;
+
+    std::vector<Sheet> sheets;   // every BOUNDSHEET8 entry
+    std::vector<int> worksheets; // indices into sheets
+
+    std::vector<SharedString> sst;
+    int sstRecord = -1;
+    int sstEnd = -1; // one past its last CONTINUE
+    int extSstRecord = -1;
+    std::uint32_t sstTotal = 0;
+    std::uint16_t sstPerBucket = 0;
+    std::uint32_t sstAddedRefs = 0;
+    bool sstChanged = false;
+    QHash<QString, int> plainStrings; // filled on the first write
+    bool plainStringsReady = false;
+
+    bool date1904 = false;
+    std::vector<bool> xfIsDate;
+    bool modified = false;
+
+    const unsigned char* payload(int rec) const
+    {
+        return reinterpret_cast<const unsigned char*>(stream.constData()) + records[rec].pos + 4;
+    }
+    QByteArray rawRecord(int rec) const
+    {
+        return QByteArray::fromRawData(stream.constData() + records[rec].pos, records[rec].len + 4);
+    }
+    const unsigned char* cellPayload(const CellRec& c, int* len = nullptr) const
+    {
+        if (c.record < 0) {
+            if (len)
+                *len = int(c.own.size());
+            return reinterpret_cast<const unsigned char*>(c.own.constData());
+        }
+        if (len)
+            *len = records[c.record].len;
+        return payload(c.record);
+    }
+
+    void splitRecords();
+    void readGlobals();
+    void locateSheets();
+    void readWorksheet(Sheet& s);
+    void addCell(Sheet& s, int rec);
+    QString numberText(double v, std::uint16_t xf) const;
+    QString stringAfterFormula(const CellRec& c) const;
+    QString text(const CellRec& c, int sub) const;
+
+    int stringIndex(const QString& text);
+    void setText(Sheet& s, int row, int col, const QString& text);
+    void splitMulti(Sheet& s, CellLoc loc, int col);
+    std::uint16_t newCellXf(const Sheet& s, int col) const;
+    void touchRow(Sheet& s, int row, int col);
+    void touchDimensions(Sheet& s, int row, int col);
+
+    QByteArray buildStream() const;
+    void writeSheet(const Sheet& s, QByteArray& out) const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+void Workbook::Impl::splitRecords()
+{
+    const auto size = std::uint32_t(stream.size());
+    std::uint32_t pos = 0;
+    while (size - pos >= 4) {
+        const auto* p = reinterpret_cast<const unsigned char*>(stream.constData()) + pos;
+        const std::uint16_t type = le16(p);
+        const std::uint16_t len = le16(p + 2);
+        if (len > size - pos - 4) {
+            damaged("record " + hex(type) + " at offset " + std::to_string(pos) + " has length "
+                    + std::to_string(len) + ", past the end of the Workbook stream ("
+                    + std::to_string(size) + " bytes)");
+        }
+        records.push_back({pos, type, len});
+        pos += 4 + len;
+    }
+    for (std::uint32_t i = pos; i < size; ++i)
+        if (stream.at(i) != 0)
+            damaged("the Workbook stream ends inside a record header");
+    tailPos = pos;
+}
+
+void Workbook::Impl::readGlobals()
+{
+    if (records.empty())
+        damaged("the Workbook stream is empty");
+    const Record& first = records[0];
+    if (first.type == rt::BofBiff2 || first.type == rt::BofBiff3 || first.type == rt::BofBiff4)
+        throw FormatError(Kind::OldFormat, "the workbook is in a BIFF2-4 format, not BIFF8");
+    if (first.type != rt::Bof || first.len < 4)
+        damaged("the Workbook stream does not start with a BOF record");
+    if (le16(payload(0)) != kBiff8Version)
+        throw FormatError(Kind::OldFormat, "the workbook is not in the BIFF8 format (BOF version "
+                                               + hex(le16(payload(0))) + ")");
+    if (le16(payload(0) + 2) != kBofGlobals)
+        damaged("the Workbook stream does not start with the workbook globals");
+
+    std::vector<std::uint16_t> xfFormats;
+    QHash<int, QString> formats;
+    const int n = int(records.size());
+    for (int i = 1; i < n && globalsEof < 0; ++i) {
+        const Record& r = records[i];
+        const unsigned char* p = payload(i);
+        switch (r.type) {
+        case rt::Eof:
+            globalsEof = i;
+            break;
+        case rt::FilePass:
+            throw FormatError(Kind::Encrypted, "the workbook is password protected (FILEPASS)");
+        case rt::Bof:
+            damaged("a BOF record inside the workbook globals");
+        case rt::BoundSheet8: {
+            if (r.len < 8)
+                damaged("a BOUNDSHEET8 record of " + std::to_string(r.len) + " bytes");
+            Sheet s;
+            s.boundSheetRecord = i;
+            s.kind = p[5];
+            PieceReader name({{p + 6, std::size_t(r.len - 6)}});
+            s.name = name.string(false).text;
+            sheets.push_back(std::move(s));
+            break;
+        }
+        case rt::Sst: {
+            if (sstRecord >= 0)
+                damaged("two SST records");
+            if (r.len < 8)
+                damaged("an SST record of " + std::to_string(r.len) + " bytes");
+            sstRecord = i;
+            sstTotal = le32(p);
+            std::vector<PieceReader::Piece> pieces{{p + 8, std::size_t(r.len - 8)}};
+            int j = i + 1;
+            for (; j < n && records[j].type == rt::Continue; ++j)
+                pieces.push_back({payload(j), records[j].len});
+            sstEnd = j;
+            PieceReader reader(std::move(pieces));
+            sst = readSharedStrings(reader, le32(p + 4));
+            i = j - 1;
+            break;
+        }
+        case rt::ExtSst:
+            extSstRecord = i;
+            if (r.len >= 2)
+                sstPerBucket = le16(p);
+            break;
+        case rt::DateMode:
+            date1904 = r.len >= 2 && le16(p) == 1;
+            break;
+        case rt::Format: {
+            if (r.len < 5)
+                damaged("a FORMAT record of " + std::to_string(r.len) + " bytes");
+            PieceReader reader({{p + 2, std::size_t(r.len - 2)}});
+            formats.insert(le16(p), reader.string(true).text);
+            break;
+        }
+        case rt::Xf:
+            if (r.len < 4)
+                damaged("an XF record of " + std::to_string(r.len) + " bytes");
+            xfFormats.push_back(le16(p + 2));
+            break;
+        default:
+            break;
+        }
+    }
+    if (globalsEof < 0)
+        damaged("the workbook globals have no EOF record");
+    xfIsDate.reserve(xfFormats.size());
+    for (std::uint16_t id : xfFormats) {
+        const auto f = formats.constFind(id);
+        xfIsDate.push_back(isBuiltinDateFormat(id) || (f != formats.cend() && isDateFormatString(*f)));
+    }
+}
+
+void Workbook::Impl::locateSheets()
+{
+    // Substreams in stream order, so that each is scanned once.
+    std::vector<int> order(sheets.size());
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        Sheet& s = sheets[i];
+        order[i] = int(i);
+        const std::uint32_t at = le32(payload(s.boundSheetRecord));
+        const auto it = std::lower_bound(records.begin(), records.end(), at,
+                                         [](const Record& r, std::uint32_t v) { return r.pos < v; });
+        if (it == records.end() || it->pos != at || int(it - records.begin()) <= globalsEof)
+            damaged("sheet \"" + s.name.toStdString() + "\" is said to start at offset "
+                    + std::to_string(at) + ", where no sheet record begins");
+        s.bof = int(it - records.begin());
+        if (it->type != rt::Bof)
+            damaged("sheet \"" + s.name.toStdString() + "\" does not start with a BOF record");
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return sheets[a].bof < sheets[b].bof; });
+    int scannedTo = globalsEof + 1;
+    for (int idx : order) {
+        Sheet& s = sheets[idx];
+        if (s.bof < scannedTo)
+            damaged("sheet \"" + s.name.toStdString() + "\" starts inside another sheet");
+        int depth = 0;
+        for (int i = s.bof; i < int(records.size()); ++i) {
+            if (records[i].type == rt::Bof) {
+                ++depth;
+            } else if (records[i].type == rt::Eof && --depth == 0) {
+                s.end = i + 1;
+                break;
+            }
+        }
+        if (s.end < 0)
+            damaged("sheet \"" + s.name.toStdString() + "\" has no EOF record");
+        scannedTo = s.end;
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (sheets[i].kind == 0)
+            worksheets.push_back(int(i));
+}
+
+void Workbook::Impl::addCell(Sheet& s, int rec)
+{
+    const Record& r = records[rec];
+    const unsigned char* p = payload(rec);
+    auto tooShort = [&] {
+        damaged("cell record " + hex(r.type) + " at offset " + std::to_string(r.pos) + " is only "
+                + std::to_string(r.len) + " bytes long");
+    };
+    if (r.len < 6)
+        tooShort();
+    CellRec c;
+    c.type = r.type;
+    c.record = rec;
+    c.row = le16(p);
+    c.firstCol = c.lastCol = le16(p + 2);
+    switch (r.type) {
+    case rt::LabelSst:
+        if (r.len < 10)
+            tooShort();
+        if (le32(p + 6) >= sst.size())
+            damaged("a LABELSST cell refers to string " + std::to_string(le32(p + 6)) + " of "
+                    + std::to_string(sst.size()));
+        break;
+    case rt::Label:
+    case rt::RString: {
+        if (r.len < 9)
+            tooShort();
+        PieceReader check({{p + 6, std::size_t(r.len - 6)}});
+        check.string(true);
+        break;
+    }
+    case rt::Rk:
+        if (r.len < 10)
+            tooShort();
+        break;
+    case rt::Number:
+        if (r.len < 14)
+            tooShort();
+        break;
+    case rt::Formula:
+        if (r.len < 20)
+            tooShort();
+        break;
+    case rt::BoolErr:
+        if (r.len < 8)
+            tooShort();
+        break;
+    case rt::MulRk:
+    case rt::MulBlank: {
+        const int each = r.type == rt::MulRk ? 6 : 2;
+        if (r.len < 6 + each || (r.len - 6) % each != 0)
+            damaged(std::string(r.type == rt::MulRk ? "a MULRK" : "a MULBLANK") + " record of "
+                    + std::to_string(r.len) + " bytes");
+        const int count = (r.len - 6) / each;
+        if (c.firstCol + count - 1 >= kMaxColumns)
+            damaged("a cell record runs past the last column");
+        c.lastCol = std::uint16_t(c.firstCol + count - 1);
+        break;
+    }
+    default:
+        break;
+    }
+    const int idx = int(s.cells.size());
+    for (int col = c.firstCol; col <= c.lastCol; ++col)
+        s.cellAt[cellKey(c.row, col)] = {idx, col - c.firstCol};
+    s.cells.push_back(std::move(c));
+}
+
+void Workbook::Impl::readWorksheet(Sheet& s)
+{
+    int depth = 0;
+    int lastTableRecord = -1;
+    bool previousInTable = false;
+    std::vector<int> loose; // records inside the table range not yet known to be inside it
+    for (int i = s.bof; i < s.end; ++i) {
+        const Record& r = records[i];
+        if (r.type == rt::Bof) {
+            ++depth;
+            if (depth == 1)
+                continue;
+        } else if (r.type == rt::Eof) {
+            --depth;
+        }
+        const bool top = depth == 1 && r.type != rt::Eof;
+        bool inTable = false;
+        if (top) {
+            const unsigned char* p = payload(i);
+            switch (r.type) {
+            case rt::Index:
+                if (s.indexRecord < 0 && r.len >= 16)
+                    s.indexRecord = i;
+                break;
+            case rt::Dimensions:
+                if (r.len < 14)
+                    damaged("a DIMENSIONS record of " + std::to_string(r.len) + " bytes");
+                s.dimensionsRecord = i;
+                break;
+            case rt::DefColWidth:
+                s.defColWidthRecord = i;
+                break;
+            case rt::DefaultRowHeight:
+                if (r.len >= 4)
+                    s.defaultRowHeightRecord = i;
+                break;
+            case rt::ColInfo:
+                if (r.len >= 8)
+                    s.colInfos.push_back({le16(p), le16(p + 2), le16(p + 6)});
+                break;
+            default:
+                inTable = r.type == rt::Row || r.type == rt::DbCell || isCellRecord(r.type)
+                    || travelsWithCell(r.type) || (r.type == rt::Continue && previousInTable);
+                break;
+            }
+        }
+        if (inTable) {
+            if (s.tableBegin < 0)
+                s.tableBegin = i;
+            // What stood between two records of the table belongs to it.
+            for (int k : loose)
+                (s.cells.empty() ? s.beforeCells : s.cells.back().attached).push_back(k);
+            loose.clear();
+            if (r.type == rt::Row) {
+                if (r.len < 16)
+                    damaged("a ROW record of " + std::to_string(r.len) + " bytes");
+                const std::uint16_t row = le16(payload(i));
+                s.rowAt[row] = int(s.rows.size());
+                s.rows.push_back({row, i, {}});
+            } else if (isCellRecord(r.type)) {
+                addCell(s, i);
+            } else if (r.type != rt::DbCell) {
+                (s.cells.empty() ? s.beforeCells : s.cells.back().attached).push_back(i);
+            }
+            lastTableRecord = i;
+        } else if (s.tableBegin >= 0 && depth >= 1) {
+            loose.push_back(i);
+        }
+        previousInTable = inTable;
+    }
+    if (s.tableBegin >= 0) {
+        s.tableEnd = lastTableRecord + 1;
+    } else {
+        int at = s.end - 1;
+        if (s.dimensionsRecord >= 0) {
+            at = s.dimensionsRecord + 1;
+        } else {
+            for (int i = s.bof + 1; i < s.end; ++i)
+                if (records[i].type == rt::Window2) {
+                    at = i;
+                    break;
+                }
+        }
+        s.tableBegin = s.tableEnd = at;
+    }
+}
+
+QString Workbook::Impl::numberText(double v, std::uint16_t xf) const
+{
+    if (xf < xfIsDate.size() && xfIsDate[xf]) {
+        QString date = serialDateText(v, date1904);
+        if (!date.isEmpty())
+            return date;
+    }
+    return generalNumberText(v);
+}
+
+QString Workbook::Impl::stringAfterFormula(const CellRec& c) const
+{
+    for (std::size_t k = 0; k < c.attached.size(); ++k) {
+        const int rec = c.attached[k];
+        if (records[rec].type != rt::String)
+            continue;
+        std::vector<PieceReader::Piece> pieces{{payload(rec), records[rec].len}};
+        for (std::size_t m = k + 1; m < c.attached.size(); ++m) {
+            const int next = c.attached[m];
+            if (next != c.attached[m - 1] + 1 || records[next].type != rt::Continue)
+                break;
+            pieces.push_back({payload(next), records[next].len});
+        }
+        try {
+            PieceReader reader(std::move(pieces));
+            return reader.string(true).text;
+        } catch (const FormatError&) {
+            return {};
+        }
+    }
+    return {};
+}
+
+QString Workbook::Impl::text(const CellRec& c, int sub) const
+{
+    int len = 0;
+    const unsigned char* p = cellPayload(c, &len);
+    const std::uint16_t xf = le16(p + 4);
+    switch (c.type) {
+    case rt::LabelSst: {
+        const std::uint32_t i = le32(p + 6);
+        return i < sst.size() ? sst[i].text : QString();
+    }
+    case rt::Label:
+    case rt::RString: {
+        // 8-bit characters in BIFF8 strings are the low bytes of UTF-16 (Latin-1), whatever the
+        // CODEPAGE says.
+        PieceReader reader({{p + 6, std::size_t(len - 6)}});
+        return reader.string(true).text;
+    }
+    case rt::Rk:
+        return numberText(rkValue(le32(p + 6)), xf);
+    case rt::MulRk: {
+        const unsigned char* e = p + 4 + 6 * sub;
+        return numberText(rkValue(le32(e + 2)), le16(e));
+    }
+    case rt::Number:
+        return numberText(leDouble(p + 6), xf);
+    case rt::Formula:
+        if (le16(p + 12) != 0xFFFF)
+            return numberText(leDouble(p + 6), xf);
+        switch (p[6]) {
+        case 0: return stringAfterFormula(c);
+        case 1: return p[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case 2: return errorText(p[8]);
+        default: return {};
+        }
+    case rt::BoolErr:
+        if (p[7])
+            return errorText(p[6]);
+        return p[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing cells
+
+namespace {
+
+QByteArray cellHead(int row, int col, std::uint16_t xf)
+{
+    QByteArray b;
+    put16(b, std::uint32_t(row));
+    put16(b, std::uint32_t(col));
+    put16(b, xf);
+    return b;
+}
+
+} // namespace
+
+int Workbook::Impl::stringIndex(const QString& text)
+{
+    if (!plainStringsReady) {
+        plainStrings.reserve(qsizetype(sst.size()));
+        for (std::size_t i = 0; i < sst.size(); ++i)
+            if (sst[i].isPlain() && !plainStrings.contains(sst[i].text))
+                plainStrings.insert(sst[i].text, int(i));
+        plainStringsReady = true;
+    }
+    const auto it = plainStrings.constFind(text);
+    if (it != plainStrings.cend())
+        return *it;
+    sst.push_back({text, {}, {}});
+    sstChanged = true;
+    const int idx = int(sst.size() - 1);
+    plainStrings.insert(text, idx);
+    return idx;
+}
+
+std::uint16_t Workbook::Impl::newCellXf(const Sheet& s, int col) const
+{
+    for (const ColInfo& ci : s.colInfos)
+        if (col >= ci.first && col <= ci.last)
+            return ci.xf;
+    return xfIsDate.size() > 15 ? 15 : 0;
+}
+
+void Workbook::Impl::touchRow(Sheet& s, int row, int col)
+{
+    const auto it = s.rowAt.find(std::uint16_t(row));
+    if (it == s.rowAt.end()) {
+        std::uint16_t height = 0x00FF;
+        if (s.defaultRowHeightRecord >= 0)
+            height = le16(payload(s.defaultRowHeightRecord) + 2);
+        QByteArray b;
+        put16(b, std::uint32_t(row));
+        put16(b, std::uint32_t(col));
+        put16(b, std::uint32_t(col + 1));
+        put16(b, height);
+        put16(b, 0);
+        put16(b, 0);
+        put16(b, 0x0100); // the always-set bit; no outline, default height
+        put16(b, 0x000F);
+        s.rowAt[std::uint16_t(row)] = int(s.rows.size());
+        s.rows.push_back({std::uint16_t(row), -1, b});
+        return;
+    }
+    RowRec& r = s.rows[it->second];
+    if (r.record >= 0) {
+        r.own = QByteArray(reinterpret_cast<const char*>(payload(r.record)), records[r.record].len);
+        r.record = -1;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(r.own.constData());
+    const std::uint16_t first = le16(p + 2);
+    const std::uint16_t last = le16(p + 4);
+    if (first == last) { // a row without cells so far
+        set16(r.own, 2, std::uint32_t(col));
+        set16(r.own, 4, std::uint32_t(col + 1));
+    } else {
+        set16(r.own, 2, std::min<std::uint32_t>(first, std::uint32_t(col)));
+        set16(r.own, 4, std::max<std::uint32_t>(last, std::uint32_t(col + 1)));
+    }
+}
+
+void Workbook::Impl::touchDimensions(Sheet& s, int row, int col)
+{
+    if (s.dimensionsRecord < 0)
+        return;
+    if (s.dimensions.isEmpty())
+        s.dimensions = QByteArray(reinterpret_cast<const char*>(payload(s.dimensionsRecord)),
+                                  records[s.dimensionsRecord].len);
+    const auto* p = reinterpret_cast<const unsigned char*>(s.dimensions.constData());
+    std::uint32_t rowFirst = le32(p), rowEnd = le32(p + 4);
+    std::uint32_t colFirst = le16(p + 8), colEnd = le16(p + 10);
+    const auto r = std::uint32_t(row);
+    const auto c = std::uint32_t(col);
+    if (rowEnd <= rowFirst || colEnd <= colFirst) {
+        rowFirst = r;
+        rowEnd = r + 1;
+        colFirst = c;
+        colEnd = c + 1;
+    } else {
+        rowFirst = std::min(rowFirst, r);
+        rowEnd = std::max(rowEnd, r + 1);
+        colFirst = std::min(colFirst, c);
+        colEnd = std::max(colEnd, c + 1);
+    }
+    set32(s.dimensions, 0, rowFirst);
+    set32(s.dimensions, 4, rowEnd);
+    set16(s.dimensions, 8, colFirst);
+    set16(s.dimensions, 10, colEnd);
+}
+
+void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
+{
+    CellRec& c = s.cells[loc.cell];
+    int len = 0;
+    const unsigned char* src = cellPayload(c, &len);
+    const QByteArray copy(reinterpret_cast<const char*>(src), len);
+    const auto* p = reinterpret_cast<const unsigned char*>(copy.constData());
+    const bool rk = c.type == rt::MulRk;
+    const int each = rk ? 6 : 2;
+    const int row = c.row;
+    const int first = c.firstCol;
+    const int last = c.lastCol;
+
+    // A run of columns [from, to] of the original record as a record of its own.
+    auto part = [&](int from, int to) {
+        CellRec piece;
+        piece.row = std::uint16_t(row);
+        piece.firstCol = std::uint16_t(from);
+        piece.lastCol = std::uint16_t(to);
+        const unsigned char* e = p + 4 + each * (from - first);
+        if (from == to) {
+            piece.type = rk ? rt::Rk : rt::Blank;
+            piece.own = cellHead(row, from, le16(e));
+            if (rk)
+                piece.own.append(reinterpret_cast<const char*>(e + 2), 4);
+        } else {
+            piece.type = c.type;
+            put16(piece.own, std::uint32_t(row));
+            put16(piece.own, std::uint32_t(from));
+            piece.own.append(reinterpret_cast<const char*>(e), each * (to - from + 1));
+            put16(piece.own, std::uint32_t(to));
+        }
+        return piece;
+    };
+
+    std::vector<CellRec> pieces;
+    if (col > first)
+        pieces.push_back(part(first, col - 1));
+    if (col < last)
+        pieces.push_back(part(col + 1, last));
+    CellRec target = part(col, col);
+    target.attached = std::move(c.attached);
+    s.cells[loc.cell] = std::move(target);
+    s.cellAt[cellKey(row, col)] = {loc.cell, 0};
+    for (CellRec& piece : pieces) {
+        const int idx = int(s.cells.size());
+        for (int k = piece.firstCol; k <= piece.lastCol; ++k)
+            s.cellAt[cellKey(row, k)] = {idx, k - piece.firstCol};
+        s.cells.push_back(std::move(piece));
+    }
+}
+
+void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
+{
+    const int isst = stringIndex(value);
+    const auto found = s.cellAt.find(cellKey(row, col));
+    if (found != s.cellAt.end()) {
+        if (s.cells[found->second.cell].type == rt::MulRk
+            || s.cells[found->second.cell].type == rt::MulBlank)
+            splitMulti(s, found->second, col);
+        CellRec& c = s.cells[found->second.cell];
+        const std::uint16_t xf = le16(cellPayload(c) + 4);
+        if (c.type != rt::LabelSst)
+            ++sstAddedRefs;
+        if (c.type == rt::Formula) {
+            // The cached text of the formula goes with it; shared and array formula records stay.
+            std::vector<int> kept;
+            bool inString = false;
+            for (int rec : c.attached) {
+                const std::uint16_t t = records[rec].type;
+                if (t == rt::String)
+                    inString = true;
+                else if (!(t == rt::Continue && inString))
+                    inString = false;
+                if (!inString)
+                    kept.push_back(rec);
+            }
+            c.attached = std::move(kept);
+        }
+        c.type = rt::LabelSst;
+        c.record = -1;
+        c.own = cellHead(row, col, xf);
+        put32(c.own, std::uint32_t(isst));
+        touchRow(s, row, col);
+    } else {
+        CellRec c;
+        c.type = rt::LabelSst;
+        c.row = std::uint16_t(row);
+        c.firstCol = c.lastCol = std::uint16_t(col);
+        c.own = cellHead(row, col, newCellXf(s, col));
+        put32(c.own, std::uint32_t(isst));
+        s.cellAt[cellKey(row, col)] = {int(s.cells.size()), 0};
+        s.cells.push_back(std::move(c));
+        ++sstAddedRefs;
+        touchRow(s, row, col);
+        touchDimensions(s, row, col);
+    }
+    s.dirty = true;
+    modified = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing the stream
+
+QByteArray Workbook::Impl::buildStream() const
+{
+    if (!modified)
+        return stream;
+    QByteArray out;
+    out.reserve(stream.size() + stream.size() / 8 + 1024);
+    auto copy = [&](int rec) { out.append(stream.constData() + records[rec].pos, records[rec].len + 4); };
+
+    auto writeSst = [&] {
+        std::uint16_t perBucket = sstPerBucket;
+        if (perBucket == 0 || (sst.size() + perBucket - 1) / perBucket > 1024)
+            perBucket = std::uint16_t(std::max<std::size_t>(8, (sst.size() + 127) / 128));
+        out.append(writeSharedStrings(sst, sstTotal + sstAddedRefs, std::uint32_t(out.size()),
+                                      perBucket));
+    };
+
+    std::vector<std::pair<qsizetype, std::uint32_t>> sheetOffsets; // where to patch, old offset
+    for (int i = 0; i <= globalsEof; ++i) {
+        if (sstChanged) {
+            if (i == sstRecord) {
+                writeSst();
+                i = sstEnd - 1;
+                continue;
+            }
+            if (i == extSstRecord)
+                continue;
+            if (i == globalsEof && sstRecord < 0)
+                writeSst();
+        }
+        if (records[i].type == rt::BoundSheet8)
+            sheetOffsets.emplace_back(out.size() + 4, le32(payload(i)));
+        copy(i);
+    }
+
+    std::unordered_map<int, int> sheetAtRecord;
+    for (std::size_t k = 0; k < sheets.size(); ++k)
+        sheetAtRecord[sheets[k].bof] = int(k);
+    std::unordered_map<std::uint32_t, std::uint32_t> movedTo;
+    std::uint32_t shift = 0;
+    const int n = int(records.size());
+    for (int i = globalsEof + 1; i < n;) {
+        const auto at = sheetAtRecord.find(i);
+        if (at != sheetAtRecord.end()) {
+            const Sheet& s = sheets[at->second];
+            movedTo[records[i].pos] = std::uint32_t(out.size());
+            shift = std::uint32_t(out.size()) - records[i].pos;
+            if (s.dirty) {
+                writeSheet(s, out);
+                i = s.end;
+                continue;
+            }
+        }
+        const qsizetype start = out.size();
+        copy(i);
+        if (records[i].type == rt::Index && records[i].len >= 16 && shift != 0) {
+            // An unchanged sheet that moved: its DBCELL and DEFCOLWIDTH positions move with it.
+            const auto* p = reinterpret_cast<const unsigned char*>(out.constData() + start + 4);
+            if (const std::uint32_t ibXf = le32(p + 12))
+                set32(out, start + 4 + 12, ibXf + shift);
+            for (int k = 16; k + 4 <= records[i].len; k += 4)
+                set32(out, start + 4 + k, le32(p + k) + shift);
+        }
+        ++i;
+    }
+    out.append(stream.constData() + tailPos, stream.size() - tailPos);
+
+    for (const auto& [patchAt, old] : sheetOffsets) {
+        const auto it = movedTo.find(old);
+        if (it != movedTo.end())
+            set32(out, patchAt, it->second);
+    }
+    return out;
+}
+
+void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
+{
+    // Cells in row and column order, rows in order, grouped in blocks of 32 rows.
+    std::vector<int> cellOrder(s.cells.size());
+    for (std::size_t i = 0; i < cellOrder.size(); ++i)
+        cellOrder[i] = int(i);
+    std::stable_sort(cellOrder.begin(), cellOrder.end(), [&](int a, int b) {
+        const CellRec& x = s.cells[a];
+        const CellRec& y = s.cells[b];
+        return x.row != y.row ? x.row < y.row : x.firstCol < y.firstCol;
+    });
+    std::vector<int> rowOrder(s.rows.size());
+    for (std::size_t i = 0; i < rowOrder.size(); ++i)
+        rowOrder[i] = int(i);
+    std::stable_sort(rowOrder.begin(), rowOrder.end(),
+                     [&](int a, int b) { return s.rows[a].row < s.rows[b].row; });
+
+    int rowMin = -1;
+    int rowMax = -1;
+    std::vector<int> blocks;
+    auto seeRow = [&](int row) {
+        rowMin = rowMin < 0 ? row : std::min(rowMin, row);
+        rowMax = std::max(rowMax, row);
+        blocks.push_back(row / 32);
+    };
+    for (const RowRec& r : s.rows)
+        seeRow(r.row);
+    for (const CellRec& c : s.cells)
+        seeRow(c.row);
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+
+    auto copy = [&](int rec) { out.append(stream.constData() + records[rec].pos, records[rec].len + 4); };
+    const std::uint32_t sheetStart = std::uint32_t(out.size());
+    const std::uint32_t shift = sheetStart - records[s.bof].pos;
+
+    qsizetype indexAt = -1;
+    qsizetype defColWidthAt = -1;
+    for (int i = s.bof; i < s.tableBegin; ++i) {
+        if (i == s.indexRecord) {
+            indexAt = out.size();
+            QByteArray index(reinterpret_cast<const char*>(payload(i)), 16);
+            index.append(qsizetype(blocks.size() * 4), '\0');
+            putRecord(out, rt::Index, index);
+        } else if (i == s.dimensionsRecord && !s.dimensions.isEmpty()) {
+            putRecord(out, rt::Dimensions, s.dimensions);
+        } else {
+            if (i == s.defColWidthRecord)
+                defColWidthAt = out.size();
+            copy(i);
+        }
+    }
+    for (int rec : s.beforeCells)
+        copy(rec);
+
+    std::vector<std::uint32_t> dbCells;
+    std::size_t nextCell = 0;
+    std::size_t nextRow = 0;
+    for (int block : blocks) {
+        std::vector<int> blockRows;
+        while (nextRow < rowOrder.size() && s.rows[rowOrder[nextRow]].row / 32 == block)
+            blockRows.push_back(rowOrder[nextRow++]);
+        const qsizetype firstRowAt = out.size();
+        qsizetype firstRowEnd = firstRowAt;
+        for (int r : blockRows) {
+            const RowRec& row = s.rows[r];
+            if (row.record >= 0)
+                copy(row.record);
+            else
+                putRecord(out, rt::Row, row.own);
+            if (r == blockRows.front())
+                firstRowEnd = out.size();
+        }
+        // Where the cells of each row start (for a row without cells: where they would).
+        std::vector<qsizetype> rowCellsAt(blockRows.size(), -1);
+        std::size_t pending = 0;
+        while (nextCell < cellOrder.size() && s.cells[cellOrder[nextCell]].row / 32 == block) {
+            const CellRec& c = s.cells[cellOrder[nextCell++]];
+            while (pending < blockRows.size() && s.rows[blockRows[pending]].row <= c.row)
+                rowCellsAt[pending++] = out.size();
+            if (c.record >= 0)
+                copy(c.record);
+            else
+                putRecord(out, c.type, c.own);
+            for (int rec : c.attached)
+                copy(rec);
+        }
+        while (pending < blockRows.size())
+            rowCellsAt[pending++] = out.size();
+
+        const auto dbCellAt = std::uint32_t(out.size());
+        QByteArray db;
+        put32(db, blockRows.empty() ? 0 : std::uint32_t(dbCellAt - firstRowAt));
+        for (std::size_t k = 0; k < rowCellsAt.size(); ++k) {
+            const qsizetype from = k == 0 ? firstRowEnd : rowCellsAt[k - 1];
+            put16(db, std::uint32_t(rowCellsAt[k] - from) & 0xFFFF);
+        }
+        putRecord(out, rt::DbCell, db);
+        dbCells.push_back(dbCellAt);
+    }
+
+    for (int i = s.tableEnd; i < s.end; ++i)
+        copy(i);
+
+    if (indexAt >= 0) {
+        const qsizetype p = indexAt + 4;
+        set32(out, p + 4, rowMin < 0 ? 0 : std::uint32_t(rowMin));
+        set32(out, p + 8, rowMin < 0 ? 0 : std::uint32_t(rowMax + 1));
+        const std::uint32_t oldIbXf = le32(payload(s.indexRecord) + 12);
+        set32(out, p + 12, defColWidthAt >= 0 ? std::uint32_t(defColWidthAt)
+                                              : (oldIbXf ? oldIbXf + shift : 0));
+        for (std::size_t k = 0; k < dbCells.size(); ++k)
+            set32(out, p + 16 + qsizetype(4 * k), dbCells[k]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The public face
+
+Workbook::Workbook(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+Workbook::~Workbook() = default;
+
+Workbook Workbook::parse(const QByteArray& fileBytes)
+{
+    auto d = std::make_unique<Impl>();
+    d->file = CompoundFile::read(fileBytes);
+    const CompoundEntry* wb = d->file.findStream("Workbook");
+    if (!wb) {
+        if (d->file.findStream("Book"))
+            throw FormatError(Kind::OldFormat,
+                              "the workbook is in the BIFF5 format (a \"Book\" stream), not BIFF8");
+        throw FormatError(Kind::NoWorkbookStream, "the compound file has no \"Workbook\" stream");
+    }
+    d->workbookEntry = std::size_t(wb - d->file.entries.data());
+    d->stream = wb->data;
+    d->splitRecords();
+    d->readGlobals();
+    d->locateSheets();
+    for (int idx : d->worksheets)
+        d->readWorksheet(d->sheets[idx]);
+    return Workbook(std::move(d));
+}
+
+int Workbook::sheetCount() const { return int(d->worksheets.size()); }
+
+QString Workbook::sheetName(int sheet) const
+{
+    if (sheet < 0 || sheet >= sheetCount())
+        return {};
+    return d->sheets[d->worksheets[sheet]].name;
+}
+
+std::optional<int> Workbook::findSheet(const QString& name) const
+{
+    for (int i = 0; i < sheetCount(); ++i)
+        if (d->sheets[d->worksheets[i]].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return std::nullopt;
+}
+
+QString Workbook::cellText(int sheet, int row, int column) const
+{
+    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0
+        || column >= kMaxColumns)
+        return {};
+    const Sheet& s = d->sheets[d->worksheets[sheet]];
+    const auto it = s.cellAt.find(cellKey(row, column));
+    if (it == s.cellAt.end())
+        return {};
+    return d->text(s.cells[it->second.cell], it->second.sub);
+}
+
+void Workbook::setCellText(int sheet, int row, int column, const QString& text)
+{
+    if (text.size() > kMaxCellChars)
+        throw CellTooLong("a cell holds at most 32767 characters, the text has "
+                          + std::to_string(text.size()));
+    if (sheet < 0 || sheet >= sheetCount())
+        throw std::out_of_range("no worksheet " + std::to_string(sheet));
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
+        throw std::out_of_range("cell (" + std::to_string(row) + ", " + std::to_string(column)
+                                + ") is outside the sheet");
+    if (text == cellText(sheet, row, column))
+        return;
+    d->setText(d->sheets[d->worksheets[sheet]], row, column, text);
+}
+
+bool Workbook::isModified() const { return d->modified; }
+
+QByteArray Workbook::serialize() const
+{
+    if (!d->modified)
+        return d->file.write();
+    CompoundFile copy = d->file;
+    copy.entries[d->workbookEntry].data = d->buildStream();
+    return copy.write();
+}
+
+} // namespace corvelle::xls

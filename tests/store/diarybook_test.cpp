@@ -1,0 +1,291 @@
+#include "store/diarybook.h"
+#include "store/schoolyear.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace corvelle::store;
+
+constexpr int kCellLimit = 32767; // characters a cell of a .xls workbook holds
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray blankWorkbook()
+{
+    QFile file(":/corvelle/blank-diary.xls");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs every contract test against both kinds of store: the windows' tests use the in-memory
+// one, so it must behave like the file.
+enum class Backend { Memory, File };
+
+class StoreContract : public testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::File) {
+            store = std::make_unique<DiaryStore>(dir.path());
+            store->createIfMissing();
+        } else {
+            store = std::make_unique<DiaryStore>(DiaryStore::inMemory());
+        }
+        store->setObserver([this](const AccessEvent& e) { ops.push_back(e.op); });
+    }
+
+    void store_cells(const std::vector<std::tuple<int, int, QString>>& cells)
+    {
+        DiaryBook book = open_diary_book(*store);
+        for (const auto& [row, column, text] : cells)
+            book.write_cell(row, column, text);
+        book.save_diary_book();
+        book.close_diary_book();
+    }
+
+    QString load_cell(int row, int column)
+    {
+        DiaryBook book = open_diary_book(*store);
+        const QString text = book.read_cell(row, column);
+        book.close_diary_book();
+        return text;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DiaryStore> store;
+    std::vector<AccessEvent::Op> ops;
+};
+
+using Op = AccessEvent::Op;
+
+TEST_P(StoreContract, LoadNeverSavesAndStoreSavesOnceEvenWithoutWrites)
+{
+    const QByteArray before = GetParam() == Backend::File ? readAll(store->path()) : QByteArray();
+    EXPECT_EQ(load_cell(2, column::kSchedule), QString());
+    EXPECT_EQ(ops, (std::vector{Op::Open, Op::Read, Op::Close}));
+    if (GetParam() == Backend::File) {
+        EXPECT_EQ(readAll(store->path()), before);
+    }
+
+    ops.clear();
+    store_cells({});
+    EXPECT_EQ(ops, (std::vector{Op::Open, Op::Save, Op::Close}));
+}
+
+TEST_P(StoreContract, StoreThenLoadReadsBackWhatItWrote)
+{
+    DiaryBook book = open_diary_book(*store);
+    book.write_cell(10, column::kSchedule, QStringLiteral("遠足"));
+    book.write_cell(10, column::period_subject(3), QStringLiteral("国語"));
+    book.save_diary_book();
+    EXPECT_EQ(book.read_cell(10, column::kSchedule), QStringLiteral("遠足"));
+    EXPECT_EQ(book.read_cell(10, column::period_subject(3)), QStringLiteral("国語"));
+    book.close_diary_book();
+    // And a new access sees it too: it reached the file.
+    EXPECT_EQ(load_cell(10, column::period_subject(3)), QStringLiteral("国語"));
+}
+
+TEST_P(StoreContract, EmptyTextClearsACell)
+{
+    store_cells({{5, column::kImpressions, QStringLiteral("よくできた")}});
+    store_cells({{5, column::kImpressions, QString()}});
+    EXPECT_EQ(load_cell(5, column::kImpressions), QString());
+}
+
+TEST_P(StoreContract, AwkwardTextsRoundTrip)
+{
+    const QStringList texts = {
+        QStringLiteral("国語の授業：漢字の書き取り。宿題を忘れた子が三人。"),
+        QStringLiteral("line one\nline two\n"),
+        QStringLiteral("windows\r\nbreak\ttab"),
+        QStringLiteral("  leading and trailing  "),
+        QStringLiteral("\u3000全角スペース\u3000"),
+        QStringLiteral("emoji 😀 𠮷野家"),
+        QStringLiteral("0123"),
+        QStringLiteral("2002/4/1"),
+        QStringLiteral("=1+1"),
+        QStringLiteral("TRUE"),
+        QStringLiteral("～〜ｶﾀｶﾅ"),
+        QString(kCellLimit, QChar(u'あ')),
+    };
+    std::vector<std::tuple<int, int, QString>> cells;
+    for (int i = 0; i < texts.size(); ++i)
+        cells.emplace_back(40 + i, column::period_content(1 + i % 7), texts[i]);
+    store_cells(cells);
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(load_cell(40 + i, column::period_content(1 + i % 7)), texts[i]) << i;
+}
+
+TEST_P(StoreContract, TooLongTextIsRefusedBeforeAnythingIsWritten)
+{
+    store_cells({{3, column::kSchedule, QStringLiteral("前の予定")}});
+    const QByteArray before = GetParam() == Backend::File ? readAll(store->path()) : QByteArray();
+    try {
+        DiaryBook book = open_diary_book(*store);
+        book.write_cell(3, column::kSchedule, QStringLiteral("新しい予定"));
+        book.write_cell(4, column::kSchedule, QString(kCellLimit + 1, QChar(u'x')));
+        book.save_diary_book();
+        FAIL() << "a text longer than a cell was accepted";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.kind(), StoreError::Kind::TextTooLong);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("32767")));
+    }
+    EXPECT_EQ(load_cell(3, column::kSchedule), QStringLiteral("前の予定"));
+    if (GetParam() == Backend::File) {
+        EXPECT_EQ(readAll(store->path()), before);
+    }
+}
+
+TEST_P(StoreContract, AFailureInjectedAtSaveChangesNothing)
+{
+    store_cells({{7, column::kSchedule, QStringLiteral("元の予定")}});
+    store->setObserver([](const AccessEvent& e) {
+        if (e.op == Op::Save)
+            throw StoreError(StoreError::Kind::Injected, QStringLiteral("テスト"));
+    });
+    EXPECT_THROW(store_cells({{7, column::kSchedule, QStringLiteral("新しい予定")}}), StoreError);
+    store->setObserver({});
+    EXPECT_EQ(load_cell(7, column::kSchedule), QStringLiteral("元の予定"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreContract, testing::Values(Backend::Memory, Backend::File),
+                         [](const auto& p) { return p.param == Backend::Memory ? "Memory" : "File"; });
+
+// --- The file ------------------------------------------------------------------------------------
+
+TEST(DiaryFile, PathHasExactlyOneSeparator)
+{
+    EXPECT_EQ(DiaryStore("/").path(), "/data.xls");
+    EXPECT_EQ(DiaryStore("/srv/diary").path(), "/srv/diary/data.xls");
+    EXPECT_EQ(DiaryStore("/srv/diary/").path(), "/srv/diary/data.xls");
+}
+
+TEST(DiaryFile, FirstRunCreatesAReadableWorkbook)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    store.createIfMissing();
+    DiaryBook book = open_diary_book(store);
+    EXPECT_EQ(book.read_cell(1, column::kSchedule), QStringLiteral("今日の予定"));
+    EXPECT_EQ(book.read_cell(1, column::period_subject(1)), QStringLiteral("時間1"));
+    EXPECT_EQ(book.read_cell(1, column::period_content(7)), QStringLiteral("内容7"));
+    EXPECT_EQ(book.read_cell(1, column::kImpressions), QStringLiteral("感想"));
+    EXPECT_EQ(book.read_cell(1, column::kAttendance), QStringLiteral("出欠"));
+    EXPECT_EQ(book.read_cell(diary_row_of(1), 1), QStringLiteral("2002/04/01"));
+    EXPECT_EQ(book.read_cell(diary_row_of(365), 1), QStringLiteral("2003/03/31"));
+    EXPECT_EQ(book.read_cell(diary_row_of(365), column::kSchedule), QString());
+
+    // A second call leaves the teacher's file alone.
+    book.write_cell(2, column::kSchedule, QStringLiteral("始業式"));
+    book.save_diary_book();
+    book.close_diary_book();
+    store.createIfMissing();
+    EXPECT_EQ(open_diary_book(store).read_cell(2, column::kSchedule), QStringLiteral("始業式"));
+}
+
+TEST(DiaryFile, AFolderThatCannotBeWrittenIsAClearError)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.filePath("missing-folder"));
+    try {
+        store.createIfMissing();
+        FAIL() << "no error for a folder that does not exist";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("data.xls")));
+    }
+}
+
+struct BadFile {
+    const char* name;
+    QByteArray (*make)();
+    StoreError::Kind kind;
+};
+
+class DamagedFile : public testing::TestWithParam<BadFile> {};
+
+TEST_P(DamagedFile, IsRefusedAndNeverWritten)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    const QByteArray bytes = GetParam().make();
+    writeFile(store.path(), bytes);
+    try {
+        DiaryBook book = open_diary_book(store);
+        FAIL() << "a damaged workbook was opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.kind(), GetParam().kind);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("data.xls"))) << error.message().toStdString();
+    }
+    store.createIfMissing(); // must not replace a damaged file either
+    EXPECT_EQ(readAll(store.path()), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DamagedFile,
+    testing::Values(BadFile{"empty", [] { return QByteArray(); }, StoreError::Kind::NotWorkbook},
+                    BadFile{"random",
+                            [] {
+                                QByteArray b(16384, '\0');
+                                QRandomGenerator rng(7);
+                                for (auto& c : b)
+                                    c = static_cast<char>(rng.bounded(256));
+                                return b;
+                            },
+                            StoreError::Kind::NotWorkbook},
+                    BadFile{"truncated", [] { return blankWorkbook().left(blankWorkbook().size() / 2); },
+                            StoreError::Kind::NotWorkbook},
+                    BadFile{"text", [] { return QByteArray("日付,今日の予定\n2002/04/01,始業式\n"); },
+                            StoreError::Kind::NotWorkbook}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DiaryFile, MissingFileIsReported)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    try {
+        open_diary_book(store);
+        FAIL() << "no error for a missing file";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.kind(), StoreError::Kind::Missing);
+    }
+}
+
+TEST(DiaryFile, ASaveThatFailsLeavesTheFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    store.createIfMissing();
+    const QByteArray before = readAll(store.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(store.path()).constData(), 0444), 0);
+    DiaryBook book = open_diary_book(store);
+    book.write_cell(2, column::kSchedule, QStringLiteral("消えてはいけない"));
+    try {
+        book.save_diary_book();
+        FAIL() << "saving over a read-only file succeeded";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.kind(), StoreError::Kind::NotWritable);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("読み取り専用")));
+    }
+    EXPECT_EQ(readAll(store.path()), before);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# runs every test, then builds the workbook reader's fuzzer with clang and runs it for a bounded
+# time on its seed corpus.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tools/packages.sh"
+install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+jobs=$(nproc)
+
+build="$top/build/test"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_SANITIZE=ON -DCORVELLE_BENCH=ON >/dev/null
+cmake --build "$build" -j"$jobs"
+(cd "$build" && ctest --output-on-failure -j"$jobs")
+
+fuzz="$top/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLE_FUZZ=ON -DCORVELLE_TESTS=OFF >/dev/null
+cmake --build "$fuzz" --target fuzz_workbook -j"$jobs"
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+cp "$top"/fuzz/corpus/* "$corpus"/
+"$fuzz/fuzz/fuzz_workbook" -max_total_time="${FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -timeout=10 "$corpus" 2>&1 | tail -n 5
+echo "fuzz: no crash in ${FUZZ_SECONDS:-120} s"
