@@ -8,7 +8,7 @@ TEST_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-xlrd
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils faketime
 )
 
 # Installs whatever of the given packages is missing (as root, or through sudo).

@@ -17,7 +17,11 @@ fuzz="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLE_FUZZ=ON -DCORVELLE_TESTS=OFF >/dev/null
 cmake --build "$fuzz" --target fuzz_workbook -j"$jobs"
 corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
+trap 'rm -rf "$corpus" "$corpus.log"' EXIT
 cp "$top"/fuzz/corpus/* "$corpus"/
-"$fuzz/fuzz/fuzz_workbook" -max_total_time="${FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -timeout=10 "$corpus" 2>&1 | tail -n 5
+# libgsf itself leaks a few hundred bytes on some malformed directories: fuzz/lsan.supp.
+ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$top/fuzz/lsan.supp" \
+  "$fuzz/fuzz/fuzz_workbook" -max_total_time="${FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -timeout=10 "$corpus" \
+  >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; exit 1; }
+tail -n 3 "$corpus.log"
 echo "fuzz: no crash in ${FUZZ_SECONDS:-120} s"

@@ -253,6 +253,10 @@ QString storeErrorText(Action action, const store::StoreError& error)
     QString headline;
     QString advice;
     switch (action) {
+    case Action::Open:
+        headline = QStringLiteral("今日の日記を読み込めませんでした。");
+        advice = QStringLiteral("data.xls には何も書き込んでいません。原因を取り除いてから、Corvelle をもう一度起動してください。Corvelle を終了します。");
+        break;
     case Action::Load:
         headline = QStringLiteral("日記のデータを読み込めませんでした。");
         advice = QStringLiteral("画面の内容は読み込む前のままです。");

@@ -28,7 +28,12 @@ namespace corvelle::look {
 // Layout geometry is kept in twips (1/1440 inch), as the window layouts give it; 15 twips are one
 // pixel at 96 dpi. This is the one place that converts.
 constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+// Rounds to the nearest pixel, halves away from zero, also for the negative offsets of frames
+// that start above their window.
+constexpr int px(int twips)
+{
+    return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);
+}
 constexpr QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(px(left), px(top), px(width), px(height));
@@ -95,7 +100,8 @@ void setCalendarDate(QCalendarWidget* calendar, QDate date);
 void watchCalendarPresses(QCalendarWidget* calendar, std::function<void()> onPress);
 
 // What the window was doing when the workbook failed, for the message.
-enum class Action { Load, Store, StoreAndLoad };
+// Open is the day window's first load at start-up, after which the program ends.
+enum class Action { Open, Load, Store, StoreAndLoad };
 
 // Tells the teacher, in Japanese, what failed and what to do. Modal; returns when dismissed.
 // Tests replace the presenter so that no dialog blocks them.

@@ -24,7 +24,17 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 void initGsf()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        gsf_init();
+        // Damaged files make the compound file reader log warnings; we report them ourselves
+        // as FormatError.
+        auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
+        for (const char* domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain,
+                              GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL
+                                             | G_LOG_LEVEL_MESSAGE),
+                              quiet, nullptr);
+    });
 }
 
 // Owns one GObject reference.

@@ -1,0 +1,50 @@
+// libFuzzer target: any bytes either parse or are refused with FormatError; a parsed workbook
+// reads, takes a write, serializes, and its output parses again.
+//
+// Input that starts like a compound file is taken as a whole .xls file; anything else is taken
+// as the Workbook stream itself and wrapped in a compound file, so that the record layer gets
+// most of the mutations (corpus/*.biff are such streams).
+
+#include "store/xls/compoundfile.h"
+#include "store/xls/workbook.h"
+
+#include <cstring>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using corvelle::xls::CompoundEntry;
+using corvelle::xls::CompoundFile;
+using corvelle::xls::FormatError;
+using corvelle::xls::Workbook;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const unsigned char kOle2[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (size < 8 || std::memcmp(data, kOle2, 8) != 0) {
+        CompoundFile file;
+        CompoundEntry stream;
+        stream.name = "Workbook";
+        stream.data = bytes;
+        file.entries.push_back(stream);
+        bytes = file.write();
+    }
+    try {
+        Workbook wb = Workbook::parse(bytes);
+        if (wb.sheetCount() == 0)
+            return 0;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                (void)wb.cellText(0, r, c);
+        (void)wb.findSheet(QStringLiteral("sheet1"));
+        wb.setCellText(0, 1, 1, QStringLiteral("fuzz 試験"));
+        const QByteArray out = wb.serialize();
+        Workbook again = Workbook::parse(out);
+        if (again.cellText(0, 1, 1) != QStringLiteral("fuzz 試験"))
+            std::abort(); // a write that does not read back
+    } catch (const FormatError&) {
+    }
+    return 0;
+}

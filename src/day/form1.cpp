@@ -1,0 +1,377 @@
+#include "day/form1.h"
+
+#include "store/schoolyear.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <string_view>
+
+namespace corvelle::day {
+
+namespace {
+
+using look::twipsRect;
+namespace column = store::column;
+
+// The window's layout in twips, from the top-left corner of the client area. A row with a
+// count places the control array Name_0 .. Name_{count-1}, each `step` lower than the one before.
+struct Placement {
+    std::string_view name;
+    int left, top, width, height;
+    int count = 0;
+    int step = 0;
+};
+
+constexpr Placement kLayout[] = {
+    {"Command1", 240, 0, 1215, 375},
+    {"Command2", 1440, 0, 1215, 375},
+    {"Command3", 2640, 0, 1215, 375},
+    {"Command5", 8280, 0, 1215, 375},
+    {"MonthView1", 240, 720, 2325, 2160},
+    {"Label7", 480, 3000, 855, 375},
+    {"Label1", 600, 3360, 1695, 375},
+    {"Text1", 360, 3720, 2175, 1935},
+    {"Label2_0", 720, 6480, 1455, 375},
+    {"Text2", 360, 6840, 2175, 1695},
+    {"Shape1", 3480, 480, 1455, 495},
+    {"Label4", 3720, 600, 1215, 375},
+    {"Shape2", 5760, 480, 1935, 495},
+    {"Label5", 6120, 600, 1335, 375},
+    {"Text3", 3240, 1080, 1815, 1095, 7, 1080},
+    {"Text4", 5040, 1080, 3735, 1095, 7, 1080},
+    // Period numbers, one beside each period's row; the "3" belongs to the Label2 array.
+    {"Label3_0", 2760, 1320, 375, 615},
+    {"Label3_1", 2760, 2400, 375, 615},
+    {"Label2_1", 2760, 3480, 375, 495},
+    {"Label3_2", 2760, 4560, 375, 615},
+    {"Label3_3", 2760, 5640, 375, 615},
+    {"Label3_4", 2760, 6720, 375, 615},
+    {"Label3_5", 2760, 7800, 375, 615},
+    {"Label6", 120, 8880, 735, 615},
+    {"Text5", 960, 8760, 7815, 855},
+};
+
+constexpr int kClientWidth = 9570;
+constexpr int kClientHeight = 9705;
+constexpr int kScreenLeft = 2100;
+constexpr int kScreenTop = 690;
+
+QRect place(std::string_view name, int index = -1)
+{
+    for (const Placement& p : kLayout) {
+        if (p.name != name)
+            continue;
+        Q_ASSERT((index < 0) == (p.count == 0) && index < p.count);
+        const int top = p.top + (index < 0 ? 0 : index * p.step);
+        return twipsRect(p.left, top, p.width, p.height);
+    }
+    Q_ASSERT_X(false, "Form1 layout", "control missing from the layout table");
+    return {};
+}
+
+// Object name of a member of a control array: "Text3_0".
+QByteArray arrayName(const char* base, int index)
+{
+    return QByteArray(base) + '_' + QByteArray::number(index);
+}
+
+const QColor kWindowColour(0xF5, 0xE8, 0xC7);
+const QColor kPink(0xFF, 0xC0, 0xC0);
+const QColor kNavy(0x00, 0x00, 0x80);
+
+// A filled rectangle painted behind a heading.
+class Shape : public QWidget {
+public:
+    Shape(QWidget* parent, const char* name, QRect geometry, const QColor& fill, bool rounded, bool border)
+        : QWidget(parent), m_fill(fill), m_rounded(rounded), m_border(border)
+    {
+        setObjectName(QString::fromLatin1(name));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, m_rounded);
+        painter.setPen(m_border ? QPen(Qt::black, 1) : QPen(Qt::NoPen));
+        painter.setBrush(m_fill);
+        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_rounded) {
+            const qreal radius = std::min(area.width(), area.height()) / 4;
+            painter.drawRoundedRect(area, radius, radius);
+        } else {
+            painter.drawRect(area);
+        }
+    }
+
+private:
+    QColor m_fill;
+    bool m_rounded;
+    bool m_border;
+};
+
+} // namespace
+
+Form1::Form1(store::DiaryStore store, QWidget* parent)
+    : look::PictureWindow(kWindowColour, look::twipsSize(kClientWidth, kClientHeight), false, parent),
+      m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Corvelle"));
+    // Close box and minimize, no maximize: the layout is fixed.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    move(look::px(kScreenLeft), look::px(kScreenTop));
+
+    buildControls();
+    arrangeTabOrder();
+    // The calendar is first in the tab order and takes the focus when the window opens.
+    m_monthView1->setFocus();
+
+    connect(m_monthView1, &QCalendarWidget::selectionChanged, this, [this] { data_change(); });
+    connect(m_command1, &QPushButton::clicked, this, &Form1::weekRequested);
+    connect(m_command2, &QPushButton::clicked, this, &Form1::monthRequested);
+    connect(m_command3, &QPushButton::clicked, this, &Form1::statisticsRequested);
+    connect(m_command5, &QPushButton::clicked, this, &Form1::exitRequested);
+}
+
+void Form1::buildControls()
+{
+    m_command1 = look::makeButton(this, "Command1", QStringLiteral("週日程"), place("Command1"), QColor(0x50, 0xFC, 0xD1));
+    m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), place("Command2"), QColor(0x9C, 0xD8, 0xFC));
+    m_command3 = look::makeButton(this, "Command3", QStringLiteral("統計"), place("Command3"), QColor(0xC4, 0xE8, 0xFD));
+    m_command5 = look::makeButton(this, "Command5", QStringLiteral("終了"), place("Command5"), QColor(0xFD, 0xE6, 0xC1));
+
+    const auto& year = store::SchoolYear::current();
+    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", place("MonthView1"), year.first, year.last);
+
+    // Label7 is the record of the shown day, never seen.
+    m_label7 = new QLabel(QStringLiteral("Label7"), this);
+    m_label7->setObjectName(QStringLiteral("Label7"));
+    m_label7->setGeometry(place("Label7"));
+    m_label7->hide();
+
+    const QFont heading = look::gothic(14.25, true);
+    look::makeLabel(this, "Label1", QStringLiteral("今日の予定"), place("Label1"), heading, kPink);
+    m_text1 = look::makeTextBox(this, "Text1", place("Text1"));
+
+    look::makeLabel(this, "Label2_0", QStringLiteral("出欠記録"), place("Label2_0"), heading, kPink);
+    m_text2 = look::makeTextBox(this, "Text2", place("Text2"));
+    m_text2->setFrameShape(QFrame::NoFrame);
+
+    new Shape(this, "Shape1", place("Shape1"), kPink, true, false);
+    look::makeLabel(this, "Label4", QStringLiteral("時間割"), place("Label4"), heading, kNavy);
+    new Shape(this, "Shape2", place("Shape2"), kPink, false, true);
+    look::makeLabel(this, "Label5", QStringLiteral("授業内容"), place("Label5"), heading, kNavy);
+
+    const QFont subjectFont = look::gothic(12);
+    for (int i = 0; i < kPeriods; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        m_text3[at] = look::makeTextBox(this, arrayName("Text3", i).constData(), place("Text3", i), &subjectFont, &kNavy);
+        m_text4[at] = look::makeTextBox(this, arrayName("Text4", i).constData(), place("Text4", i));
+    }
+
+    struct PeriodNumber {
+        const char* name;
+        const char* caption;
+    };
+    static constexpr PeriodNumber kPeriodNumbers[] = {
+        {"Label3_0", "1"}, {"Label3_1", "2"}, {"Label2_1", "3"}, {"Label3_2", "4"},
+        {"Label3_3", "5"}, {"Label3_4", "6"}, {"Label3_5", "7"},
+    };
+    const QFont numberFont = look::gothic(24, true, true);
+    for (const auto& number : kPeriodNumbers)
+        look::makeLabel(this, number.name, QString::fromLatin1(number.caption), place(number.name), numberFont, kPink);
+
+    QLabel* label6 = look::makeLabel(this, "Label6", QStringLiteral("感想・記録"), place("Label6"), look::gothic(14.25), kPink);
+    label6->setWordWrap(true);
+    m_text5 = look::makeTextBox(this, "Text5", place("Text5"));
+    m_text5->setFrameShape(QFrame::NoFrame);
+}
+
+void Form1::arrangeTabOrder()
+{
+    QList<QWidget*> order{m_monthView1, m_text1, m_text2};
+    for (auto* box : m_text3)
+        order << box;
+    order << m_text5;
+    for (auto* box : m_text4)
+        order << box;
+    order << m_command1 << m_command2 << m_command3 << m_command5;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+QDate Form1::date() const { return m_monthView1->selectedDate(); }
+
+bool Form1::load(QDate today)
+{
+    look::setCalendarDate(m_monthView1, today);
+    const std::int16_t Hizuke = store::day_index_of(m_monthView1->selectedDate());
+    m_opening = true;
+    const bool loaded = start_data(Hizuke);
+    m_opening = false;
+    return loaded;
+}
+
+bool Form1::start_data(const std::int16_t& Hizuke)
+{
+    const auto& year = store::SchoolYear::current();
+    if (Hizuke < 1 || Hizuke > year.lastIndex()) {
+        qWarning("Form1::start_data: day %d is not a day of the school year", int(Hizuke));
+        return false;
+    }
+    DayTexts texts;
+    try {
+        store::DiaryBook book = store::open_diary_book(m_store);
+        texts = readDay(book, store::diary_row_of(Hizuke));
+        book.close_diary_book();
+    } catch (const store::StoreError& error) {
+        look::reportStoreError(this, m_opening ? look::Action::Open : look::Action::Load, error);
+        return false;
+    }
+    recordShownIndex(Hizuke);
+    showOnCalendar(Hizuke);
+    showTexts(texts);
+    return true;
+}
+
+bool Form1::data_change()
+{
+    const std::optional<std::int16_t> old = shownIndex();
+    const std::int16_t next = store::day_index_of(m_monthView1->selectedDate());
+    if (!old) {
+        // No day is shown yet, so the boxes belong to no row: nothing to store.
+        return start_data(next);
+    }
+
+    DayTexts texts;
+    try {
+        store::DiaryBook book = store::open_diary_book(m_store);
+        writeDay(book, store::diary_row_of(*old), shownTexts());
+        book.save_diary_book();
+        texts = readDay(book, store::diary_row_of(next));
+        book.close_diary_book();
+    } catch (const store::StoreError& error) {
+        // Whether or not the old day reached the file, the boxes still hold it: keep the
+        // calendar and Label7 on it, so the next store goes to its row and nowhere else.
+        showOnCalendar(*old);
+        look::reportStoreError(this, look::Action::StoreAndLoad, error);
+        return false;
+    }
+    recordShownIndex(next);
+    showTexts(texts);
+    return true;
+}
+
+bool Form1::storeShownDay()
+{
+    const std::optional<std::int16_t> shown = shownIndex();
+    if (!shown)
+        return true; // nothing was loaded, so nothing typed belongs to a day
+    try {
+        store::DiaryBook book = store::open_diary_book(m_store);
+        writeDay(book, store::diary_row_of(*shown), shownTexts());
+        book.save_diary_book();
+        book.close_diary_book();
+    } catch (const store::StoreError& error) {
+        look::reportStoreError(this, look::Action::Store, error);
+        return false;
+    }
+    return true;
+}
+
+bool Form1::reloadShownDay()
+{
+    const std::optional<std::int16_t> shown = shownIndex();
+    if (!shown)
+        return start_data(store::day_index_of(m_monthView1->selectedDate()));
+    return start_data(*shown);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // The shell decides what closing means (storing other windows, ending the program).
+    event->ignore();
+    emit closeRequested();
+}
+
+Form1::DayTexts Form1::shownTexts() const
+{
+    DayTexts texts;
+    texts.schedule = m_text1->toPlainText();
+    for (std::size_t i = 0; i < texts.subjects.size(); ++i) {
+        texts.subjects[i] = m_text3[i]->toPlainText();
+        texts.contents[i] = m_text4[i]->toPlainText();
+    }
+    texts.impressions = m_text5->toPlainText();
+    texts.attendance = m_text2->toPlainText();
+    return texts;
+}
+
+void Form1::showTexts(const DayTexts& texts)
+{
+    m_text1->setPlainText(texts.schedule);
+    for (std::size_t i = 0; i < texts.subjects.size(); ++i) {
+        m_text3[i]->setPlainText(texts.subjects[i]);
+        m_text4[i]->setPlainText(texts.contents[i]);
+    }
+    m_text5->setPlainText(texts.impressions);
+    m_text2->setPlainText(texts.attendance);
+}
+
+std::optional<std::int16_t> Form1::shownIndex() const
+{
+    bool ok = false;
+    const int index = m_label7->text().toInt(&ok);
+    if (!ok || index < 1 || index > store::SchoolYear::current().lastIndex())
+        return std::nullopt;
+    return static_cast<std::int16_t>(index);
+}
+
+void Form1::recordShownIndex(std::int16_t index) { m_label7->setText(QString::number(index)); }
+
+void Form1::showOnCalendar(std::int16_t index)
+{
+    const QDate shown = store::date_of_index(index);
+    if (m_monthView1->selectedDate() != shown)
+        look::setCalendarDate(m_monthView1, shown);
+}
+
+// The order of the fields is the diary's own: each period's subject then its content, the
+// impressions, the schedule, and last the attendance, which came later to the row.
+void Form1::writeDay(store::DiaryBook& book, int row, const DayTexts& texts)
+{
+    for (int period = 1; period <= kPeriods; ++period) {
+        const auto at = static_cast<std::size_t>(period - 1);
+        book.write_cell(row, column::period_subject(period), texts.subjects[at]);
+        book.write_cell(row, column::period_content(period), texts.contents[at]);
+    }
+    book.write_cell(row, column::kImpressions, texts.impressions);
+    book.write_cell(row, column::kSchedule, texts.schedule);
+    book.write_cell(row, column::kAttendance, texts.attendance);
+}
+
+Form1::DayTexts Form1::readDay(store::DiaryBook& book, int row)
+{
+    DayTexts texts;
+    for (int period = 1; period <= kPeriods; ++period) {
+        const auto at = static_cast<std::size_t>(period - 1);
+        texts.subjects[at] = book.read_cell(row, column::period_subject(period));
+        texts.contents[at] = book.read_cell(row, column::period_content(period));
+    }
+    texts.impressions = book.read_cell(row, column::kImpressions);
+    texts.schedule = book.read_cell(row, column::kSchedule);
+    texts.attendance = book.read_cell(row, column::kAttendance);
+    return texts;
+}
+
+} // namespace corvelle::day

@@ -1,0 +1,125 @@
+#pragma once
+
+// The day window: a month calendar to choose a day, and that day's diary in seventeen boxes
+// (schedule, subject and lesson content of seven periods, impressions, attendance).
+//
+// The caption of the hidden label Label7 records which day the boxes show. Whatever happens to
+// the workbook, Label7, the calendar's date and the boxes always describe the same day, so the
+// boxes are only ever written into that day's row.
+
+#include "resources/look.h"
+#include "store/diarybook.h"
+#include "store/schoolyear.h"
+
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QCalendarWidget;
+class QCloseEvent;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace corvelle::day {
+
+class Form1 : public look::PictureWindow {
+    Q_OBJECT
+public:
+    static constexpr int kPeriods = store::column::kPeriods;
+
+    explicit Form1(store::DiaryStore store, QWidget* parent = nullptr);
+
+    // The window's load: puts the calendar on `today` (kept within the school year by the
+    // calendar's limits) and loads that day. False when the row could not be read; the teacher
+    // has been told and the boxes are untouched.
+    bool load(QDate today);
+
+    // Loads day `Hizuke` of the school year into the boxes and records it in Label7. Nothing
+    // changes unless the whole row was read.
+    bool start_data(const std::int16_t& Hizuke);
+
+    // The calendar moved to another day: stores the boxes into the row of the day in Label7,
+    // saves, then loads the calendar's day — one access. On failure the boxes keep their texts
+    // and the calendar goes back to the day they show.
+    bool data_change();
+
+    // Stores the boxes into the row of the day in Label7 (one access). For leaving the window
+    // or ending the program.
+    bool storeShownDay();
+
+    // Loads the row of the day in Label7 again, e.g. after another window wrote it.
+    bool reloadShownDay();
+
+    // The calendar's selected date.
+    QDate date() const;
+
+    // For tests and the shell.
+    QCalendarWidget* monthView1() const { return m_monthView1; }
+    QLabel* label7() const { return m_label7; }
+    QPlainTextEdit* text1() const { return m_text1; }
+    QPlainTextEdit* text2() const { return m_text2; }
+    QPlainTextEdit* text3(int i) const { return m_text3.at(static_cast<std::size_t>(i)); }
+    QPlainTextEdit* text4(int i) const { return m_text4.at(static_cast<std::size_t>(i)); }
+    QPlainTextEdit* text5() const { return m_text5; }
+    QPushButton* command1() const { return m_command1; }
+    QPushButton* command2() const { return m_command2; }
+    QPushButton* command3() const { return m_command3; }
+    QPushButton* command5() const { return m_command5; }
+
+signals:
+    void weekRequested();
+    void monthRequested();
+    void statisticsRequested();
+    void exitRequested();
+    // The close box was used; the window stays until the shell unloads it.
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // One day's fields as the boxes hold them.
+    struct DayTexts {
+        QString schedule;
+        std::array<QString, kPeriods> subjects;
+        std::array<QString, kPeriods> contents;
+        QString impressions;
+        QString attendance;
+    };
+
+    void buildControls();
+    void arrangeTabOrder();
+
+    DayTexts shownTexts() const;
+    void showTexts(const DayTexts& texts);
+    // The day recorded in Label7, if it holds one.
+    std::optional<std::int16_t> shownIndex() const;
+    void recordShownIndex(std::int16_t index);
+    // Puts the calendar on a day without it counting as the teacher's pick.
+    void showOnCalendar(std::int16_t index);
+
+    static void writeDay(store::DiaryBook& book, int row, const DayTexts& texts);
+    static DayTexts readDay(store::DiaryBook& book, int row);
+
+    store::DiaryStore m_store;
+    // True while the window's load runs: a failure then ends the program.
+    bool m_opening = false;
+
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QPushButton* m_command5 = nullptr;
+    QCalendarWidget* m_monthView1 = nullptr;
+    QLabel* m_label7 = nullptr;
+    QPlainTextEdit* m_text1 = nullptr;
+    QPlainTextEdit* m_text2 = nullptr;
+    std::array<QPlainTextEdit*, kPeriods> m_text3{};
+    std::array<QPlainTextEdit*, kPeriods> m_text4{};
+    QPlainTextEdit* m_text5 = nullptr;
+};
+
+} // namespace corvelle::day

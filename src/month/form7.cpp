@@ -1,0 +1,436 @@
+#include "month/form7.h"
+
+#include "store/schoolyear.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace corvelle::month {
+
+namespace {
+
+using store::SchoolYear;
+
+// ---- Layout, in twips from the client area's top-left corner --------------------------------
+
+struct Place {
+    const char* name;
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// The window (its place on the screen and its client area), the single controls, and member 0
+// of each control array; the other members follow from the tables below.
+constexpr Place kWindow{"Form7", 795, 435, 13845, 10530};
+constexpr Place kSingles[] = {
+    {"Command1", 0, 0, 735, 375},
+    {"Command2", 720, 0, 735, 375},
+    {"Label3", 0, 360, 1305, 435},
+    {"MonthView1_0", 4680, 8280, 2325, 2160},
+    {"MonthView1_1", 8040, 8280, 2385, 2220},
+    {"MonthView1_2", 11280, 8280, 2325, 2160},
+};
+constexpr Place kHeader{"Label2", 1320, 0, 975, 375};
+constexpr Place kDayNumber{"Label1", 1200, 480, 1215, 255};
+constexpr Place kCellBox{"Text3", 840, 840, 1815, 1080};
+// The weekday headers and day numbers are not evenly spaced; the boxes are.
+constexpr int kHeaderLefts[Form7::kWeekdays] = {1320, 3120, 4920, 6600, 8400, 10200, 11880};
+constexpr int kDayNumberLefts[Form7::kWeekdays] = {1200, 2955, 4725, 6480, 8235, 10005, 11760};
+constexpr int kCellColumnStep = 1800;
+constexpr int kWeekRowStep = 1560;
+
+struct NamedRect {
+    QString name;
+    QRect twips;
+};
+
+QString memberName(const char* array, int index)
+{
+    return QString::fromLatin1(array) + QLatin1Char('_') + QString::number(index);
+}
+
+// Every control's place, by object name.
+std::vector<NamedRect> layoutPlaces()
+{
+    std::vector<NamedRect> places;
+    for (const Place& p : kSingles)
+        places.push_back({QString::fromLatin1(p.name), QRect(p.left, p.top, p.width, p.height)});
+    for (int c = 0; c < Form7::kWeekdays; ++c)
+        places.push_back({memberName(kHeader.name, c), QRect(kHeaderLefts[c], kHeader.top, kHeader.width, kHeader.height)});
+    for (int k = 0; k < Form7::kCells; ++k) {
+        const int row = k / Form7::kWeekdays;
+        const int column = k % Form7::kWeekdays;
+        places.push_back({memberName(kDayNumber.name, k),
+                          QRect(kDayNumberLefts[column], kDayNumber.top + kWeekRowStep * row, kDayNumber.width,
+                                kDayNumber.height)});
+        places.push_back({memberName(kCellBox.name, k),
+                          QRect(kCellBox.left + kCellColumnStep * column, kCellBox.top + kWeekRowStep * row,
+                                kCellBox.width, kCellBox.height)});
+    }
+    return places;
+}
+
+QRect toPixels(const QRect& twips)
+{
+    return look::twipsRect(twips.left(), twips.top(), twips.width(), twips.height());
+}
+
+// ---- Look ---------------------------------------------------------------------------------
+
+const QColor kWindowColour(0xF5, 0xE8, 0xC7);
+const QColor kDayButtonFace(0x9C, 0xD8, 0xFC);
+const QColor kWeekButtonFace(0x50, 0xFC, 0xD1);
+const QColor kSundayColour(0xFF, 0x00, 0x00);
+const QColor kSaturdayColour(0x00, 0x80, 0x80);
+const QColor kHeaderColour(0xA9, 0x72, 0x0C);
+const QColor kDayNumberColour(0x00, 0x40, 0x00);
+constexpr double kCaptionPoints = 21.75;
+constexpr double kHeaderPoints = 15.75;
+constexpr double kDayNumberPoints = 14.25;
+constexpr int kSunday = 0;
+constexpr int kSaturday = 6;
+
+QColor weekdayColour(int column, const QColor& others)
+{
+    if (column == kSunday)
+        return kSundayColour;
+    if (column == kSaturday)
+        return kSaturdayColour;
+    return others;
+}
+
+// ---- Dates ----------------------------------------------------------------------------------
+
+// The dates each calendar accepts, from the school year: the left one begins and ends a month
+// early (it shows the month before the grid's), the right one ends a month late.
+struct Limits {
+    QDate earliest;
+    QDate latest;
+};
+
+Limits calendarLimits(int index)
+{
+    const SchoolYear& year = SchoolYear::current();
+    const int firstYear = store::year_of(year.first);
+    const int firstMonth = store::month_of(year.first);
+    const int lastYear = store::year_of(year.last);
+    const int lastMonth = store::month_of(year.last);
+    switch (index) {
+    case 0: // day 0 of a month is the last day of the month before
+        return {store::compose_date(firstYear, firstMonth - 1, 1), store::compose_date(lastYear, lastMonth, 0)};
+    case 2: // day 0 of the month after next is the last day of the month after the year
+        return {year.first, store::compose_date(lastYear, lastMonth + 2, 0)};
+    default:
+        return {year.first, year.last};
+    }
+}
+
+// Day d of month m of year Y (months rolling over into the neighbouring years); a day the month
+// lacks becomes its last day, so that a side calendar never runs on into the month after.
+QDate dayOfMonth(int Y, int m, int d)
+{
+    const QDate first = store::compose_date(Y, m, 1);
+    return store::compose_date(store::year_of(first), store::month_of(first), std::clamp(d, 1, first.daysInMonth()));
+}
+
+// A month of the grid: its first day, the index of that day and the blank cells before it.
+struct MonthGrid {
+    QDate first;
+    std::int16_t start = 0; // day index of the 1st
+    std::int16_t lead = 0;  // blank cells before the 1st, 0 for a Sunday .. 6 for a Saturday
+
+    explicit MonthGrid(QDate firstDay)
+        : first(firstDay), start(store::day_index_of(firstDay)),
+          lead(static_cast<std::int16_t>(store::weekday_of(firstDay) - 1))
+    {
+    }
+
+    // Visits each day n of the month with its cell k, stopping when the next day to visit would
+    // be the 1st of a month: no table of month lengths needed.
+    void walk(const std::function<void(int n, int k)>& visit) const
+    {
+        int n = 1;
+        int k = lead;
+        do {
+            visit(n, k);
+            ++n;
+            ++k;
+        } while (store::day_of(first.addDays(n - 1)) != 1);
+    }
+
+    int rowOf(int n) const { return store::diary_row_of(start + n - 1); }
+};
+
+bool monthInSchoolYear(QDate first)
+{
+    const SchoolYear& year = SchoolYear::current();
+    return year.contains(first) && year.contains(first.addDays(first.daysInMonth() - 1));
+}
+
+} // namespace
+
+Form7::Form7(store::DiaryStore store, QWidget* parent)
+    : look::PictureWindow(kWindowColour, look::twipsSize(kWindow.width, kWindow.height), true, parent),
+      m_store(std::move(store))
+{
+    setObjectName(QString::fromLatin1(kWindow.name));
+    setWindowTitle(QStringLiteral("月日程"));
+    move(look::px(kWindow.left), look::px(kWindow.top));
+    buildControls();
+
+    for (const NamedRect& place : layoutPlaces()) {
+        if (auto* control = findChild<QWidget*>(place.name, Qt::FindDirectChildrenOnly))
+            control->setGeometry(toPixels(place.twips));
+    }
+
+    connect(m_command1, &QPushButton::clicked, this, &Form7::dayRequested);
+    connect(m_command2, &QPushButton::clicked, this, &Form7::weekRequested);
+    for (int i : {int(kBefore), int(kAfter)}) {
+        QCalendarWidget* calendar = monthView1(i);
+        look::watchCalendarPresses(calendar, [this, i] { onSidePress(i); });
+        connect(calendar, &QCalendarWidget::selectionChanged, this, [this, i] { onSideSelection(i); });
+        // A key that reaches the calendar may change its date with no press before it.
+        calendar->installEventFilter(this);
+        for (QWidget* part : calendar->findChildren<QWidget*>())
+            part->installEventFilter(this);
+    }
+    connect(monthView1(kShown), &QCalendarWidget::selectionChanged, this, &Form7::onShownSelection);
+}
+
+void Form7::buildControls()
+{
+    const QRect unplaced;
+    m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), unplaced, kDayButtonFace);
+    m_command2 = look::makeButton(this, "Command2", QStringLiteral("週日程"), unplaced, kWeekButtonFace);
+    m_label3 = look::makeLabel(this, "Label3", QString(), unplaced, look::gothic(kCaptionPoints, true), Qt::black);
+
+    static const char* const kWeekdayNames[kWeekdays] = {"日", "月", "火", "水", "木", "金", "土"};
+    for (int c = 0; c < kWeekdays; ++c) {
+        const QByteArray name = memberName(kHeader.name, c).toLatin1();
+        m_label2[static_cast<std::size_t>(c)] =
+            look::makeLabel(this, name.constData(), QString::fromUtf8(kWeekdayNames[c]), unplaced,
+                            look::gothic(kHeaderPoints, true), weekdayColour(c, kHeaderColour), Qt::AlignHCenter);
+    }
+    for (int k = 0; k < kCells; ++k) {
+        const int column = k % kWeekdays;
+        const QByteArray labelName = memberName(kDayNumber.name, k).toLatin1();
+        m_label1[static_cast<std::size_t>(k)] =
+            look::makeLabel(this, labelName.constData(), QString(), unplaced, look::gothic(kDayNumberPoints, true, true),
+                            weekdayColour(column, kDayNumberColour), Qt::AlignHCenter);
+        const QByteArray boxName = memberName(kCellBox.name, k).toLatin1();
+        QPlainTextEdit* box = look::makeTextBox(this, boxName.constData(), unplaced);
+        box->hide();
+        m_text3[static_cast<std::size_t>(k)] = box;
+    }
+    for (int i = 0; i < kCalendars; ++i) {
+        const QByteArray name = memberName("MonthView1", i).toLatin1();
+        const Limits limits = calendarLimits(i);
+        QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), unplaced, limits.earliest, limits.latest);
+        look::setCalendarDate(calendar, limits.earliest);
+        m_monthView1[static_cast<std::size_t>(i)] = calendar;
+    }
+    rememberSideDates();
+
+    // Tab goes through the cells in order, then the calendars, then the buttons.
+    QWidget* previous = nullptr;
+    auto chain = [&previous](QWidget* next) {
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QPlainTextEdit* box : m_text3)
+        chain(box);
+    for (QCalendarWidget* calendar : m_monthView1)
+        chain(calendar);
+    chain(m_command1);
+    chain(m_command2);
+}
+
+bool Form7::load(QDate dayWindowDate)
+{
+    const QDate date = SchoolYear::current().clamp(dayWindowDate);
+    const auto Y = static_cast<std::int16_t>(store::year_of(date));
+    const auto m = static_cast<std::int16_t>(store::month_of(date));
+    const auto d = static_cast<std::int16_t>(store::day_of(date));
+    const bool loaded = dascalender(Y, m);
+    cal_change(Y, m, d);
+    // The window opens in the first cell of the month, as the tab order begins there.
+    for (QPlainTextEdit* box : m_text3) {
+        if (!box->isHidden()) {
+            box->setFocus();
+            break;
+        }
+    }
+    return loaded;
+}
+
+bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
+{
+    const QDate first = store::compose_date(Y, m, 1);
+    if (!monthInSchoolYear(first))
+        return false;
+    const MonthGrid grid(first);
+
+    // Read the whole month before touching a cell, so that a failure leaves the grid as it was.
+    std::array<QString, kCells> texts;
+    std::array<bool, kCells> inMonth{};
+    try {
+        store::DiaryBook book = store::open_diary_book(m_store);
+        grid.walk([&](int n, int k) {
+            texts[static_cast<std::size_t>(k)] = book.read_cell(grid.rowOf(n), store::column::kSchedule);
+            inMonth[static_cast<std::size_t>(k)] = true;
+        });
+        book.close_diary_book();
+    } catch (const store::StoreError& error) {
+        look::reportStoreError(this, look::Action::Load, error);
+        return false;
+    }
+
+    m_label3->setText(QString::number(m) + QStringLiteral("月"));
+    m_label3->resize(m_label3->sizeHint()); // the caption takes the size of its text
+    // Cells outside the month keep their texts, hidden, and are never stored.
+    for (int k = 0; k < kCells; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        m_text3[i]->setVisible(inMonth[i]);
+        if (!inMonth[i])
+            m_label1[i]->clear();
+    }
+    grid.walk([&](int n, int k) {
+        const auto i = static_cast<std::size_t>(k);
+        m_label1[i]->setText(QString::number(n));
+        m_text3[i]->setPlainText(texts[i]);
+    });
+    m_shownMonth = first;
+    return true;
+}
+
+bool Form7::save_Calender()
+{
+    if (!m_shownMonth)
+        return true;
+    const MonthGrid grid(*m_shownMonth);
+    try {
+        store::DiaryBook book = store::open_diary_book(m_store);
+        grid.walk([&](int n, int k) {
+            book.write_cell(grid.rowOf(n), store::column::kSchedule, m_text3[static_cast<std::size_t>(k)]->toPlainText());
+        });
+        book.save_diary_book();
+        book.close_diary_book();
+    } catch (const store::StoreError& error) {
+        look::reportStoreError(this, look::Action::Store, error);
+        return false;
+    }
+    return true;
+}
+
+void Form7::cal_change(const std::int16_t& Y, const std::int16_t& m, const std::int16_t& d)
+{
+    for (int i = 0; i < kCalendars; ++i) {
+        const Limits limits = calendarLimits(i);
+        const QDate wanted = dayOfMonth(Y, m + i - 1, d);
+        look::setCalendarDate(monthView1(i), std::clamp(wanted, limits.earliest, limits.latest));
+    }
+    rememberSideDates();
+}
+
+bool Form7::reloadMonth()
+{
+    const QDate month = m_shownMonth.value_or(date());
+    return dascalender(static_cast<std::int16_t>(store::year_of(month)), static_cast<std::int16_t>(store::month_of(month)));
+}
+
+QDate Form7::date() const { return monthView1(kShown)->selectedDate(); }
+
+void Form7::closeEvent(QCloseEvent* event)
+{
+    // The shell decides whether the window goes (it stores first); it never closes itself.
+    event->ignore();
+    emit closeRequested();
+}
+
+bool Form7::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        for (int i : {int(kBefore), int(kAfter)}) {
+            QCalendarWidget* calendar = monthView1(i);
+            if (watched == calendar || calendar->isAncestorOf(qobject_cast<QWidget*>(watched)))
+                m_pressStore[static_cast<std::size_t>(i)] = PressStore::None;
+        }
+    }
+    return look::PictureWindow::eventFilter(watched, event);
+}
+
+void Form7::onSidePress(int index)
+{
+    // The month is stored before the calendar acts on the press; the selection change that the
+    // click may bring then needs no store of its own.
+    m_pressStore[static_cast<std::size_t>(index)] = save_Calender() ? PressStore::Stored : PressStore::Failed;
+}
+
+void Form7::onSideSelection(int index)
+{
+    const auto i = static_cast<std::size_t>(index);
+    const PressStore pressed = m_pressStore[i];
+    m_pressStore[i] = PressStore::None;
+
+    if (pressed == PressStore::Failed) {
+        putSideDateBack(index);
+        return;
+    }
+    // Not begun by a press (a key, say): nothing has stored the month that is about to be left.
+    if (pressed == PressStore::None && !save_Calender()) {
+        putSideDateBack(index);
+        return;
+    }
+
+    const QDate picked = monthView1(index)->selectedDate();
+    if (!SchoolYear::current().contains(picked)) {
+        // Outside the school year: nothing moves, and the calendar keeps the picked date.
+        m_sideDates[i] = picked;
+        return;
+    }
+    const auto Y = static_cast<std::int16_t>(store::year_of(picked));
+    const auto m = static_cast<std::int16_t>(store::month_of(picked));
+    const auto d = static_cast<std::int16_t>(store::day_of(picked));
+    if (!dascalender(Y, m)) {
+        putSideDateBack(index);
+        return;
+    }
+    cal_change(Y, m, d);
+}
+
+void Form7::onShownSelection()
+{
+    // The middle calendar only shows the month; the grid's month is the one last loaded. A date
+    // moved out of that month is brought back to its nearest day in it.
+    if (!m_shownMonth)
+        return;
+    const QDate first = *m_shownMonth;
+    const QDate last = first.addDays(first.daysInMonth() - 1);
+    const QDate picked = date();
+    if (picked < first || picked > last)
+        look::setCalendarDate(monthView1(kShown), std::clamp(picked, first, last));
+}
+
+void Form7::rememberSideDates()
+{
+    for (int i = 0; i < kCalendars; ++i)
+        m_sideDates[static_cast<std::size_t>(i)] = monthView1(i)->selectedDate();
+}
+
+void Form7::putSideDateBack(int index)
+{
+    look::setCalendarDate(monthView1(index), m_sideDates[static_cast<std::size_t>(index)]);
+}
+
+} // namespace corvelle::month

@@ -1,0 +1,105 @@
+#pragma once
+
+// The month window: one month of the school year as a grid of 37 day cells, each holding that
+// day's schedule, beside three month calendars for the month before, the shown month and the
+// month after. A pick in the left or right calendar moves the grid to the picked month.
+
+#include "resources/look.h"
+#include "store/diarybook.h"
+
+#include <QDate>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QCalendarWidget;
+class QCloseEvent;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace corvelle::month {
+
+class Form7 : public look::PictureWindow {
+    Q_OBJECT
+public:
+    static constexpr int kCells = 37;   // five full weeks and Sunday and Monday of a sixth
+    static constexpr int kWeekdays = 7; // Sunday .. Saturday
+    static constexpr int kCalendars = 3; // month before, shown month, month after
+
+    explicit Form7(store::DiaryStore store, QWidget* parent = nullptr);
+
+    // The window's load: shows the month of the day window's date and sets the calendars to
+    // that day. False when the month could not be read (the teacher was told; the calendars are
+    // set all the same, so that reloadMonth() can try again).
+    bool load(QDate dayWindowDate);
+
+    // Lays out the grid for month m of year Y and reads each day's schedule into it. The
+    // workbook is read completely before any cell changes: on failure the grid stays exactly as
+    // it was. A month outside the school year is refused (false) without touching the workbook.
+    bool dascalender(const std::int16_t& Y, const std::int16_t& m);
+
+    // Writes every day cell of the month the grid shows into the workbook and saves. The month
+    // is the one last loaded, whatever date the middle calendar holds. Nothing loaded yet:
+    // nothing to store (true). On failure the cells keep their texts.
+    bool save_Calender();
+
+    // Sets the three calendars to day d of the month before, of month m and of the month after,
+    // without raising their selection signals. A day the month lacks becomes its last day; a
+    // date outside a calendar's limits becomes the nearest date within them.
+    void cal_change(const std::int16_t& Y, const std::int16_t& m, const std::int16_t& d);
+
+    // Reads the shown month again from the workbook (when no month could be loaded yet, the
+    // month of the middle calendar). Edits not stored are replaced.
+    bool reloadMonth();
+
+    // The middle calendar's date.
+    QDate date() const;
+
+    QPushButton* command1() const { return m_command1; }
+    QPushButton* command2() const { return m_command2; }
+    QLabel* label3() const { return m_label3; }
+    QLabel* label2(int weekday) const { return m_label2.at(static_cast<std::size_t>(weekday)); }
+    QLabel* label1(int cell) const { return m_label1.at(static_cast<std::size_t>(cell)); }
+    QPlainTextEdit* text3(int cell) const { return m_text3.at(static_cast<std::size_t>(cell)); }
+    QCalendarWidget* monthView1(int index) const { return m_monthView1.at(static_cast<std::size_t>(index)); }
+
+signals:
+    void dayRequested();
+    void weekRequested();
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum Calendar { kBefore = 0, kShown = 1, kAfter = 2 };
+    // What the mouse press that began a click on a side calendar did about the shown month.
+    enum class PressStore { None, Stored, Failed };
+
+    void buildControls();
+    void onSidePress(int index);
+    void onSideSelection(int index);
+    void onShownSelection();
+    void rememberSideDates();
+    void putSideDateBack(int index);
+
+    store::DiaryStore m_store;
+    // The first day of the month the grid shows; empty until a month has been loaded.
+    std::optional<QDate> m_shownMonth;
+    std::array<PressStore, kCalendars> m_pressStore{};
+    // The side calendars' settled dates, to put one back when a move fails.
+    std::array<QDate, kCalendars> m_sideDates{};
+
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QLabel* m_label3 = nullptr;
+    std::array<QLabel*, kWeekdays> m_label2{};
+    std::array<QLabel*, kCells> m_label1{};
+    std::array<QPlainTextEdit*, kCells> m_text3{};
+    std::array<QCalendarWidget*, kCalendars> m_monthView1{};
+};
+
+} // namespace corvelle::month

@@ -1,0 +1,233 @@
+#include "shell/shell.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace corvelle::shell {
+
+namespace {
+
+// Unloading: the window goes at once as far as the program is concerned; Qt deletes it once
+// control is back in the event loop, since the unload may run inside one of its own handlers.
+template <typename Window>
+void destroy(QPointer<Window>& window)
+{
+    if (Window* w = window.data()) {
+        window.clear();
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+bool askTheTeacher(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Corvelle"), text, QMessageBox::NoButton, parent);
+    QPushButton* stay = box.addButton(QStringLiteral("画面に戻る"), QMessageBox::RejectRole);
+    QPushButton* leave = box.addButton(QStringLiteral("保存せずに閉じる"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(stay);
+    box.exec();
+    return box.clickedButton() == leave;
+}
+
+} // namespace
+
+Shell::Shell(store::DiaryStore store, day::DocumentLauncher launcher, QObject* parent)
+    : QObject(parent), m_store(std::move(store)), m_launcher(std::move(launcher)), m_leaveQuestion(askTheTeacher)
+{
+}
+
+Shell::~Shell()
+{
+    destroy(m_month);
+    destroy(m_week);
+    destroy(m_day);
+}
+
+void Shell::adoptDayWindow(day::Form1* form1)
+{
+    m_day = form1;
+    connect(form1, &day::Form1::weekRequested, this, &Shell::dayToWeek);
+    connect(form1, &day::Form1::monthRequested, this, &Shell::dayToMonth);
+    connect(form1, &day::Form1::exitRequested, this, &Shell::exitProgram);
+    connect(form1, &day::Form1::closeRequested, this, &Shell::exitProgram);
+    connect(form1, &day::Form1::statisticsRequested, this,
+            [this] { day::openStatistics(m_day, m_store.folder(), m_launcher); });
+}
+
+bool Shell::isLoaded(WindowId window) const
+{
+    switch (window) {
+    case WindowId::Day:
+        return m_day;
+    case WindowId::Week:
+        return m_week;
+    case WindowId::Month:
+        return m_month;
+    }
+    return false;
+}
+
+bool Shell::isVisible(WindowId window) const
+{
+    switch (window) {
+    case WindowId::Day:
+        return m_day && m_day->isVisible();
+    case WindowId::Week:
+        return m_week && m_week->isVisible();
+    case WindowId::Month:
+        return m_month && m_month->isVisible();
+    }
+    return false;
+}
+
+void Shell::present(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool Shell::showDay()
+{
+    // The week or month window may have stored this day's schedule or periods meanwhile.
+    m_day->reloadShownDay();
+    present(m_day);
+    return true;
+}
+
+bool Shell::showWeek()
+{
+    if (m_week) {
+        m_week->reloadWeek();
+    } else {
+        m_week = new week::Form5(m_store);
+        connect(m_week, &week::Form5::dayRequested, this, &Shell::weekToDay);
+        connect(m_week, &week::Form5::monthRequested, this, &Shell::weekToMonth);
+        connect(m_week, &week::Form5::closeRequested, this, &Shell::closeWeek);
+        if (!m_week->load(m_day->date())) {
+            destroy(m_week);
+            return false;
+        }
+    }
+    present(m_week);
+    return true;
+}
+
+bool Shell::showMonth()
+{
+    if (m_month) {
+        m_month->reloadMonth();
+    } else {
+        m_month = new month::Form7(m_store);
+        connect(m_month, &month::Form7::dayRequested, this, &Shell::monthToDay);
+        connect(m_month, &month::Form7::weekRequested, this, &Shell::monthToWeek);
+        connect(m_month, &month::Form7::closeRequested, this, &Shell::closeMonth);
+        if (!m_month->load(m_day->date())) {
+            destroy(m_month);
+            return false;
+        }
+    }
+    present(m_month);
+    return true;
+}
+
+void Shell::dayToWeek()
+{
+    if (!m_day->storeShownDay())
+        return;
+    m_day->hide();
+    if (!showWeek())
+        present(m_day);
+}
+
+void Shell::dayToMonth()
+{
+    if (!m_day->storeShownDay())
+        return;
+    m_day->hide();
+    if (!showMonth())
+        present(m_day);
+}
+
+void Shell::weekToDay()
+{
+    if (!m_week->data_save())
+        return;
+    m_week->hide();
+    showDay();
+}
+
+void Shell::weekToMonth()
+{
+    if (!m_week->data_save())
+        return;
+    m_week->hide();
+    if (!showMonth())
+        present(m_week);
+}
+
+void Shell::monthToDay()
+{
+    if (!m_month->save_Calender())
+        return;
+    m_month->hide();
+    showDay();
+}
+
+void Shell::monthToWeek()
+{
+    if (!m_month->save_Calender())
+        return;
+    m_month->hide();
+    if (!showWeek())
+        present(m_month);
+}
+
+bool Shell::confirmLeave(QWidget* parent, const QString& whatIsLost)
+{
+    return m_leaveQuestion(parent, QStringLiteral("保存できなかったため、%1で入力した内容はまだ data.xls に入っていません。\n\n"
+                                                  "「画面に戻る」を選ぶと、内容を残したまま画面に戻ります。原因を取り除いてから、もう一度お試しください。\n"
+                                                  "「保存せずに閉じる」を選ぶと、%1で入力した内容は失われます。")
+                                       .arg(whatIsLost));
+}
+
+bool Shell::unloadWeek(bool exiting)
+{
+    if (!m_week)
+        return true;
+    if (!m_week->data_save() && !confirmLeave(m_week, QStringLiteral("週日程の画面")))
+        return false;
+    destroy(m_week);
+    if (!exiting)
+        showDay();
+    return true;
+}
+
+bool Shell::unloadMonth(bool exiting)
+{
+    if (!m_month)
+        return true;
+    if (!m_month->save_Calender() && !confirmLeave(m_month, QStringLiteral("月日程の画面")))
+        return false;
+    destroy(m_month);
+    if (!exiting)
+        showDay();
+    return true;
+}
+
+void Shell::closeWeek() { unloadWeek(false); }
+void Shell::closeMonth() { unloadMonth(false); }
+
+void Shell::exitProgram()
+{
+    if (!m_day)
+        return;
+    if (!unloadMonth(true) || !unloadWeek(true))
+        return;
+    if (!m_day->storeShownDay() && !confirmLeave(m_day, QStringLiteral("日記の画面")))
+        return;
+    destroy(m_day);
+    emit finished();
+}
+
+} // namespace corvelle::shell

@@ -1,0 +1,372 @@
+#include "week/form5.h"
+
+#include "store/schoolyear.h"
+
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <utility>
+#include <vector>
+
+namespace corvelle::week {
+
+namespace {
+
+using store::column::kPeriods;
+using store::column::kSchedule;
+using store::column::period_subject;
+
+constexpr int kNoIndex = -1; // a single control, not a member of a control array
+
+// Where a control sits, in twips from the top-left corner of the client area (the window's own
+// entry: from the screen's). Names are the layout's; members of a control array carry an index.
+struct Place {
+    const char* name = nullptr;
+    int index = kNoIndex;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The period numbers beside the grid are two control arrays: "3" is Label2(1), the others
+// Label3(0..5) in order.
+struct PeriodNumber {
+    const char* name;
+    int index;
+};
+constexpr std::array<PeriodNumber, kPeriods> kPeriodNumbers{{
+    {"Label3", 0}, {"Label3", 1}, {"Label2", 1}, {"Label3", 2}, {"Label3", 3}, {"Label3", 4}, {"Label3", 5},
+}};
+
+// The whole layout of the window. Monday to Saturday are columns of equal width to the right of
+// the calendar; Sunday stands apart under the calendar.
+constexpr int kPlaceCount = 1 + 2 + 1 + Form5::kDays * 3 + Form5::kPeriodBoxes + kPeriods;
+constexpr std::array<Place, kPlaceCount> kPlaces = [] {
+    std::array<Place, kPlaceCount> places{};
+    std::size_t n = 0;
+    places[n++] = {"Form5", kNoIndex, 615, 705, 14445, 10395};
+    places[n++] = {"Command1", kNoIndex, 120, 0, 735, 375};
+    places[n++] = {"Command2", kNoIndex, 840, 0, 735, 375};
+    places[n++] = {"MonthView1", kNoIndex, 120, 480, 2325, 2160};
+
+    // Weekday headers: Label1(0..5) are Monday to Saturday, Label1(6) is Sunday.
+    constexpr std::array<int, 6> headerLefts{3360, 5040, 6840, 8640, 10440, 12240};
+    for (int i = 0; i < 6; ++i)
+        places[n++] = {"Label1", i, headerLefts[static_cast<std::size_t>(i)], 120, 495, 375};
+    places[n++] = {"Label1", 6, 960, 3600, 495, 375};
+
+    // Date labels: Label4(0) is Sunday, Label4(1..6) Monday to Saturday; Thursday's is taller.
+    places[n++] = {"Label4", 0, 480, 4080, 1455, 375};
+    constexpr std::array<int, 6> dateLefts{2760, 4440, 6360, 8160, 9960, 11760};
+    for (int day = 1; day < Form5::kDays; ++day)
+        places[n++] = {"Label4", day, dateLefts[static_cast<std::size_t>(day - 1)], 480, 1455, day == 4 ? 495 : 375};
+
+    // Schedule boxes and the timetable grid.
+    constexpr int columnLeft = 2520;
+    constexpr int columnStep = 1800;
+    constexpr int boxWidth = 1815;
+    places[n++] = {"Text1", 0, 240, 4560, boxWidth, 1575};
+    for (int day = 1; day < Form5::kDays; ++day)
+        places[n++] = {"Text1", day, columnLeft + columnStep * (day - 1), 960, boxWidth, 1575};
+    constexpr int gridTop = 2520;
+    constexpr int rowStep = 1080;
+    for (int day = 1; day < Form5::kDays; ++day)
+        for (int period = 1; period <= kPeriods; ++period)
+            places[n++] = {"Text3", (day - 1) * kPeriods + (period - 1), columnLeft + columnStep * (day - 1),
+                           gridTop + rowStep * (period - 1), boxWidth, rowStep};
+
+    for (int period = 1; period <= kPeriods; ++period) {
+        const auto& number = kPeriodNumbers[static_cast<std::size_t>(period - 1)];
+        places[n++] = {number.name, number.index, 2160, 2760 + rowStep * (period - 1), 375, period == 3 ? 495 : 615};
+    }
+    return places;
+}();
+
+QRect rectOf(const Place& place) { return look::twipsRect(place.left, place.top, place.width, place.height); }
+
+QByteArray controlName(const char* name, int index)
+{
+    QByteArray result(name);
+    if (index != kNoIndex)
+        result += '_' + QByteArray::number(index);
+    return result;
+}
+
+// The Sunday of the week of the year's last day: the last week whose Monday to Saturday are kept.
+int lastSundayIndex()
+{
+    const QDate last = store::SchoolYear::current().last;
+    return store::day_index_of(last) - (store::weekday_of(last) - 1);
+}
+
+// One cell of a week and the box that shows it (period 0: the day's schedule).
+struct WeekCell {
+    int day;
+    int period;
+    int row;
+    int column;
+};
+
+// The cells a week reads and writes, in the order of both: the Sunday's schedule, then day by
+// day Monday to Saturday its schedule followed by periods 1 to 7. The Sunday before the school
+// year has no row; Monday to Saturday are kept from the year's first day to the last week,
+// whose days after the year still have rows of their own.
+std::vector<WeekCell> cellsOfWeek(int sundayIndex)
+{
+    std::vector<WeekCell> cells;
+    cells.reserve(static_cast<std::size_t>(Form5::kDays + Form5::kPeriodBoxes));
+    if (sundayIndex >= 1)
+        cells.push_back({0, 0, store::diary_row_of(sundayIndex), kSchedule});
+    for (int day = 1; day < Form5::kDays; ++day) {
+        const int index = sundayIndex + day;
+        if (index < 1 || sundayIndex > lastSundayIndex())
+            continue;
+        const int row = store::diary_row_of(index);
+        cells.push_back({day, 0, row, kSchedule});
+        for (int period = 1; period <= kPeriods; ++period)
+            cells.push_back({day, period, row, period_subject(period)});
+    }
+    return cells;
+}
+
+int sundayIndexOf(QDate date) { return store::day_index_of(date) - (store::weekday_of(date) - 1); }
+
+} // namespace
+
+Form5::Form5(store::DiaryStore store, QWidget* parent)
+    : look::PictureWindow(QColor(0xE0, 0xE0, 0xE0), rectOf(kPlaces.front()).size(), true, parent),
+      m_store(std::move(store))
+{
+    setObjectName(QString::fromLatin1(kPlaces.front().name));
+    setWindowTitle(QStringLiteral("週日程"));
+    buildControls();
+    placeControls();
+    setBoxesEditable(false);
+
+    connect(m_command1, &QPushButton::clicked, this, &Form5::dayRequested);
+    connect(m_command2, &QPushButton::clicked, this, &Form5::monthRequested);
+    connect(m_monthView1, &QCalendarWidget::selectionChanged, this, &Form5::onSelectionChanged);
+    look::watchCalendarPresses(m_monthView1, [this] { onCalendarPressed(); });
+    if (auto* view = m_monthView1->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
+        view->installEventFilter(this);
+
+    // Typing after a press-store means the shown week is no longer stored as shown.
+    const auto edited = [this] { m_pressStore = PressStore::None; };
+    for (auto* box : m_text1)
+        connect(box, &QPlainTextEdit::textChanged, this, edited);
+    for (auto* box : m_text3)
+        connect(box, &QPlainTextEdit::textChanged, this, edited);
+}
+
+void Form5::buildControls()
+{
+    const QFont headerFont = look::gothic(18, true);
+    const QFont dateFont = look::gothic(14.25, true);
+    const QFont numberFont = look::gothic(24, true, true);
+    const QColor weekdayColor(0xA9, 0x72, 0x0C);
+    const QColor saturdayColor(0x00, 0x80, 0x80);
+    const QColor sundayColor(0xFF, 0x80, 0x00);
+    const QColor dateColor(0x00, 0x40, 0x40);
+    const QColor numberColor(0xFF, 0xC0, 0xC0);
+
+    m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), {}, QColor(0x9C, 0xD8, 0xFC));
+    m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, QColor(0x80, 0xFF, 0x80));
+    const auto& year = store::SchoolYear::current();
+    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first, year.last);
+    look::setCalendarDate(m_monthView1, year.first);
+
+    const std::array<QString, kDays> headers{QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
+                                             QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土"),
+                                             QStringLiteral("日")};
+    for (int i = 0; i < kDays; ++i) {
+        const QColor& color = i == 6 ? sundayColor : i == 5 ? saturdayColor : weekdayColor;
+        look::makeLabel(this, controlName("Label1", i).constData(), headers[static_cast<std::size_t>(i)], {}, headerFont,
+                        color);
+    }
+    for (int day = 0; day < kDays; ++day)
+        m_label4[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Label4", day).constData(), {}, {},
+                                                                 dateFont, dateColor, Qt::AlignHCenter);
+    for (int period = 1; period <= kPeriods; ++period) {
+        const auto& number = kPeriodNumbers[static_cast<std::size_t>(period - 1)];
+        look::makeLabel(this, controlName(number.name, number.index).constData(), QString::number(period), {},
+                        numberFont, numberColor);
+    }
+
+    // Made in reading order, Sunday first, then each day's schedule and periods, so that the
+    // Tab key walks down a day's column.
+    m_text1[0] = look::makeTextBox(this, "Text1_0", {});
+    for (int day = 1; day < kDays; ++day) {
+        m_text1[static_cast<std::size_t>(day)] = look::makeTextBox(this, controlName("Text1", day).constData(), {});
+        for (int period = 1; period <= kPeriods; ++period) {
+            const int index = (day - 1) * kPeriods + (period - 1);
+            m_text3[static_cast<std::size_t>(index)] =
+                look::makeTextBox(this, controlName("Text3", index).constData(), {});
+        }
+    }
+}
+
+void Form5::placeControls()
+{
+    for (const Place& place : kPlaces) {
+        const QString name = QString::fromLatin1(controlName(place.name, place.index));
+        QWidget* widget = name == objectName() ? this : findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        Q_ASSERT_X(widget, "Form5::placeControls", "a layout entry without its control");
+        if (widget)
+            widget->setGeometry(rectOf(place));
+    }
+}
+
+bool Form5::load(QDate dayWindowDate)
+{
+    look::setCalendarDate(m_monthView1, dayWindowDate);
+    week_labels();
+    const std::int16_t Hizuke = store::day_index_of(m_monthView1->selectedDate());
+    if (dascalender(Hizuke))
+        return true;
+    returnToShownWeek();
+    return false;
+}
+
+void Form5::week_labels()
+{
+    const QDate value = m_monthView1->selectedDate();
+    const QDate sunday = value.addDays(-(store::weekday_of(value) - 1));
+    for (int day = 0; day < kDays; ++day) {
+        const QDate date = sunday.addDays(day);
+        m_label4[static_cast<std::size_t>(day)]->setText(
+            QStringLiteral("%1月%2日").arg(store::month_of(date)).arg(store::day_of(date)));
+    }
+}
+
+bool Form5::dascalender(const std::int16_t& Hizuke)
+{
+    const QDate shown = store::date_of_index(Hizuke);
+    const auto cells = cellsOfWeek(sundayIndexOf(shown));
+
+    // Read everything first: a read that fails halfway must not leave a mix of two weeks.
+    std::vector<QString> texts;
+    texts.reserve(cells.size());
+    try {
+        auto book = store::open_diary_book(m_store);
+        for (const WeekCell& cell : cells)
+            texts.push_back(book.read_cell(cell.row, cell.column));
+        book.close_diary_book();
+    } catch (const store::StoreError& error) {
+        look::reportStoreError(this, look::Action::Load, error);
+        return false;
+    }
+
+    // Boxes of days without a row are blank.
+    for (auto* box : m_text1)
+        box->setPlainText({});
+    for (auto* box : m_text3)
+        box->setPlainText({});
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const WeekCell& cell = cells[i];
+        boxOf(cell.day, cell.period)->setPlainText(texts[i]);
+    }
+    m_shownDate = shown;
+    m_pressStore = PressStore::None;
+    setBoxesEditable(true);
+    return true;
+}
+
+bool Form5::data_save() { return storeShownWeek(look::Action::Store); }
+
+bool Form5::storeShownWeek(look::Action action)
+{
+    if (!m_shownDate.isValid())
+        return true; // nothing read, nothing to store
+    try {
+        auto book = store::open_diary_book(m_store);
+        for (const WeekCell& cell : cellsOfWeek(sundayIndexOf(m_shownDate)))
+            book.write_cell(cell.row, cell.column, boxOf(cell.day, cell.period)->toPlainText());
+        book.save_diary_book();
+        book.close_diary_book();
+    } catch (const store::StoreError& error) {
+        look::reportStoreError(this, action, error);
+        return false;
+    }
+    return true;
+}
+
+bool Form5::reloadWeek()
+{
+    const QDate date = m_shownDate.isValid() ? m_shownDate : m_monthView1->selectedDate();
+    look::setCalendarDate(m_monthView1, date);
+    week_labels();
+    return dascalender(store::day_index_of(date));
+}
+
+QPlainTextEdit* Form5::boxOf(int day, int period) const
+{
+    return period == 0 ? text1(day) : text3((day - 1) * kPeriods + (period - 1));
+}
+
+QDate Form5::date() const { return m_monthView1->selectedDate(); }
+
+void Form5::onCalendarPressed()
+{
+    // The calendar has not acted on the press yet, so the shown week is still the selected one.
+    m_pressStore = storeShownWeek(look::Action::Store) ? PressStore::Stored : PressStore::Failed;
+}
+
+void Form5::onSelectionChanged()
+{
+    const PressStore press = std::exchange(m_pressStore, PressStore::None);
+    if (m_shownDate.isValid()) {
+        // The click's press already failed to store and said so: keep the week the boxes hold.
+        if (press == PressStore::Failed) {
+            returnToShownWeek();
+            return;
+        }
+        // The keyboard (or anything but a press) moved the date: store the shown week first,
+        // or its edits would be lost under the new week.
+        if (press == PressStore::None && !storeShownWeek(look::Action::StoreAndLoad)) {
+            returnToShownWeek();
+            return;
+        }
+    }
+    week_labels();
+    const std::int16_t Hizuke = store::day_index_of(m_monthView1->selectedDate());
+    if (!dascalender(Hizuke))
+        returnToShownWeek();
+}
+
+void Form5::returnToShownWeek()
+{
+    if (!m_shownDate.isValid())
+        return;
+    look::setCalendarDate(m_monthView1, m_shownDate);
+    week_labels();
+}
+
+void Form5::setBoxesEditable(bool editable)
+{
+    for (auto* box : m_text1)
+        box->setReadOnly(!editable);
+    for (auto* box : m_text3)
+        box->setReadOnly(!editable);
+}
+
+void Form5::closeEvent(QCloseEvent* event)
+{
+    // The shell decides: it stores the week and unloads the window.
+    event->ignore();
+    emit closeRequested();
+}
+
+bool Form5::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key on the calendar starts a new change of date that no press has stored for.
+    if (event->type() == QEvent::KeyPress && watched->objectName() == QLatin1String("qt_calendar_calendarview"))
+        m_pressStore = PressStore::None;
+    return look::PictureWindow::eventFilter(watched, event);
+}
+
+} // namespace corvelle::week

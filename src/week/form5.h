@@ -1,0 +1,95 @@
+#pragma once
+
+// The week window: one calendar week, Sunday to Saturday, with each day's schedule and the
+// subjects of periods 1 to 7 for Monday to Saturday, beside a month calendar that picks the week.
+
+#include "resources/look.h"
+#include "store/diarybook.h"
+
+#include <QDate>
+
+#include <array>
+#include <cstdint>
+
+class QCalendarWidget;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace corvelle::week {
+
+class Form5 : public look::PictureWindow {
+    Q_OBJECT
+public:
+    static constexpr int kDays = 7;        // Sunday (0) to Saturday (6)
+    static constexpr int kPeriodBoxes = 42; // Monday's periods 1..7 are 0..6, Tuesday's 7..13, …
+
+    explicit Form5(store::DiaryStore store, QWidget* parent = nullptr);
+
+    // The window's load: the calendar takes the day window's date (without counting as the
+    // teacher's pick) and the week containing it is labelled and read. False: the read failed
+    // and the teacher was told.
+    bool load(QDate dayWindowDate);
+
+    // Captions of the seven date labels for the week of the calendar's date.
+    void week_labels();
+    // Reads the week containing day index Hizuke into the boxes, as one workbook access. On a
+    // failure the boxes keep their texts.
+    bool dascalender(const std::int16_t& Hizuke);
+    // Stores the shown week (the one last read, whatever the calendar shows meanwhile), as one
+    // workbook access ending in a save.
+    bool data_save();
+    // Reads the shown week again, e.g. after another window stored some of its days.
+    bool reloadWeek();
+
+    // The calendar's selected date.
+    QDate date() const;
+
+    QCalendarWidget* monthView1() const { return m_monthView1; }
+    QPushButton* command1() const { return m_command1; }
+    QPushButton* command2() const { return m_command2; }
+    QLabel* label4(int day) const { return m_label4.at(static_cast<std::size_t>(day)); }
+    QPlainTextEdit* text1(int day) const { return m_text1.at(static_cast<std::size_t>(day)); }
+    QPlainTextEdit* text3(int index) const { return m_text3.at(static_cast<std::size_t>(index)); }
+
+signals:
+    void dayRequested();
+    void monthRequested();
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What the last mouse press on the calendar did for the shown week. The selection change
+    // that a click brings must neither store that week a second time nor retry a store that
+    // has just failed (the teacher already saw the message).
+    enum class PressStore { None, Stored, Failed };
+
+    void buildControls();
+    void placeControls();
+    void onCalendarPressed();
+    void onSelectionChanged();
+    bool storeShownWeek(look::Action action);
+    // Puts the calendar and the labels back on the week the boxes hold.
+    void returnToShownWeek();
+    void setBoxesEditable(bool editable);
+    // The schedule box of a day (period 0) or the box of one of its periods (1..7).
+    QPlainTextEdit* boxOf(int day, int period) const;
+
+    store::DiaryStore m_store;
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QCalendarWidget* m_monthView1 = nullptr;
+    std::array<QLabel*, kDays> m_label4{};
+    std::array<QPlainTextEdit*, kDays> m_text1{};
+    std::array<QPlainTextEdit*, kPeriodBoxes> m_text3{};
+
+    // The date whose week the boxes hold; invalid until a read has succeeded, and then nothing
+    // may be stored (blank boxes would overwrite the teacher's diary).
+    QDate m_shownDate;
+    PressStore m_pressStore = PressStore::None;
+};
+
+} // namespace corvelle::week

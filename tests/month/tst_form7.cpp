@@ -1,0 +1,928 @@
+// The month window against an in-memory diary: which rows it reads and writes, in what order,
+// how the grid is laid out for each month, how the three calendars move the grid, and what stays
+// put when the workbook fails.
+
+#include "month/form7.h"
+
+#include "resources/look.h"
+#include "store/diarybook.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using corvelle::month::Form7;
+using corvelle::store::AccessEvent;
+using corvelle::store::DiaryStore;
+using corvelle::store::StoreError;
+
+namespace {
+
+constexpr int kScheduleColumn = 2;
+constexpr int kFirstRow = 2;   // 2002-04-01
+constexpr int kLastRow = 366;  // 2003-03-31
+
+QString seededText(int row) { return QStringLiteral("予定%1").arg(row); }
+
+QStringList messages; // what the window told the teacher
+
+QString readEvent(int row) { return QStringLiteral("read %1/%2").arg(row).arg(kScheduleColumn); }
+QString writeEvent(int row) { return QStringLiteral("write %1/%2").arg(row).arg(kScheduleColumn); }
+
+// open, a read of each row, close: the load of one month.
+QStringList loadEvents(int firstRow, int lastRow)
+{
+    QStringList events{QStringLiteral("open")};
+    for (int row = firstRow; row <= lastRow; ++row)
+        events << readEvent(row);
+    events << QStringLiteral("close");
+    return events;
+}
+
+// open, a write of each row, save, close: the store of one month.
+QStringList storeEvents(int firstRow, int lastRow)
+{
+    QStringList events{QStringLiteral("open")};
+    for (int row = firstRow; row <= lastRow; ++row)
+        events << writeEvent(row);
+    events << QStringLiteral("save") << QStringLiteral("close");
+    return events;
+}
+
+// A diary whose every day holds "予定<row>", a month window on it, and a record of every access.
+// failOn, when set, makes the matching access fail.
+struct Fixture {
+    DiaryStore store = DiaryStore::inMemory();
+    QStringList events;
+    QHash<int, QString> written; // row -> text of the last write
+    std::function<bool(const AccessEvent&)> failOn;
+    std::unique_ptr<Form7> window;
+
+    Fixture()
+    {
+        {
+            auto book = corvelle::store::open_diary_book(store);
+            for (int row = kFirstRow; row <= kLastRow; ++row)
+                book.write_cell(row, kScheduleColumn, seededText(row));
+            book.save_diary_book();
+            book.close_diary_book();
+        }
+        store.setObserver([this](const AccessEvent& event) {
+            record(event);
+            if (failOn && failOn(event))
+                throw StoreError(StoreError::Kind::Injected, QStringLiteral("テストで起こした失敗です。"));
+        });
+        window = std::make_unique<Form7>(store);
+    }
+
+    void record(const AccessEvent& event)
+    {
+        switch (event.op) {
+        case AccessEvent::Op::Open: events << QStringLiteral("open"); break;
+        case AccessEvent::Op::Read: events << QStringLiteral("read %1/%2").arg(event.row).arg(event.column); break;
+        case AccessEvent::Op::Write:
+            events << QStringLiteral("write %1/%2").arg(event.row).arg(event.column);
+            written.insert(event.row, event.text);
+            break;
+        case AccessEvent::Op::Save: events << QStringLiteral("save"); break;
+        case AccessEvent::Op::Close: events << QStringLiteral("close"); break;
+        }
+    }
+
+    // What the workbook holds now, read without recording.
+    QString saved(int row)
+    {
+        const auto observer = failOn;
+        failOn = nullptr;
+        auto book = corvelle::store::open_diary_book(store);
+        const QString text = book.read_cell(row, kScheduleColumn);
+        book.close_diary_book();
+        events.clear();
+        failOn = observer;
+        return text;
+    }
+
+    // Loads the month of `date` as the shell does and forgets the accesses.
+    void loadQuietly(QDate date)
+    {
+        QVERIFY(window->load(date));
+        events.clear();
+        written.clear();
+    }
+
+    void show()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // Everything a teacher sees in the grid: each cell's day number, whether its box is shown,
+    // and the boxes' texts, plus the caption.
+    QStringList gridState() const
+    {
+        QStringList state{window->label3()->text()};
+        for (int k = 0; k < Form7::kCells; ++k)
+            state << QStringLiteral("%1:%2:%3:%4")
+                         .arg(k)
+                         .arg(window->label1(k)->text(), window->text3(k)->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
+                              window->text3(k)->toPlainText());
+        return state;
+    }
+
+    QList<QDate> calendarDates() const
+    {
+        return {window->monthView1(0)->selectedDate(), window->monthView1(1)->selectedDate(),
+                window->monthView1(2)->selectedDate()};
+    }
+};
+
+QTableView* calendarView(QCalendarWidget* calendar)
+{
+    return calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+// Clicks a date on the calendar's page, as the teacher would. The page must show it (greyed
+// days of the neighbouring months count).
+void clickDate(QCalendarWidget* calendar, QDate date)
+{
+    QTableView* view = calendarView(calendar);
+    QVERIFY(view);
+    const QAbstractItemModel* model = view->model();
+    const QDate firstOfPage(calendar->yearShown(), calendar->monthShown(), 1);
+    // The 1st of the shown month is the first cell reading "1": the greyed days before it are
+    // the end of the month before.
+    int firstCell = -1;
+    const int columns = model->columnCount();
+    for (int cell = 0; cell < model->rowCount() * columns && firstCell < 0; ++cell) {
+        if (model->index(cell / columns, cell % columns).data().toString() == QLatin1String("1"))
+            firstCell = cell;
+    }
+    QVERIFY(firstCell >= 0);
+    const auto cell = static_cast<int>(firstCell + firstOfPage.daysTo(date));
+    const QModelIndex index = model->index(cell / columns, cell % columns);
+    QVERIFY2(index.isValid(), qPrintable(date.toString(Qt::ISODate)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+void pressKey(QCalendarWidget* calendar, Qt::Key key)
+{
+    QTableView* view = calendarView(calendar);
+    QVERIFY(view);
+    QTest::keyClick(view, key);
+}
+
+void typeJapanese(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), {});
+}
+
+} // namespace
+
+class Form7Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { messages.clear(); }
+
+    void window();
+    void geometry_data();
+    void geometry();
+    void labelLook_data();
+    void labelLook();
+    void calendarLimits_data();
+    void calendarLimits();
+    void tabOrder();
+    void buttonsAndCloseBoxOnlyAsk_data();
+    void buttonsAndCloseBoxOnlyAsk();
+
+    void monthTable_data();
+    void monthTable();
+    void layoutAfterAnotherMonth_data();
+    void layoutAfterAnotherMonth();
+    void storeAfterLoadWritesTheRowsItRead_data();
+    void storeAfterLoadWritesTheRowsItRead();
+    void monthOutsideTheSchoolYearIsRefused_data();
+    void monthOutsideTheSchoolYearIsRefused();
+    void reloadReadsTheShownMonthAgain();
+
+    void sideCalendarDates_data();
+    void sideCalendarDates();
+    void clickOnSideCalendar_data();
+    void clickOnSideCalendar();
+    void keyOnSideCalendarStoresFirst_data();
+    void keyOnSideCalendarStoresFirst();
+    void middleCalendarNeitherStoresNorLoads_data();
+    void middleCalendarNeitherStoresNorLoads();
+
+    void failedOperationKeepsTheGrid_data();
+    void failedOperationKeepsTheGrid();
+    void failedMoveStaysOnTheShownMonth_data();
+    void failedMoveStaysOnTheShownMonth();
+};
+
+// ---- The window itself ----------------------------------------------------------------------
+
+void Form7Test::window()
+{
+    Fixture f;
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("月日程"));
+    QCOMPARE(f.window->size(), QSize(923, 702));
+    QCOMPARE(f.window->pos(), QPoint(53, 29));
+    QVERIFY(f.window->minimumSize() != f.window->maximumSize()); // sizable
+    QVERIFY(!f.window->windowIcon().isNull());
+    // Built but not read: the constructor touches no workbook.
+    QVERIFY(f.events.isEmpty());
+    QCOMPARE(f.window->command1()->text(), QStringLiteral("日記"));
+    QCOMPARE(f.window->command2()->text(), QStringLiteral("週日程"));
+    const QStringList weekdays{"日", "月", "火", "水", "木", "金", "土"};
+    for (int c = 0; c < Form7::kWeekdays; ++c)
+        QCOMPARE(f.window->label2(c)->text(), weekdays.at(c));
+    // Resizing moves nothing.
+    const QRect before = f.window->text3(36)->geometry();
+    f.window->resize(1200, 900);
+    QCOMPARE(f.window->text3(36)->geometry(), before);
+}
+
+void Form7Test::geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("Command1") << "Command1" << QRect(0, 0, 49, 25);
+    QTest::newRow("Command2") << "Command2" << QRect(48, 0, 49, 25);
+    QTest::newRow("Label2 Sunday") << "Label2_0" << QRect(88, 0, 65, 25);
+    QTest::newRow("Label2 Wednesday") << "Label2_3" << QRect(440, 0, 65, 25);
+    QTest::newRow("Label2 Saturday") << "Label2_6" << QRect(792, 0, 65, 25);
+    QTest::newRow("Label1 first cell") << "Label1_0" << QRect(80, 32, 81, 17);
+    QTest::newRow("Label1 Friday, week 3") << "Label1_19" << QRect(667, 240, 81, 17);
+    QTest::newRow("Label1 last cell") << "Label1_36" << QRect(197, 552, 81, 17);
+    QTest::newRow("Text3 first cell") << "Text3_0" << QRect(56, 56, 121, 72);
+    QTest::newRow("Text3 Saturday, week 3") << "Text3_20" << QRect(776, 264, 121, 72);
+    QTest::newRow("Text3 Sunday, week 6") << "Text3_35" << QRect(56, 576, 121, 72);
+    QTest::newRow("Text3 last cell") << "Text3_36" << QRect(176, 576, 121, 72);
+    QTest::newRow("left calendar") << "MonthView1_0" << QRect(312, 552, 155, 144);
+    QTest::newRow("middle calendar") << "MonthView1_1" << QRect(536, 552, 159, 148);
+    QTest::newRow("right calendar") << "MonthView1_2" << QRect(752, 552, 155, 144);
+}
+
+void Form7Test::geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, expected);
+    Fixture f;
+    auto* control = f.window->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), expected);
+}
+
+void Form7Test::labelLook_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("italic");
+    const QColor red(0xFF, 0x00, 0x00), teal(0x00, 0x80, 0x80);
+    QTest::newRow("header Sunday") << "Label2_0" << red << 15.75 << false;
+    QTest::newRow("header Tuesday") << "Label2_2" << QColor(0xA9, 0x72, 0x0C) << 15.75 << false;
+    QTest::newRow("header Saturday") << "Label2_6" << teal << 15.75 << false;
+    QTest::newRow("day Sunday, week 5") << "Label1_28" << red << 14.25 << true;
+    QTest::newRow("day Monday, week 6") << "Label1_36" << QColor(0x00, 0x40, 0x00) << 14.25 << true;
+    QTest::newRow("day Saturday, week 2") << "Label1_13" << teal << 14.25 << true;
+    QTest::newRow("caption") << "Label3" << QColor(Qt::black) << 21.75 << false;
+}
+
+void Form7Test::labelLook()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+    QFETCH(double, points);
+    QFETCH(bool, italic);
+    Fixture f;
+    auto* label = f.window->findChild<QLabel*>(name);
+    QVERIFY(label);
+    QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+    QCOMPARE(label->font().pointSizeF(), points);
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->font().italic(), italic);
+    QCOMPARE(label->font().family(), QString::fromUtf8(corvelle::look::kGothic));
+}
+
+void Form7Test::calendarLimits_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QDate>("earliest");
+    QTest::addColumn<QDate>("latest");
+    QTest::newRow("left") << 0 << QDate(2002, 3, 1) << QDate(2003, 2, 28);
+    QTest::newRow("middle") << 1 << QDate(2002, 4, 1) << QDate(2003, 3, 31);
+    QTest::newRow("right") << 2 << QDate(2002, 4, 1) << QDate(2003, 4, 30);
+}
+
+void Form7Test::calendarLimits()
+{
+    QFETCH(int, index);
+    QFETCH(QDate, earliest);
+    QFETCH(QDate, latest);
+    Fixture f;
+    QCalendarWidget* calendar = f.window->monthView1(index);
+    QCOMPARE(calendar->objectName(), QStringLiteral("MonthView1_%1").arg(index));
+    QCOMPARE(calendar->minimumDate(), earliest);
+    QCOMPARE(calendar->maximumDate(), latest);
+    QCOMPARE(calendar->font().family(), QString::fromUtf8(corvelle::look::kMincho));
+    QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+}
+
+void Form7Test::tabOrder()
+{
+    Fixture f;
+    // The controls the teacher tabs through, in the order of the focus chain from cell 0.
+    QList<QWidget*> controls;
+    for (int k = 0; k < Form7::kCells; ++k)
+        controls << f.window->text3(k);
+    for (int i = 0; i < Form7::kCalendars; ++i)
+        controls << f.window->monthView1(i);
+    controls << f.window->command1() << f.window->command2();
+
+    QList<QWidget*> seen;
+    QWidget* w = f.window->text3(0);
+    for (int step = 0; step < 1000 && seen.size() < controls.size(); ++step, w = w->nextInFocusChain()) {
+        for (QWidget* control : controls) {
+            if ((w == control || control->isAncestorOf(w)) && !seen.contains(control))
+                seen << control;
+        }
+    }
+    QCOMPARE(seen, controls);
+
+    // The window opens in the month's first cell (June 2002 begins on a Saturday).
+    f.loadQuietly(QDate(2002, 6, 20));
+    f.show();
+    QCOMPARE(f.window->focusWidget(), f.window->text3(6));
+}
+
+void Form7Test::buttonsAndCloseBoxOnlyAsk_data()
+{
+    QTest::addColumn<QString>("button"); // empty: the close box
+    QTest::addColumn<QByteArray>("signal");
+    QTest::newRow("日記") << "Command1" << QByteArray(SIGNAL(dayRequested()));
+    QTest::newRow("週日程") << "Command2" << QByteArray(SIGNAL(weekRequested()));
+    QTest::newRow("close box") << QString() << QByteArray(SIGNAL(closeRequested()));
+}
+
+void Form7Test::buttonsAndCloseBoxOnlyAsk()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, signal);
+    Fixture f;
+    f.loadQuietly(QDate(2002, 6, 20));
+    f.show();
+    QSignalSpy asked(f.window.get(), signal.constData());
+    if (button.isEmpty()) {
+        QVERIFY(!f.window->close());
+    } else {
+        auto* b = f.window->findChild<QPushButton*>(button);
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QCOMPARE(asked.count(), 1);
+    // The shell decides what happens: the window stays, nothing is stored.
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.events.isEmpty());
+}
+
+// ---- Loading and storing a month --------------------------------------------------------------
+
+void Form7Test::monthTable_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("lead"); // blank cells before the 1st
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("firstRow");
+    QTest::newRow("2002-04") << 2002 << 4 << 1 << 30 << 2;
+    QTest::newRow("2002-05") << 2002 << 5 << 3 << 31 << 32;
+    QTest::newRow("2002-06") << 2002 << 6 << 6 << 30 << 63;
+    QTest::newRow("2002-07") << 2002 << 7 << 1 << 31 << 93;
+    QTest::newRow("2002-08") << 2002 << 8 << 4 << 31 << 124;
+    QTest::newRow("2002-09") << 2002 << 9 << 0 << 30 << 155;
+    QTest::newRow("2002-10") << 2002 << 10 << 2 << 31 << 185;
+    QTest::newRow("2002-11") << 2002 << 11 << 5 << 30 << 216;
+    QTest::newRow("2002-12") << 2002 << 12 << 0 << 31 << 246;
+    QTest::newRow("2003-01") << 2003 << 1 << 3 << 31 << 277;
+    QTest::newRow("2003-02") << 2003 << 2 << 6 << 28 << 308;
+    QTest::newRow("2003-03") << 2003 << 3 << 6 << 31 << 336;
+}
+
+void Form7Test::monthTable()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, lead);
+    QFETCH(int, days);
+    QFETCH(int, firstRow);
+    Fixture f;
+    const auto Y = static_cast<std::int16_t>(year);
+    const auto m = static_cast<std::int16_t>(month);
+    QVERIFY(f.window->dascalender(Y, m));
+
+    QCOMPARE(f.events, loadEvents(firstRow, firstRow + days - 1));
+    QCOMPARE(f.window->label3()->text(), QStringLiteral("%1月").arg(month));
+    for (int k = 0; k < Form7::kCells; ++k) {
+        const int n = k - lead + 1;
+        const bool inMonth = n >= 1 && n <= days;
+        QCOMPARE(f.window->label1(k)->text(), inMonth ? QString::number(n) : QString());
+        QCOMPARE(f.window->text3(k)->isHidden(), !inMonth);
+        if (inMonth)
+            QCOMPARE(f.window->text3(k)->toPlainText(), seededText(firstRow + n - 1));
+    }
+    QVERIFY(messages.isEmpty());
+}
+
+void Form7Test::layoutAfterAnotherMonth_data()
+{
+    // Each month is loaded over one that used other cells, so stale day numbers would show.
+    QTest::addColumn<QDate>("before");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("dayNumbers"); // cells 0..36, "." for a blank cell
+    QTest::newRow("April 2002 after March 2003")
+        << QDate(2003, 3, 5) << QDate(2002, 4, 1)
+        << ". 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 . . . . . .";
+    QTest::newRow("September 2002 after March 2003")
+        << QDate(2003, 3, 5) << QDate(2002, 9, 30)
+        << "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 . . . . . . .";
+    QTest::newRow("February 2003 after December 2002")
+        << QDate(2002, 12, 5) << QDate(2003, 2, 28)
+        << ". . . . . . 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 . . .";
+    QTest::newRow("March 2003 after September 2002")
+        << QDate(2002, 9, 5) << QDate(2003, 3, 31)
+        << ". . . . . . 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31";
+}
+
+void Form7Test::layoutAfterAnotherMonth()
+{
+    QFETCH(QDate, before);
+    QFETCH(QDate, shown);
+    QFETCH(QString, dayNumbers);
+    Fixture f;
+    f.loadQuietly(before);
+    QVERIFY(f.window->load(shown));
+
+    QStringList seen;
+    for (int k = 0; k < Form7::kCells; ++k) {
+        const QString number = f.window->label1(k)->text();
+        seen << (number.isEmpty() ? QStringLiteral(".") : number);
+        // A blank cell has no box to type in; a day's cell has one.
+        QCOMPARE(f.window->text3(k)->isHidden(), number.isEmpty());
+    }
+    QCOMPARE(seen.join(QLatin1Char(' ')), dayNumbers);
+    QCOMPARE(f.window->label3()->text(), QStringLiteral("%1月").arg(shown.month()));
+    // The caption sizes itself to its text at its place.
+    QCOMPARE(f.window->label3()->pos(), QPoint(0, 24));
+    QCOMPARE(f.window->label3()->size(), f.window->label3()->sizeHint());
+}
+
+void Form7Test::storeAfterLoadWritesTheRowsItRead_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("editedCell");
+    QTest::addColumn<int>("editedRow");
+    QTest::addColumn<int>("emptiedCell");
+    QTest::addColumn<int>("emptiedRow");
+    QTest::newRow("April 2002, first day") << QDate(2002, 4, 10) << 1 << 2 << 30 << 31;
+    QTest::newRow("June 2002, last day in cell 35") << QDate(2002, 6, 20) << 35 << 92 << 6 << 63;
+    QTest::newRow("February 2003, 28 days") << QDate(2003, 2, 1) << 33 << 335 << 6 << 308;
+    QTest::newRow("March 2003, cell 36") << QDate(2003, 3, 31) << 36 << 366 << 35 << 365;
+}
+
+void Form7Test::storeAfterLoadWritesTheRowsItRead()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, editedCell);
+    QFETCH(int, editedRow);
+    QFETCH(int, emptiedCell);
+    QFETCH(int, emptiedRow);
+    Fixture f;
+    QVERIFY(f.window->load(date));
+    QStringList readRows;
+    for (const QString& e : f.events) {
+        if (e.startsWith(QLatin1String("read ")))
+            readRows << e.mid(5);
+    }
+    f.events.clear();
+
+    // A box outside the month holds a text of its own: it must not reach the workbook.
+    for (int k = 0; k < Form7::kCells; ++k) {
+        if (f.window->text3(k)->isHidden())
+            f.window->text3(k)->setPlainText(QStringLiteral("見えない"));
+    }
+    f.window->text3(editedCell)->setPlainText(QString());
+    typeJapanese(f.window->text3(editedCell), QStringLiteral("遠足"));
+    // An emptied day is written as empty text, not skipped.
+    f.window->text3(emptiedCell)->clear();
+
+    QVERIFY(f.window->save_Calender());
+    QStringList writtenRows;
+    for (const QString& e : f.events) {
+        if (e.startsWith(QLatin1String("write ")))
+            writtenRows << e.mid(6);
+    }
+    QCOMPARE(writtenRows, readRows);
+    QCOMPARE(f.events.count(QStringLiteral("save")), 1);
+    QCOMPARE(f.events.first(), QStringLiteral("open"));
+    QCOMPARE(f.events.mid(f.events.size() - 2), (QStringList{"save", "close"}));
+    QCOMPARE(f.written.value(editedRow), QStringLiteral("遠足"));
+    QVERIFY(f.written.contains(emptiedRow));
+    QCOMPARE(f.written.value(emptiedRow), QString());
+    QCOMPARE(f.saved(emptiedRow), QString());
+    QCOMPARE(f.saved(editedRow), QStringLiteral("遠足"));
+    QVERIFY(!f.written.values().contains(QStringLiteral("見えない")));
+}
+
+void Form7Test::monthOutsideTheSchoolYearIsRefused_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::newRow("March 2002") << 2002 << 3;
+    QTest::newRow("April 2003") << 2003 << 4;
+    QTest::newRow("month 13 of 2003") << 2003 << 13;
+}
+
+void Form7Test::monthOutsideTheSchoolYearIsRefused()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    Fixture f;
+    f.loadQuietly(QDate(2002, 6, 20));
+    const QStringList grid = f.gridState();
+    QVERIFY(!f.window->dascalender(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month)));
+    // Rows outside the year (the header row among them) are never read.
+    QVERIFY(f.events.isEmpty());
+    QCOMPARE(f.gridState(), grid);
+    // The store still walks the month last loaded.
+    QVERIFY(f.window->save_Calender());
+    QCOMPARE(f.events, storeEvents(63, 92));
+}
+
+void Form7Test::reloadReadsTheShownMonthAgain()
+{
+    Fixture f;
+    f.loadQuietly(QDate(2002, 6, 20));
+    f.window->text3(6)->setPlainText(QStringLiteral("未保存"));
+    {
+        auto book = corvelle::store::open_diary_book(f.store);
+        book.write_cell(63, kScheduleColumn, QStringLiteral("週の画面で変更"));
+        book.save_diary_book();
+    }
+    f.events.clear();
+    QVERIFY(f.window->reloadMonth());
+    QCOMPARE(f.events, loadEvents(63, 92));
+    QCOMPARE(f.window->text3(6)->toPlainText(), QStringLiteral("週の画面で変更"));
+    QCOMPARE(f.window->date(), QDate(2002, 6, 20));
+}
+
+// ---- The three calendars ----------------------------------------------------------------------
+
+void Form7Test::sideCalendarDates_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QDate>("left");
+    QTest::addColumn<QDate>("middle");
+    QTest::addColumn<QDate>("right");
+    QTest::newRow("January 15") << 2003 << 1 << 15 << QDate(2002, 12, 15) << QDate(2003, 1, 15) << QDate(2003, 2, 15);
+    QTest::newRow("December 10") << 2002 << 12 << 10 << QDate(2002, 11, 10) << QDate(2002, 12, 10) << QDate(2003, 1, 10);
+    QTest::newRow("April 1") << 2002 << 4 << 1 << QDate(2002, 3, 1) << QDate(2002, 4, 1) << QDate(2002, 5, 1);
+    QTest::newRow("May 31: neighbours lack a 31st")
+        << 2002 << 5 << 31 << QDate(2002, 4, 30) << QDate(2002, 5, 31) << QDate(2002, 6, 30);
+    QTest::newRow("January 30: February is short")
+        << 2003 << 1 << 30 << QDate(2002, 12, 30) << QDate(2003, 1, 30) << QDate(2003, 2, 28);
+    QTest::newRow("March 29, 2003") << 2003 << 3 << 29 << QDate(2003, 2, 28) << QDate(2003, 3, 29) << QDate(2003, 4, 29);
+    QTest::newRow("March 31, 2003") << 2003 << 3 << 31 << QDate(2003, 2, 28) << QDate(2003, 3, 31) << QDate(2003, 4, 30);
+    // Composed dates beyond a calendar's limits come to the nearest date within them.
+    QTest::newRow("April 2003: past every limit")
+        << 2003 << 4 << 15 << QDate(2003, 2, 28) << QDate(2003, 3, 31) << QDate(2003, 4, 30);
+    QTest::newRow("March 2002: before every limit")
+        << 2002 << 3 << 10 << QDate(2002, 3, 1) << QDate(2002, 4, 1) << QDate(2002, 4, 10);
+}
+
+void Form7Test::sideCalendarDates()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QDate, left);
+    QFETCH(QDate, middle);
+    QFETCH(QDate, right);
+    Fixture f;
+    f.loadQuietly(QDate(2002, 9, 10));
+    QSignalSpy leftChanged(f.window->monthView1(0), &QCalendarWidget::selectionChanged);
+    QSignalSpy middleChanged(f.window->monthView1(1), &QCalendarWidget::selectionChanged);
+    QSignalSpy rightChanged(f.window->monthView1(2), &QCalendarWidget::selectionChanged);
+
+    f.window->cal_change(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month), static_cast<std::int16_t>(day));
+
+    QCOMPARE(f.calendarDates(), (QList<QDate>{left, middle, right}));
+    // Set quietly: no calendar reports a pick, so nothing is stored or loaded.
+    QCOMPARE(leftChanged.count() + middleChanged.count() + rightChanged.count(), 0);
+    QVERIFY(f.events.isEmpty());
+}
+
+void Form7Test::clickOnSideCalendar_data()
+{
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<int>("calendar");
+    QTest::addColumn<QDate>("picked");
+    QTest::addColumn<int>("loadFirstRow"); // 0: nothing is loaded, the grid stays
+    QTest::addColumn<int>("loadLastRow");
+    QTest::addColumn<int>("firstCell");
+    QTest::addColumn<int>("lastCell");
+    QTest::addColumn<QList<QDate>>("calendars");
+    QTest::newRow("June, 2002-05-10 on the left")
+        << QDate(2002, 6, 20) << 0 << QDate(2002, 5, 10) << 32 << 62 << 3 << 33
+        << QList<QDate>{QDate(2002, 4, 10), QDate(2002, 5, 10), QDate(2002, 6, 10)};
+    QTest::newRow("June, 2002-07-31 on the right")
+        << QDate(2002, 6, 20) << 2 << QDate(2002, 7, 31) << 93 << 123 << 1 << 31
+        << QList<QDate>{QDate(2002, 6, 30), QDate(2002, 7, 31), QDate(2002, 8, 31)};
+    QTest::newRow("June, a greyed day of April on the left")
+        << QDate(2002, 6, 20) << 0 << QDate(2002, 4, 30) << 2 << 31 << 1 << 30
+        << QList<QDate>{QDate(2002, 3, 30), QDate(2002, 4, 30), QDate(2002, 5, 30)};
+    QTest::newRow("April, March 2002 on the left")
+        << QDate(2002, 4, 15) << 0 << QDate(2002, 3, 20) << 0 << 0 << 1 << 30
+        << QList<QDate>{QDate(2002, 3, 20), QDate(2002, 4, 15), QDate(2002, 5, 15)};
+    QTest::newRow("March 2003, April 2003 on the right")
+        << QDate(2003, 3, 15) << 2 << QDate(2003, 4, 20) << 0 << 0 << 6 << 36
+        << QList<QDate>{QDate(2003, 2, 15), QDate(2003, 3, 15), QDate(2003, 4, 20)};
+    QTest::newRow("June, the selected date on the left")
+        << QDate(2002, 6, 20) << 0 << QDate(2002, 5, 20) << 0 << 0 << 6 << 35
+        << QList<QDate>{QDate(2002, 5, 20), QDate(2002, 6, 20), QDate(2002, 7, 20)};
+}
+
+void Form7Test::clickOnSideCalendar()
+{
+    QFETCH(QDate, shown);
+    QFETCH(int, calendar);
+    QFETCH(QDate, picked);
+    QFETCH(int, loadFirstRow);
+    QFETCH(int, loadLastRow);
+    QFETCH(int, firstCell);
+    QFETCH(int, lastCell);
+    QFETCH(QList<QDate>, calendars);
+    Fixture f;
+    f.loadQuietly(shown);
+    f.show();
+    const QDate firstOfShown(shown.year(), shown.month(), 1);
+    const int shownFirstRow = 1 + static_cast<int>(QDate(2002, 3, 31).daysTo(firstOfShown));
+    const int shownLastRow = shownFirstRow + shown.daysInMonth() - 1;
+    const int shownFirstCell = firstOfShown.dayOfWeek() % 7; // Sunday first
+    QCOMPARE(f.window->label1(shownFirstCell)->text(), QStringLiteral("1"));
+    f.window->text3(shownFirstCell)->setPlainText(QStringLiteral("編集中"));
+    const QStringList gridBefore = f.gridState();
+
+    clickDate(f.window->monthView1(calendar), picked);
+
+    // The shown month is stored at the press, once, with the edit; then the picked month loaded.
+    QStringList expected = storeEvents(shownFirstRow, shownLastRow);
+    if (loadFirstRow > 0)
+        expected << loadEvents(loadFirstRow, loadLastRow);
+    QCOMPARE(f.events, expected);
+    QCOMPARE(f.saved(shownFirstRow), QStringLiteral("編集中"));
+    QCOMPARE(f.calendarDates(), calendars);
+    if (loadFirstRow == 0) {
+        QCOMPARE(f.gridState(), gridBefore);
+    } else {
+        QCOMPARE(f.window->label3()->text(), QStringLiteral("%1月").arg(picked.month()));
+        QCOMPARE(f.window->label1(firstCell)->text(), QStringLiteral("1"));
+        QCOMPARE(f.window->label1(lastCell)->text(), QString::number(picked.daysInMonth()));
+        QCOMPARE(f.window->text3(firstCell)->toPlainText(), seededText(loadFirstRow));
+        QCOMPARE(f.window->text3(lastCell)->toPlainText(), seededText(loadLastRow));
+    }
+    QVERIFY(messages.isEmpty());
+}
+
+void Form7Test::keyOnSideCalendarStoresFirst_data()
+{
+    QTest::addColumn<int>("calendar");
+    QTest::addColumn<bool>("pressFirst"); // a press on the selected date, which moves nothing
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("loadFirstRow");
+    QTest::addColumn<int>("loadLastRow");
+    QTest::addColumn<QList<QDate>>("calendars");
+    // June 2002 is shown, the left calendar on 2002-05-20, the right on 2002-07-20.
+    QTest::newRow("right arrow on the left")
+        << 0 << false << int(Qt::Key_Right) << 32 << 62
+        << QList<QDate>{QDate(2002, 4, 21), QDate(2002, 5, 21), QDate(2002, 6, 21)};
+    QTest::newRow("down arrow on the right")
+        << 2 << false << int(Qt::Key_Down) << 93 << 123
+        << QList<QDate>{QDate(2002, 6, 27), QDate(2002, 7, 27), QDate(2002, 8, 27)};
+    // The earlier press stored the month, but the key's change is not the press's: edits made
+    // since would be lost without a store of its own.
+    QTest::newRow("key after a press that moved nothing")
+        << 0 << true << int(Qt::Key_Left) << 32 << 62
+        << QList<QDate>{QDate(2002, 4, 19), QDate(2002, 5, 19), QDate(2002, 6, 19)};
+}
+
+void Form7Test::keyOnSideCalendarStoresFirst()
+{
+    QFETCH(int, calendar);
+    QFETCH(bool, pressFirst);
+    QFETCH(int, key);
+    QFETCH(int, loadFirstRow);
+    QFETCH(int, loadLastRow);
+    QFETCH(QList<QDate>, calendars);
+    Fixture f;
+    f.loadQuietly(QDate(2002, 6, 20));
+    f.show();
+    QStringList expected;
+    if (pressFirst) {
+        clickDate(f.window->monthView1(calendar), f.window->monthView1(calendar)->selectedDate());
+        expected << storeEvents(63, 92);
+    }
+    f.window->text3(10)->setPlainText(QStringLiteral("キーの前"));
+
+    pressKey(f.window->monthView1(calendar), static_cast<Qt::Key>(key));
+
+    expected << storeEvents(63, 92) << loadEvents(loadFirstRow, loadLastRow);
+    QCOMPARE(f.events, expected);
+    QCOMPARE(f.saved(67), QStringLiteral("キーの前"));
+    QCOMPARE(f.calendarDates(), calendars);
+}
+
+void Form7Test::middleCalendarNeitherStoresNorLoads_data()
+{
+    QTest::addColumn<QDate>("clicked"); // invalid: press the key instead
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QDate>("middle");
+    // June 2002 is shown with the middle calendar on 2002-06-20.
+    QTest::newRow("click a day of the month") << QDate(2002, 6, 5) << 0 << QDate(2002, 6, 5);
+    QTest::newRow("click a greyed day of July") << QDate(2002, 7, 3) << 0 << QDate(2002, 6, 30);
+    QTest::newRow("click a greyed day of May") << QDate(2002, 5, 31) << 0 << QDate(2002, 6, 1);
+    QTest::newRow("page down to July") << QDate() << int(Qt::Key_PageDown) << QDate(2002, 6, 30);
+    QTest::newRow("page up to May") << QDate() << int(Qt::Key_PageUp) << QDate(2002, 6, 1);
+}
+
+void Form7Test::middleCalendarNeitherStoresNorLoads()
+{
+    QFETCH(QDate, clicked);
+    QFETCH(int, key);
+    QFETCH(QDate, middle);
+    Fixture f;
+    f.loadQuietly(QDate(2002, 6, 20));
+    f.show();
+    f.window->text3(6)->setPlainText(QStringLiteral("未保存"));
+    const QStringList grid = f.gridState();
+
+    if (clicked.isValid())
+        clickDate(f.window->monthView1(1), clicked);
+    else
+        pressKey(f.window->monthView1(1), static_cast<Qt::Key>(key));
+
+    QVERIFY(f.events.isEmpty());
+    QCOMPARE(f.gridState(), grid);
+    QCOMPARE(f.window->date(), middle);
+    QCOMPARE(f.window->monthView1(0)->selectedDate(), QDate(2002, 5, 20));
+    QCOMPARE(f.window->monthView1(2)->selectedDate(), QDate(2002, 7, 20));
+    // The store still writes June, the month the grid shows.
+    QVERIFY(f.window->save_Calender());
+    QCOMPARE(f.events, storeEvents(63, 92));
+    QCOMPARE(f.saved(63), QStringLiteral("未保存"));
+}
+
+// ---- Failures ---------------------------------------------------------------------------------
+
+namespace {
+enum class Operation { Load, Store, Reload };
+}
+
+void Form7Test::failedOperationKeepsTheGrid_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("failingOp"); // AccessEvent::Op
+    QTest::addColumn<int>("failingRow"); // for reads and writes; 0: any
+    QTest::addColumn<QStringList>("attempted");
+    QStringList loadMayUntil40 = loadEvents(32, 40);
+    loadMayUntil40.removeLast();
+    QStringList storeJuneUntil70 = storeEvents(63, 70);
+    storeJuneUntil70.removeLast();
+    storeJuneUntil70.removeLast();
+    QTest::newRow("load: workbook missing")
+        << int(Operation::Load) << int(AccessEvent::Op::Open) << 0 << QStringList{"open"};
+    QTest::newRow("load: a read part-way") << int(Operation::Load) << int(AccessEvent::Op::Read) << 40 << loadMayUntil40;
+    QTest::newRow("load: the close") << int(Operation::Load) << int(AccessEvent::Op::Close) << 0 << loadEvents(32, 62);
+    QTest::newRow("reload: a read part-way")
+        << int(Operation::Reload) << int(AccessEvent::Op::Read) << 70 << [] {
+               QStringList e = loadEvents(63, 70);
+               e.removeLast();
+               return e;
+           }();
+    QTest::newRow("store: workbook missing")
+        << int(Operation::Store) << int(AccessEvent::Op::Open) << 0 << QStringList{"open"};
+    QTest::newRow("store: a write part-way")
+        << int(Operation::Store) << int(AccessEvent::Op::Write) << 70 << storeJuneUntil70;
+    QStringList storeUntilSave = storeEvents(63, 92);
+    storeUntilSave.removeLast();
+    QTest::newRow("store: the save") << int(Operation::Store) << int(AccessEvent::Op::Save) << 0 << storeUntilSave;
+}
+
+void Form7Test::failedOperationKeepsTheGrid()
+{
+    QFETCH(int, operation);
+    QFETCH(int, failingOp);
+    QFETCH(int, failingRow);
+    QFETCH(QStringList, attempted);
+    Fixture f;
+    f.loadQuietly(QDate(2002, 6, 20));
+    f.window->text3(6)->setPlainText(QStringLiteral("未保存の予定"));
+    const QStringList grid = f.gridState();
+    const QList<QDate> dates = f.calendarDates();
+    f.failOn = [&](const AccessEvent& e) {
+        return int(e.op) == failingOp && (failingRow == 0 || e.row == failingRow);
+    };
+
+    bool ok = true;
+    switch (Operation(operation)) {
+    case Operation::Load: ok = f.window->dascalender(2002, 5); break;
+    case Operation::Reload: ok = f.window->reloadMonth(); break;
+    case Operation::Store: ok = f.window->save_Calender(); break;
+    }
+
+    QVERIFY(!ok);
+    // The access stopped at the failing step (a store's open access is let go, never saved).
+    QCOMPARE(f.events.mid(0, attempted.size()), attempted);
+    QCOMPARE(f.gridState(), grid);
+    QCOMPARE(f.calendarDates(), dates);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().contains(QStringLiteral("テストで起こした失敗です。")));
+    // Nothing reached the workbook.
+    f.failOn = nullptr;
+    QCOMPARE(f.saved(63), seededText(63));
+    QCOMPARE(f.saved(70), seededText(70));
+    // The window goes on: June is still the month that a store writes.
+    f.events.clear();
+    QVERIFY(f.window->save_Calender());
+    QCOMPARE(f.events, storeEvents(63, 92));
+    QCOMPARE(f.saved(63), QStringLiteral("未保存の予定"));
+}
+
+void Form7Test::failedMoveStaysOnTheShownMonth_data()
+{
+    QTest::addColumn<bool>("byKey"); // else a click on 2002-05-10
+    QTest::addColumn<int>("failingOp");
+    QTest::addColumn<int>("failingRow");
+    QTest::addColumn<bool>("juneStored");
+    QTest::addColumn<int>("accesses"); // one store, no second try; a load only after it
+    QTest::newRow("click: the store at the press fails") << false << int(AccessEvent::Op::Save) << 0 << false << 1;
+    QTest::newRow("click: the load of May fails") << false << int(AccessEvent::Op::Read) << 45 << true << 2;
+    QTest::newRow("key: the store before the move fails") << true << int(AccessEvent::Op::Write) << 80 << false << 1;
+    QTest::newRow("key: the load of May fails") << true << int(AccessEvent::Op::Open) << 0 << true << 2;
+}
+
+void Form7Test::failedMoveStaysOnTheShownMonth()
+{
+    QFETCH(bool, byKey);
+    QFETCH(int, failingOp);
+    QFETCH(int, failingRow);
+    QFETCH(bool, juneStored);
+    QFETCH(int, accesses);
+    Fixture f;
+    f.loadQuietly(QDate(2002, 6, 20));
+    f.show();
+    f.window->text3(6)->setPlainText(QStringLiteral("未保存の予定"));
+    const QStringList grid = f.gridState();
+    const QList<QDate> dates = f.calendarDates();
+    // With juneStored the failure strikes only after June's store has saved: in the load.
+    f.failOn = [&](const AccessEvent& e) {
+        const bool moving = !juneStored || f.events.contains(QStringLiteral("save"));
+        return moving && int(e.op) == failingOp && (failingRow == 0 || e.row == failingRow);
+    };
+
+    if (byKey)
+        pressKey(f.window->monthView1(0), Qt::Key_Left);
+    else
+        clickDate(f.window->monthView1(0), QDate(2002, 5, 10));
+
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(f.gridState(), grid);
+    // The side calendar is put back: the window still shows June with its neighbours.
+    QCOMPARE(f.calendarDates(), dates);
+    QCOMPARE(f.events.count(QStringLiteral("open")), accesses);
+    f.failOn = nullptr;
+    QCOMPARE(f.saved(63), juneStored ? QStringLiteral("未保存の予定") : seededText(63));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    corvelle::look::installApplicationLook(app);
+    corvelle::look::setErrorPresenter([](QWidget*, const QString&, const QString& text) { messages << text; });
+    Form7Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form7.moc"

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Uses the built program as a teacher would, in a real X server without a window manager:
+# types into the day window, changes the date, types in the week and month windows, goes back
+# to the day window and presses "終了". Then an independent reader (xlrd) checks data.xls.
+# Usage: e2e.sh CORVELLE XLRD_DUMP_HELPER
+set -euo pipefail
+program=$1
+check=$2
+for tool in Xvfb xdotool faketime /usr/bin/python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+display=":$((100 + RANDOM % 800))"
+cleanup() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96 ASAN_OPTIONS=detect_leaks=0
+faketime '2002-06-12 10:00:00' "$program" --data-dir "$work" &
+app=$!
+
+# Waits for a window of that title and prints its client origin "X Y".
+origin() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || { echo "no window '$1'" >&2; exit 1; }
+  xdotool getwindowgeometry "$id" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }'
+}
+# Clicks at a point given in twips from the client origin of the window titled $1.
+click() {
+  local x y
+  read -r x y < <(origin "$1")
+  xdotool mousemove $((x + ($2 + 7) / 15)) $((y + ($3 + 7) / 15)) click 1
+  sleep 0.4
+}
+type_text() {
+  xdotool key ctrl+End
+  xdotool type --delay 40 "$1"
+  sleep 0.3
+}
+
+# The day window opens on 2002-06-12. Its schedule box is at 360,3720 (2175 × 1935 twips).
+click Corvelle 1400 4600
+type_text "遠足の準備"
+# The calendar is before the schedule box in the tab order: go there and move to the next day.
+xdotool key shift+Tab Right
+sleep 0.6
+click Corvelle 1400 4600
+type_text "二日目"
+
+# "週日程" (240,0 1215 × 375): the day is stored, the week of 2002-06-13 is shown.
+click Corvelle 840 180
+# Thursday's schedule box: 2520 + 1800 × 3, 960 (1815 × 1575).
+click 週日程 8800 1700
+type_text "週の予定"
+
+# "月日程" (840,0 735 × 375): the week is stored, the month of 2002-06-13 is shown.
+click 週日程 1200 180
+# June 2002 starts on a Saturday: the 14th is cell 19 (row 2, Friday) at 840 + 1800 × 5, 840 + 1560 × 2.
+click 月日程 10700 4500
+type_text "月の予定"
+
+# "日記" (0,0 735 × 375), then "終了" (8280,0 1215 × 375).
+click 月日程 360 180
+click Corvelle 8880 180
+
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then echo "the program did not end after 終了" >&2; exit 1; fi
+wait "$app" || { echo "the program ended with an error" >&2; exit 1; }
+app=
+
+/usr/bin/python3 "$check" "$work/data.xls" \
+  73:1="遠足の準備" 74:1="二日目週の予定" 75:1="月の予定"

@@ -1,0 +1,394 @@
+// The moves between the day, week and month windows, shutdown, and the statistics button.
+
+#include "day/form1.h"
+#include "day/statistics.h"
+#include "month/form7.h"
+#include "resources/look.h"
+#include "shell/shell.h"
+#include "store/diarybook.h"
+#include "store/schoolyear.h"
+#include "week/form5.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QCalendarWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvelle;
+using store::AccessEvent;
+using Op = store::AccessEvent::Op;
+
+namespace {
+
+// 2002-06-12 is a Wednesday; its row is 74.
+const QDate kToday(2002, 6, 12);
+const int kTodayRow = store::diary_row_of(store::day_index_of(kToday));
+
+struct Harness {
+    Harness()
+        : memory(store::DiaryStore::inMemory())
+    {
+        memory.setObserver([this](const AccessEvent& e) {
+            if (failSaves && e.op == Op::Save)
+                throw store::StoreError(store::StoreError::Kind::Injected, QStringLiteral("保存に失敗（テスト）"));
+            events.push_back(e);
+        });
+        look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { messages << text; });
+        shell = std::make_unique<shell::Shell>(memory, [this](const QString& program, const QStringList& args) {
+            launches << (QStringList{program} + args);
+            return launcherWorks;
+        });
+        shell->setLeaveQuestion([this](QWidget*, const QString& text) {
+            questions << text;
+            return leaveWithoutSaving;
+        });
+        auto* day = new day::Form1(memory);
+        if (!day->load(kToday))
+            qFatal("the day window did not load");
+        day->show();
+        shell->adoptDayWindow(day);
+        events.clear();
+    }
+    ~Harness() { look::setErrorPresenter({}); }
+
+    // Which rows of which column were written, save by save.
+    QList<QString> saves() const
+    {
+        QList<QString> result;
+        QString current;
+        for (const AccessEvent& e : events) {
+            if (e.op == Op::Write && !current.contains(QStringLiteral("c%1 ").arg(e.column)))
+                current += QStringLiteral("c%1 ").arg(e.column);
+            if (e.op == Op::Save) {
+                result << current.trimmed();
+                current.clear();
+            }
+        }
+        return result;
+    }
+    int saveCount() const { return static_cast<int>(std::count_if(events.begin(), events.end(), [](const AccessEvent& e) { return e.op == Op::Save; })); }
+
+    QString state() const
+    {
+        QString s;
+        for (auto [id, name] : {std::pair{shell::WindowId::Day, 'D'}, {shell::WindowId::Week, 'W'}, {shell::WindowId::Month, 'M'}})
+            if (shell->isVisible(id))
+                s += QChar(name);
+        if (shell->isLoaded(shell::WindowId::Week))
+            s += QStringLiteral(" wL");
+        if (shell->isLoaded(shell::WindowId::Month))
+            s += QStringLiteral(" mL");
+        return s;
+    }
+
+    void act(const QString& action)
+    {
+        if (action == "週日程" && shell->isVisible(shell::WindowId::Day))
+            QTest::mouseClick(shell->dayWindow()->command1(), Qt::LeftButton);
+        else if (action == "月日程" && shell->isVisible(shell::WindowId::Day))
+            QTest::mouseClick(shell->dayWindow()->command2(), Qt::LeftButton);
+        else if (action == "終了")
+            QTest::mouseClick(shell->dayWindow()->command5(), Qt::LeftButton);
+        else if (action == "日記" && shell->isVisible(shell::WindowId::Week))
+            QTest::mouseClick(shell->weekWindow()->command1(), Qt::LeftButton);
+        else if (action == "月日程" && shell->isVisible(shell::WindowId::Week))
+            QTest::mouseClick(shell->weekWindow()->command2(), Qt::LeftButton);
+        else if (action == "日記" && shell->isVisible(shell::WindowId::Month))
+            QTest::mouseClick(shell->monthWindow()->command1(), Qt::LeftButton);
+        else if (action == "週日程" && shell->isVisible(shell::WindowId::Month))
+            QTest::mouseClick(shell->monthWindow()->command2(), Qt::LeftButton);
+        else if (action == "close" && shell->isVisible(shell::WindowId::Week))
+            shell->weekWindow()->close();
+        else if (action == "close" && shell->isVisible(shell::WindowId::Month))
+            shell->monthWindow()->close();
+        else if (action == "close" && shell->isVisible(shell::WindowId::Day))
+            shell->dayWindow()->close();
+        else
+            QFAIL(qPrintable("no such action here: " + action + " in state " + state()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    store::DiaryStore memory;
+    std::unique_ptr<shell::Shell> shell;
+    std::vector<AccessEvent> events;
+    QStringList messages;
+    QStringList questions;
+    QList<QStringList> launches;
+    bool failSaves = false;
+    bool leaveWithoutSaving = false;
+    bool launcherWorks = true;
+};
+
+void type(QPlainTextEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void stateTable_data();
+    void stateTable();
+    void exitWithOnlyTheDayWindowStoresTheDayOnly();
+    void exitStoresMonthThenWeekThenDay();
+    void closingTheMonthKeepsTheHiddenWeekLoaded();
+    void closedWeekLoadsAfreshAtTheDayWindowsDate();
+    void aWindowShownAgainShowsWhatAnotherStored();
+    void leavingAWindowWhoseStoreFailsKeepsItAndItsTexts_data();
+    void leavingAWindowWhoseStoreFailsKeepsItAndItsTexts();
+    void exitWithAFailingStoreAsksTheTeacher_data();
+    void exitWithAFailingStoreAsksTheTeacher();
+    void statisticsPassesThePathAsOneArgument_data();
+    void statisticsPassesThePathAsOneArgument();
+    void statisticsTellsWhatIsWrong();
+};
+
+// Each row: the actions from the start (day window visible), then the state after them.
+void ShellTest::stateTable_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("saves");
+    // The day window stores before it is left; the week and month windows store before they
+    // are left or closed.
+    QTest::newRow("start") << QStringList{} << "D" << 0;
+    QTest::newRow("D 週日程") << QStringList{"週日程"} << "W wL" << 1;
+    QTest::newRow("D 月日程") << QStringList{"月日程"} << "M mL" << 1;
+    QTest::newRow("W 日記") << QStringList{"週日程", "日記"} << "D wL" << 2;
+    QTest::newRow("W 月日程") << QStringList{"週日程", "月日程"} << "M wL mL" << 2;
+    QTest::newRow("W close") << QStringList{"週日程", "close"} << "D" << 2;
+    QTest::newRow("M 日記") << QStringList{"月日程", "日記"} << "D mL" << 2;
+    QTest::newRow("M 週日程") << QStringList{"月日程", "週日程"} << "W wL mL" << 2;
+    QTest::newRow("M close") << QStringList{"月日程", "close"} << "D" << 2;
+    QTest::newRow("W D W") << QStringList{"週日程", "日記", "週日程"} << "W wL" << 3;
+    QTest::newRow("D 終了") << QStringList{"終了"} << "" << 1;
+    QTest::newRow("D close") << QStringList{"close"} << "" << 1;
+}
+
+void ShellTest::stateTable()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QString, expected);
+    QFETCH(int, saves);
+    Harness h;
+    QSignalSpy finished(h.shell.get(), &shell::Shell::finished);
+    for (const QString& action : actions)
+        h.act(action);
+    QCOMPARE(h.state(), expected);
+    QCOMPARE(h.saveCount(), saves);
+    QCOMPARE(finished.count(), expected.isEmpty() ? 1 : 0);
+    QVERIFY(h.messages.isEmpty());
+}
+
+void ShellTest::exitWithOnlyTheDayWindowStoresTheDayOnly()
+{
+    Harness h;
+    type(h.shell->dayWindow()->text1(), QStringLiteral("職員会議"));
+    h.act("終了");
+    QCOMPARE(h.saveCount(), 1);
+    auto book = store::open_diary_book(h.memory);
+    QCOMPARE(book.read_cell(kTodayRow, store::column::kSchedule), QStringLiteral("職員会議"));
+}
+
+void ShellTest::exitStoresMonthThenWeekThenDay()
+{
+    Harness h;
+    h.act("週日程");
+    h.act("月日程");
+    h.act("日記");
+    h.events.clear();
+    h.act("終了");
+    // The month writes only schedules; the week schedules and subjects; the day everything.
+    const QList<QString> saves = h.saves();
+    QCOMPARE(saves.size(), 3);
+    QCOMPARE(saves[0], QStringLiteral("c2"));
+    QVERIFY2(saves[1].startsWith(QStringLiteral("c2 c4")) && !saves[1].contains(QStringLiteral("c11")), qPrintable(saves[1]));
+    QVERIFY2(saves[2].contains(QStringLiteral("c18")) && saves[2].contains(QStringLiteral("c19")), qPrintable(saves[2]));
+    QCOMPARE(h.state(), QString());
+}
+
+void ShellTest::closingTheMonthKeepsTheHiddenWeekLoaded()
+{
+    Harness h;
+    h.act("週日程");
+    type(h.shell->weekWindow()->text1(3), QStringLiteral("水曜の予定"));
+    h.act("月日程");
+    h.act("close");
+    QCOMPARE(h.state(), QStringLiteral("D wL"));
+    h.act("週日程");
+    QCOMPARE(h.shell->weekWindow()->text1(3)->toPlainText(), QStringLiteral("水曜の予定"));
+}
+
+void ShellTest::closedWeekLoadsAfreshAtTheDayWindowsDate()
+{
+    Harness h;
+    h.act("週日程");
+    h.act("close");
+    QCOMPARE(h.state(), QStringLiteral("D"));
+    h.shell->dayWindow()->monthView1()->setSelectedDate(QDate(2002, 9, 3)); // the teacher's pick
+    h.act("週日程");
+    QCOMPARE(h.shell->weekWindow()->date(), QDate(2002, 9, 3));
+}
+
+void ShellTest::aWindowShownAgainShowsWhatAnotherStored()
+{
+    Harness h;
+    type(h.shell->dayWindow()->text1(), QStringLiteral("日記で"));
+    h.act("月日程");
+    // The month window was loaded after the day stored: it shows the day's text.
+    const int cell = 6 + kToday.day() - 1; // June 2002 begins on a Saturday
+    QCOMPARE(h.shell->monthWindow()->text3(cell)->toPlainText(), QStringLiteral("日記で"));
+    type(h.shell->monthWindow()->text3(cell), QStringLiteral("、月日程で"));
+    h.act("週日程");
+    QCOMPARE(h.shell->weekWindow()->text1(3)->toPlainText(), QStringLiteral("日記で、月日程で"));
+    type(h.shell->weekWindow()->text1(3), QStringLiteral("、週日程で"));
+    h.act("日記");
+    QCOMPARE(h.shell->dayWindow()->text1()->toPlainText(), QStringLiteral("日記で、月日程で、週日程で"));
+    // The month window, hidden meanwhile, reloads too, and its next store writes the newest text.
+    h.act("月日程");
+    QCOMPARE(h.shell->monthWindow()->text3(cell)->toPlainText(), QStringLiteral("日記で、月日程で、週日程で"));
+}
+
+void ShellTest::leavingAWindowWhoseStoreFailsKeepsItAndItsTexts_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("day to week") << "D" << "週日程";
+    QTest::newRow("day to month") << "D" << "月日程";
+    QTest::newRow("week to day") << "W" << "日記";
+    QTest::newRow("week to month") << "W" << "月日程";
+    QTest::newRow("month to day") << "M" << "日記";
+    QTest::newRow("month to week") << "M" << "週日程";
+}
+
+void ShellTest::leavingAWindowWhoseStoreFailsKeepsItAndItsTexts()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, action);
+    Harness h;
+    if (window == "W")
+        h.act("週日程");
+    if (window == "M")
+        h.act("月日程");
+    QPlainTextEdit* box = window == "D" ? h.shell->dayWindow()->text1()
+                          : window == "W" ? h.shell->weekWindow()->text1(3)
+                                          : h.shell->monthWindow()->text3(6 + kToday.day() - 1);
+    type(box, QStringLiteral("消えない"));
+    const QString before = h.state();
+    h.failSaves = true;
+    h.act(action);
+    QCOMPARE(h.state(), before);
+    QCOMPARE(box->toPlainText(), QStringLiteral("消えない"));
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY(h.messages.first().contains(QStringLiteral("保存")));
+}
+
+void ShellTest::exitWithAFailingStoreAsksTheTeacher_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<bool>("leave");
+    QTest::newRow("day, stay") << QStringList{} << "終了" << false;
+    QTest::newRow("day, leave") << QStringList{} << "終了" << true;
+    QTest::newRow("close box, stay") << QStringList{} << "close" << false;
+    QTest::newRow("week loaded, stay") << QStringList{"週日程", "日記"} << "終了" << false;
+    QTest::newRow("month loaded, leave") << QStringList{"月日程", "日記"} << "終了" << true;
+    QTest::newRow("week closed, stay") << QStringList{"週日程"} << "close" << false;
+}
+
+void ShellTest::exitWithAFailingStoreAsksTheTeacher()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, exit);
+    QFETCH(bool, leave);
+    Harness h;
+    for (const QString& action : before)
+        h.act(action);
+    const QString state = h.state();
+    QSignalSpy finished(h.shell.get(), &shell::Shell::finished);
+    h.failSaves = true;
+    h.leaveWithoutSaving = leave;
+    h.act(exit);
+    // Asked once for each window whose store failed, until the teacher chooses to stay.
+    QVERIFY(!h.questions.isEmpty());
+    QVERIFY(h.questions.first().contains(QStringLiteral("失われます")));
+    if (!leave)
+        QCOMPARE(h.questions.size(), 1);
+    if (leave) {
+        QVERIFY(!h.state().contains('W') && !h.state().contains('M'));
+        if (exit == "終了")
+            QCOMPARE(finished.count(), 1);
+    } else {
+        QCOMPARE(h.state(), state);
+        QCOMPARE(finished.count(), 0);
+    }
+}
+
+void ShellTest::statisticsPassesThePathAsOneArgument_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << "diary";
+    QTest::newRow("spaces and quotes") << "my \"diary\" 2002 ' $(rm -rf x) ;";
+    QTest::newRow("Japanese") << "日記 フォルダー";
+}
+
+void ShellTest::statisticsPassesThePathAsOneArgument()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString path = QDir(dir.path()).filePath(folder + "/nikki.xls");
+    QFile nikki(path);
+    QVERIFY(nikki.open(QIODevice::WriteOnly));
+    nikki.close();
+    QStringList launched;
+    QVERIFY(day::openStatistics(nullptr, QDir(dir.path()).filePath(folder), [&](const QString& program, const QStringList& args) {
+        launched = QStringList{program} + args;
+        return true;
+    }));
+    QCOMPARE(launched, (QStringList{"xdg-open", QDir::cleanPath(path)}));
+}
+
+void ShellTest::statisticsTellsWhatIsWrong()
+{
+    Harness h;
+    // The in-memory store has no folder with nikki.xls in it.
+    QTest::mouseClick(h.shell->dayWindow()->command3(), Qt::LeftButton);
+    QCOMPARE(h.launches.size(), 0);
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY(h.messages.first().contains(QStringLiteral("nikki.xls")));
+    QCOMPARE(h.saveCount(), 0);
+
+    QTemporaryDir dir;
+    QFile nikki(QDir(dir.path()).filePath("nikki.xls"));
+    QVERIFY(nikki.open(QIODevice::WriteOnly));
+    nikki.close();
+    QStringList messages;
+    look::setErrorPresenter([&](QWidget*, const QString&, const QString& text) { messages << text; });
+    QVERIFY(!day::openStatistics(nullptr, dir.path(), [](const QString&, const QStringList&) { return false; }));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().contains(QStringLiteral("xdg-open")));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    look::installApplicationLook(app);
+    ShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell.moc"

@@ -1,0 +1,662 @@
+// The week window against an in-memory diary whose cells say where they are ("r8c2"), with every
+// workbook access recorded, so each test sees exactly which cells were read and written, and in
+// which order.
+
+#include "resources/look.h"
+#include "store/diarybook.h"
+#include "store/schoolyear.h"
+#include "week/form5.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+using corvelle::look::twipsRect;
+using corvelle::store::AccessEvent;
+using corvelle::store::DiaryStore;
+using corvelle::store::StoreError;
+using corvelle::week::Form5;
+using Op = AccessEvent::Op;
+
+Q_DECLARE_METATYPE(Op)
+
+namespace {
+
+// The fixture workbook: rows 1 to the end of the last week, columns 1 to 19.
+constexpr int kFixtureRows = 372;
+constexpr int kFixtureColumns = 19;
+
+QString cellText(int row, int column) { return QStringLiteral("r%1c%2").arg(row).arg(column); }
+
+QString describe(const AccessEvent& event)
+{
+    switch (event.op) {
+    case Op::Open:
+        return QStringLiteral("Open");
+    case Op::Read:
+        return QStringLiteral("Read %1 %2").arg(event.row).arg(event.column);
+    case Op::Write:
+        return QStringLiteral("Write %1 %2").arg(event.row).arg(event.column);
+    case Op::Save:
+        return QStringLiteral("Save");
+    case Op::Close:
+        return QStringLiteral("Close");
+    }
+    return {};
+}
+
+// The cells of the week whose Sunday lies in `sundayRow`, in reading order: the Sunday's
+// schedule, then Monday to Saturday each with its schedule and the subjects of periods 1..7.
+// Row 1 belongs to no day and is never touched.
+QList<std::pair<int, int>> weekCells(int sundayRow)
+{
+    QList<std::pair<int, int>> cells;
+    if (sundayRow > 1)
+        cells.append({sundayRow, 2});
+    for (int day = 1; day <= 6; ++day) {
+        const int row = sundayRow + day;
+        cells.append({row, 2});
+        for (int period = 1; period <= 7; ++period)
+            cells.append({row, period + 3});
+    }
+    return cells;
+}
+
+QStringList loadCycle(int sundayRow)
+{
+    QStringList events{QStringLiteral("Open")};
+    for (const auto& [row, column] : weekCells(sundayRow))
+        events << QStringLiteral("Read %1 %2").arg(row).arg(column);
+    events << QStringLiteral("Close");
+    return events;
+}
+
+QStringList storeCycle(int sundayRow)
+{
+    QStringList events{QStringLiteral("Open")};
+    for (const auto& [row, column] : weekCells(sundayRow))
+        events << QStringLiteral("Write %1 %2").arg(row).arg(column);
+    events << QStringLiteral("Save") << QStringLiteral("Close");
+    return events;
+}
+
+QTableView* calendarView(QCalendarWidget* calendar)
+{
+    return calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+// The cell of `date` in the calendar's grid, after turning to its month. The grid starts with the
+// weekday names; the first "1" in the first rows is the 1st of the shown month.
+QModelIndex cellOf(QCalendarWidget* calendar, QDate date)
+{
+    calendar->setCurrentPage(date.year(), date.month());
+    const QAbstractItemModel* model = calendarView(calendar)->model();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (model->data(index, Qt::DisplayRole).toString() == QLatin1String("1")) {
+                const int offset = row * 7 + column + date.day() - 1;
+                return model->index(offset / 7, offset % 7);
+            }
+        }
+    return {};
+}
+
+void clickDate(QCalendarWidget* calendar, QDate date, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTableView* view = calendarView(calendar);
+    const QModelIndex index = cellOf(calendar, date);
+    QVERIFY(index.isValid());
+    QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
+}
+
+// Replaces a box's text the way the teacher does: select all, delete, type (per character, so
+// Japanese text arrives as it would from an input method).
+void retype(QPlainTextEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n'))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), {});
+    }
+}
+
+} // namespace
+
+class Form5Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<DiaryStore> m_store;
+    std::unique_ptr<Form5> m_form;
+    QList<AccessEvent> m_events;
+    QStringList m_messages;
+    // One injected failure: the n-th event of this kind after arming throws, once.
+    std::optional<Op> m_failOp;
+    int m_failCountdown = 0;
+
+    QStringList events() const
+    {
+        QStringList list;
+        for (const auto& event : m_events)
+            list << describe(event);
+        return list;
+    }
+    int count(Op op) const
+    {
+        return static_cast<int>(std::count_if(m_events.cbegin(), m_events.cend(),
+                                               [op](const AccessEvent& e) { return e.op == op; }));
+    }
+    std::optional<QString> written(int row, int column) const
+    {
+        std::optional<QString> text;
+        for (const auto& event : m_events)
+            if (event.op == Op::Write && event.row == row && event.column == column)
+                text = event.text;
+        return text;
+    }
+    QString storedCell(int row, int column)
+    {
+        auto book = corvelle::store::open_diary_book(*m_store);
+        return book.read_cell(row, column);
+    }
+    void failAt(Op op, int nth)
+    {
+        m_failOp = op;
+        m_failCountdown = nth;
+    }
+    QStringList allTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < Form5::kDays; ++i)
+            texts << m_form->text1(i)->toPlainText();
+        for (int i = 0; i < Form5::kPeriodBoxes; ++i)
+            texts << m_form->text3(i)->toPlainText();
+        return texts;
+    }
+    QStringList labels() const
+    {
+        QStringList captions;
+        for (int i = 0; i < Form5::kDays; ++i)
+            captions << m_form->label4(i)->text();
+        return captions;
+    }
+    void loadShown(QDate date)
+    {
+        QVERIFY(m_form->load(date));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_events.clear();
+    }
+
+private slots:
+    void init()
+    {
+        m_store = DiaryStore::inMemory();
+        {
+            auto book = corvelle::store::open_diary_book(*m_store);
+            for (int row = 1; row <= kFixtureRows; ++row)
+                for (int column = 1; column <= kFixtureColumns; ++column)
+                    book.write_cell(row, column, cellText(row, column));
+            book.save_diary_book();
+        }
+        m_events.clear();
+        m_messages.clear();
+        m_failOp.reset();
+        m_store->setObserver([this](const AccessEvent& event) {
+            m_events.append(event);
+            if (m_failOp && *m_failOp == event.op && --m_failCountdown == 0) {
+                m_failOp.reset();
+                throw StoreError(StoreError::Kind::Injected, QStringLiteral("テストで起こした失敗"));
+            }
+        });
+        corvelle::look::setErrorPresenter(
+            [this](QWidget*, const QString&, const QString& text) { m_messages << text; });
+        m_form = std::make_unique<Form5>(*m_store);
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_store.reset();
+        corvelle::look::setErrorPresenter({});
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+
+        QTest::newRow("Command1") << "Command1" << "日記" << QRect(120, 0, 735, 375);
+        QTest::newRow("Command2") << "Command2" << "月日程" << QRect(840, 0, 735, 375);
+        QTest::newRow("MonthView1") << "MonthView1" << QString() << QRect(120, 480, 2325, 2160);
+        QTest::newRow("Monday header") << "Label1_0" << "月" << QRect(3360, 120, 495, 375);
+        QTest::newRow("Saturday header") << "Label1_5" << "土" << QRect(12240, 120, 495, 375);
+        QTest::newRow("Sunday header") << "Label1_6" << "日" << QRect(960, 3600, 495, 375);
+        QTest::newRow("Sunday date") << "Label4_0" << QString() << QRect(480, 4080, 1455, 375);
+        QTest::newRow("Thursday date, taller") << "Label4_4" << QString() << QRect(8160, 480, 1455, 495);
+        QTest::newRow("Saturday date") << "Label4_6" << QString() << QRect(11760, 480, 1455, 375);
+        QTest::newRow("Sunday schedule") << "Text1_0" << QString() << QRect(240, 4560, 1815, 1575);
+        QTest::newRow("Monday schedule") << "Text1_1" << QString() << QRect(2520, 960, 1815, 1575);
+        QTest::newRow("Saturday schedule") << "Text1_6" << QString() << QRect(11520, 960, 1815, 1575);
+        QTest::newRow("Monday period 1") << "Text3_0" << QString() << QRect(2520, 2520, 1815, 1080);
+        QTest::newRow("Tuesday period 5") << "Text3_11" << QString() << QRect(4320, 6840, 1815, 1080);
+        QTest::newRow("Saturday period 7") << "Text3_41" << QString() << QRect(11520, 9000, 1815, 1080);
+        QTest::newRow("period 1") << "Label3_0" << "1" << QRect(2160, 2760, 375, 615);
+        QTest::newRow("period 3, shorter") << "Label2_1" << "3" << QRect(2160, 4920, 375, 495);
+        QTest::newRow("period 4") << "Label3_2" << "4" << QRect(2160, 6000, 375, 615);
+        QTest::newRow("period 7") << "Label3_5" << "7" << QRect(2160, 9240, 375, 615);
+    }
+
+    // Every control where the layout puts it, also after the window has been resized.
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        const QRect expected = twipsRect(twips.x(), twips.y(), twips.width(), twips.height());
+
+        auto* widget = m_form->findChild<QWidget*>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(widget->geometry(), expected);
+        if (!caption.isNull()) {
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                QCOMPARE(label->text(), caption);
+            else
+                QCOMPARE(qobject_cast<QPushButton*>(widget)->text(), caption);
+        }
+        m_form->resize(1200, 900);
+        QCOMPARE(widget->geometry(), expected);
+        m_form->resize(500, 400);
+        QCOMPARE(widget->geometry(), expected);
+    }
+
+    void window()
+    {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("週日程"));
+        QCOMPARE(m_form->geometry(), twipsRect(615, 705, 14445, 10395));
+        QCOMPARE(m_form->size(), QSize(963, 693));
+        QVERIFY(m_form->maximumWidth() > 963); // sizable
+        QCOMPARE(m_form->findChildren<QPlainTextEdit*>(QRegularExpression(QStringLiteral("^Text3_\\d+$"))).size(), 42);
+        QCOMPARE(m_form->findChildren<QPlainTextEdit*>(QRegularExpression(QStringLiteral("^Text1_\\d$"))).size(), 7);
+        QCOMPARE(m_form->monthView1()->minimumDate(), QDate(2002, 4, 1));
+        QCOMPARE(m_form->monthView1()->maximumDate(), QDate(2003, 3, 31));
+        QVERIFY(m_events.isEmpty()); // building the window reads nothing
+    }
+
+    void buttonsAndCloseBoxOnlyAsk_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("日記") << "Command1" << QByteArray(SIGNAL(dayRequested()));
+        QTest::newRow("月日程") << "Command2" << QByteArray(SIGNAL(monthRequested()));
+        QTest::newRow("close box") << QString() << QByteArray(SIGNAL(closeRequested()));
+    }
+
+    // Leaving the window is the shell's decision; the window stores and hides nothing itself.
+    void buttonsAndCloseBoxOnlyAsk()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QByteArray, signal);
+        loadShown(QDate(2002, 4, 10));
+        QSignalSpy spy(m_form.get(), signal.constData());
+        if (trigger.isEmpty())
+            m_form->close();
+        else
+            QTest::mouseClick(m_form->findChild<QPushButton*>(trigger), Qt::LeftButton);
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(m_events.isEmpty());
+    }
+
+    void weekOfDate_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("sundayRow");
+        QTest::addColumn<int>("reads");
+
+        const QStringList firstWeek{"3月31日", "4月1日", "4月2日", "4月3日", "4月4日", "4月5日", "4月6日"};
+        for (int day = 1; day <= 6; ++day)
+            QTest::addRow("first week, 2002-04-0%d", day) << QDate(2002, 4, day) << firstWeek << 1 << 48;
+        const QStringList secondWeek{"4月7日", "4月8日", "4月9日", "4月10日", "4月11日", "4月12日", "4月13日"};
+        QTest::newRow("Sunday 2002-04-07") << QDate(2002, 4, 7) << secondWeek << 8 << 49;
+        QTest::newRow("Saturday 2002-04-13") << QDate(2002, 4, 13) << secondWeek << 8 << 49;
+        QTest::newRow("Sunday 2002-12-22")
+            << QDate(2002, 12, 22) << QStringList{"12月22日", "12月23日", "12月24日", "12月25日", "12月26日", "12月27日", "12月28日"}
+            << 267 << 49;
+        QTest::newRow("across the new year")
+            << QDate(2003, 1, 1) << QStringList{"12月29日", "12月30日", "12月31日", "1月1日", "1月2日", "1月3日", "1月4日"}
+            << 274 << 49;
+        const QStringList lastWeek{"3月30日", "3月31日", "4月1日", "4月2日", "4月3日", "4月4日", "4月5日"};
+        QTest::newRow("Sunday 2003-03-30") << QDate(2003, 3, 30) << lastWeek << 365 << 49;
+        QTest::newRow("last day 2003-03-31") << QDate(2003, 3, 31) << lastWeek << 365 << 49;
+    }
+
+    // The load reads the week's cells once, in order, and puts each into its box.
+    void weekOfDate()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QStringList, labels);
+        QFETCH(int, sundayRow);
+        QFETCH(int, reads);
+
+        QVERIFY(m_form->load(date));
+        QCOMPARE(this->labels(), labels);
+        QCOMPARE(m_form->date(), date);
+        QCOMPARE(count(Op::Read), reads);
+        QCOMPARE(events(), loadCycle(sundayRow));
+
+        QCOMPARE(m_form->text1(0)->toPlainText(), sundayRow > 1 ? cellText(sundayRow, 2) : QString());
+        for (int day = 1; day <= 6; ++day) {
+            const int row = sundayRow + day;
+            QCOMPARE(m_form->text1(day)->toPlainText(), cellText(row, 2));
+            for (int period = 1; period <= 7; ++period)
+                QCOMPARE(m_form->text3((day - 1) * 7 + period - 1)->toPlainText(), cellText(row, period + 3));
+        }
+    }
+
+    void storeAfterLoad_data() { weekOfDate_data(); }
+
+    // A store right after a load writes back exactly the cells the load read, in the same order,
+    // with the texts read, and always saves.
+    void storeAfterLoad()
+    {
+        QFETCH(QDate, date);
+        QFETCH(int, sundayRow);
+
+        QVERIFY(m_form->load(date));
+        QList<AccessEvent> loaded = m_events;
+        m_events.clear();
+        QVERIFY(m_form->data_save());
+        QCOMPARE(events(), storeCycle(sundayRow));
+
+        const QList<AccessEvent> stored = m_events;
+        loaded.removeIf([](const AccessEvent& e) { return e.op != Op::Read; });
+        QList<AccessEvent> writes = stored;
+        writes.removeIf([](const AccessEvent& e) { return e.op != Op::Write; });
+        QCOMPARE(writes.size(), loaded.size());
+        for (qsizetype i = 0; i < writes.size(); ++i) {
+            QCOMPARE(writes[i].row, loaded[i].row);
+            QCOMPARE(writes[i].column, loaded[i].column);
+            QCOMPARE(writes[i].text, cellText(loaded[i].row, loaded[i].column));
+        }
+    }
+
+    void boxWritesItsCell_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+
+        // Week of Sunday 2002-04-07: Sunday in row 8, Monday 9 … Saturday 14.
+        QTest::newRow("Tuesday period 5") << "Text3_11" << "国語" << 10 << 8;
+        QTest::newRow("Monday period 1") << "Text3_0" << "算数" << 9 << 4;
+        QTest::newRow("Monday period 7") << "Text3_6" << "音楽" << 9 << 10;
+        QTest::newRow("Wednesday period 7") << "Text3_20" << "体育" << 11 << 10;
+        QTest::newRow("Saturday period 1") << "Text3_35" << "理科" << 14 << 4;
+        QTest::newRow("Saturday period 7") << "Text3_41" << "図工" << 14 << 10;
+        QTest::newRow("Sunday schedule") << "Text1_0" << "遠足\n雨天中止" << 8 << 2;
+        QTest::newRow("Friday schedule") << "Text1_5" << "職員会議" << 13 << 2;
+        QTest::newRow("emptied period box") << "Text3_11" << QString() << 10 << 8;
+        QTest::newRow("emptied schedule") << "Text1_6" << QString() << 14 << 2;
+    }
+
+    // A box shows and stores its own cell; an emptied box clears it.
+    void boxWritesItsCell()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        QFETCH(int, column);
+
+        loadShown(QDate(2002, 4, 10));
+        auto* edit = m_form->findChild<QPlainTextEdit*>(box);
+        QVERIFY(edit);
+        QCOMPARE(edit->toPlainText(), cellText(row, column));
+
+        retype(edit, typed);
+        QCOMPARE(edit->toPlainText(), typed);
+        QVERIFY(m_form->data_save());
+        QCOMPARE(written(row, column), std::optional<QString>(typed));
+        QCOMPARE(storedCell(row, column), typed);
+        // Nothing else changed.
+        QCOMPARE(storedCell(row, column == 2 ? 4 : 2), cellText(row, column == 2 ? 4 : 2));
+    }
+
+    void calendarChange_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<int>("key");           // a key on the calendar, or 0
+        QTest::addColumn<QDate>("clicked");     // a date clicked, if no key
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QDate>("selected");    // the calendar's date afterwards
+        QTest::addColumn<int>("loadedSunday");  // row of the Sunday of the week loaded, 0: none
+
+        const QDate wednesday(2002, 4, 10); // week of rows 8..14
+        const int left = Qt::LeftButton;
+        QTest::newRow("click, other week") << wednesday << 0 << QDate(2002, 4, 17) << left << QDate(2002, 4, 17) << 15;
+        QTest::newRow("click, same week") << wednesday << 0 << QDate(2002, 4, 12) << left << QDate(2002, 4, 12) << 8;
+        QTest::newRow("click, into the first week")
+            << wednesday << 0 << QDate(2002, 4, 2) << left << QDate(2002, 4, 2) << 1;
+        QTest::newRow("click, selected date") << wednesday << 0 << wednesday << left << wednesday << 0;
+        QTest::newRow("right click, other date")
+            << wednesday << 0 << QDate(2002, 4, 24) << int(Qt::RightButton) << wednesday << 0;
+        QTest::newRow("key Right from Saturday")
+            << QDate(2002, 4, 13) << int(Qt::Key_Right) << QDate() << 0 << QDate(2002, 4, 14) << 15;
+        QTest::newRow("key Left from Sunday")
+            << QDate(2002, 4, 7) << int(Qt::Key_Left) << QDate() << 0 << QDate(2002, 4, 6) << 1;
+        QTest::newRow("key Down") << wednesday << int(Qt::Key_Down) << QDate() << 0 << QDate(2002, 4, 17) << 15;
+        QTest::newRow("key Up") << wednesday << int(Qt::Key_Up) << QDate() << 0 << QDate(2002, 4, 3) << 1;
+        QTest::newRow("key PageDown") << wednesday << int(Qt::Key_PageDown) << QDate() << 0 << QDate(2002, 5, 10) << 36;
+        QTest::newRow("key Right, same week")
+            << wednesday << int(Qt::Key_Right) << QDate() << 0 << QDate(2002, 4, 11) << 8;
+    }
+
+    // Whatever moves the calendar, the shown week is stored once, by its own rows, before the
+    // new week is read; a press that moves nothing still stores.
+    void calendarChange()
+    {
+        QFETCH(QDate, start);
+        QFETCH(int, key);
+        QFETCH(QDate, clicked);
+        QFETCH(int, button);
+        QFETCH(QDate, selected);
+        QFETCH(int, loadedSunday);
+
+        loadShown(start);
+        const int shownSunday = 8; // every start lies in the week of rows 8..14
+        retype(m_form->text3(11), QStringLiteral("書写"));
+        m_events.clear();
+
+        if (key)
+            QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key(key));
+        else
+            clickDate(m_form->monthView1(), clicked, Qt::MouseButton(button));
+
+        QCOMPARE(m_form->date(), selected);
+        QStringList expected = storeCycle(shownSunday);
+        if (loadedSunday)
+            expected += loadCycle(loadedSunday);
+        QCOMPARE(events(), expected);
+        QCOMPARE(count(Op::Save), 1);
+        QCOMPARE(written(10, 8), std::optional<QString>(QStringLiteral("書写")));
+        QCOMPARE(storedCell(10, 8), QStringLiteral("書写"));
+        const QDate sunday = selected.addDays(-(selected.dayOfWeek() % 7));
+        QCOMPARE(m_form->label4(0)->text(), QStringLiteral("%1月%2日").arg(sunday.month()).arg(sunday.day()));
+    }
+
+    void monthArrowStores()
+    {
+        loadShown(QDate(2002, 4, 10));
+        auto* next = m_form->monthView1()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+        QVERIFY(next);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(events(), storeCycle(8));
+        QCOMPARE(m_form->date(), QDate(2002, 4, 10));
+    }
+
+    void changeAfterPress_data()
+    {
+        QTest::addColumn<bool>("typeBetween");
+        QTest::addColumn<bool>("byKey"); // else the program moves the calendar
+        QTest::newRow("typed, then a key") << true << true;
+        QTest::newRow("nothing typed, then a key") << false << true;
+        QTest::newRow("typed, then a date set with notification") << true << false;
+    }
+
+    // A press on the selected date stores; a later change of date is one of its own and stores
+    // again, so nothing typed in between is lost.
+    void changeAfterPress()
+    {
+        QFETCH(bool, typeBetween);
+        QFETCH(bool, byKey);
+        loadShown(QDate(2002, 4, 10));
+        clickDate(m_form->monthView1(), QDate(2002, 4, 10));
+        QCOMPARE(count(Op::Save), 1);
+        if (typeBetween)
+            retype(m_form->text1(3), QStringLiteral("参観日"));
+        m_events.clear();
+
+        if (byKey)
+            QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key_Down);
+        else
+            m_form->monthView1()->setSelectedDate(QDate(2002, 4, 17));
+        QCOMPARE(m_form->date(), QDate(2002, 4, 17));
+        QCOMPARE(events(), storeCycle(8) + loadCycle(15));
+        if (typeBetween)
+            QCOMPARE(storedCell(11, 2), QStringLiteral("参観日"));
+    }
+
+    void failureKeepsTexts_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<Op>("failOp");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<bool>("result"); // what a direct call returns
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("opens");
+
+        const QString load = QStringLiteral("読み込めませんでした");
+        const QString store = QStringLiteral("保存できませんでした");
+        const QString change = QStringLiteral("日付を切り替えられませんでした");
+        QTest::newRow("reload, open") << "reload" << Op::Open << 1 << false << load << 1;
+        QTest::newRow("reload, first read") << "reload" << Op::Read << 1 << false << load << 1;
+        QTest::newRow("reload, read halfway") << "reload" << Op::Read << 25 << false << load << 1;
+        QTest::newRow("reload, last read") << "reload" << Op::Read << 49 << false << load << 1;
+        QTest::newRow("data_save, open") << "save" << Op::Open << 1 << false << store << 1;
+        QTest::newRow("data_save, write") << "save" << Op::Write << 10 << false << store << 1;
+        QTest::newRow("data_save, save") << "save" << Op::Save << 1 << false << store << 1;
+        QTest::newRow("key, store fails") << "key" << Op::Save << 1 << false << change << 1;
+        QTest::newRow("key, load fails") << "key" << Op::Read << 3 << false << load << 2;
+        QTest::newRow("click, press store fails") << "click" << Op::Write << 3 << false << store << 1;
+        QTest::newRow("click, load fails") << "click" << Op::Read << 30 << false << load << 2;
+    }
+
+    // A failed access tells the teacher once, and the boxes, the calendar and the labels keep
+    // showing the week the boxes belong to.
+    void failureKeepsTexts()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(Op, failOp);
+        QFETCH(int, nth);
+        QFETCH(bool, result);
+        QFETCH(QString, message);
+        QFETCH(int, opens);
+
+        const QDate start(2002, 4, 10);
+        loadShown(start);
+        retype(m_form->text1(0), QStringLiteral("運動会"));
+        retype(m_form->text3(41), QStringLiteral("学活"));
+        const QStringList texts = allTexts();
+        const QStringList captions = labels();
+        m_events.clear();
+        failAt(failOp, nth);
+
+        if (trigger == QLatin1String("reload"))
+            QCOMPARE(m_form->reloadWeek(), result);
+        else if (trigger == QLatin1String("save"))
+            QCOMPARE(m_form->data_save(), result);
+        else if (trigger == QLatin1String("key"))
+            QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key_Down);
+        else
+            clickDate(m_form->monthView1(), QDate(2002, 4, 24));
+
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(message), qPrintable(m_messages.first()));
+        QCOMPARE(count(Op::Open), opens);
+        QCOMPARE(allTexts(), texts);
+        QCOMPARE(m_form->date(), start);
+        QCOMPARE(labels(), captions);
+
+        // The window goes on: the next store writes the kept texts into the kept week.
+        m_events.clear();
+        QVERIFY(m_form->data_save());
+        QCOMPARE(events(), storeCycle(8));
+        QCOMPARE(storedCell(8, 2), QStringLiteral("運動会"));
+        QCOMPARE(storedCell(14, 10), QStringLiteral("学活"));
+    }
+
+    // Blank boxes of a week that could not be read must never be stored over the diary.
+    void failedFirstLoadStoresNothing()
+    {
+        failAt(Op::Read, 5);
+        QVERIFY(!m_form->load(QDate(2002, 4, 10)));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_form->text3(0)->isReadOnly());
+        for (const QString& text : allTexts())
+            QVERIFY(text.isEmpty());
+
+        m_events.clear();
+        QVERIFY(m_form->data_save());
+        QVERIFY(m_events.isEmpty());
+        QCOMPARE(storedCell(8, 2), cellText(8, 2));
+
+        // Reading again, once the workbook is readable, shows the week and allows editing.
+        m_events.clear();
+        QVERIFY(m_form->reloadWeek());
+        QCOMPARE(events(), loadCycle(8));
+        QVERIFY(!m_form->text3(0)->isReadOnly());
+        QCOMPARE(m_form->text3(0)->toPlainText(), cellText(9, 4));
+    }
+
+    // Reloading reads the shown week again, even with the calendar turned to another month, and
+    // shows what the workbook holds.
+    void reloadReadsShownWeek()
+    {
+        loadShown(QDate(2002, 4, 10));
+        retype(m_form->text1(2), QStringLiteral("家庭訪問"));
+        m_form->monthView1()->setCurrentPage(2002, 9);
+        m_events.clear();
+        QVERIFY(m_form->reloadWeek());
+        QCOMPARE(events(), loadCycle(8));
+        QCOMPARE(m_form->text1(2)->toPlainText(), cellText(10, 2));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    corvelle::look::installApplicationLook(app);
+    Form5Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_form5.moc"
