@@ -19,6 +19,15 @@ void destroy(QPointer<Window>& window)
     }
 }
 
+// A hidden window stored its texts when it was left, and another window may have stored newer
+// texts into the same rows since: before it stores again (at exit), it takes them in, so that
+// it writes nothing older. Should that load fail, it has nothing unsaved and need not store.
+template <typename Window>
+bool isCurrent(Window* window, bool (Window::*reload)())
+{
+    return window->isVisible() || (window->*reload)();
+}
+
 bool askTheTeacher(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Corvelle"), text, QMessageBox::NoButton, parent);
@@ -195,7 +204,8 @@ bool Shell::unloadWeek(bool exiting)
 {
     if (!m_week)
         return true;
-    if (!m_week->data_save() && !confirmLeave(m_week, QStringLiteral("週日程の画面")))
+    if (isCurrent(m_week.data(), &week::Form5::reloadWeek) && !m_week->data_save()
+        && !confirmLeave(m_week, QStringLiteral("週日程の画面")))
         return false;
     destroy(m_week);
     if (!exiting)
@@ -207,7 +217,8 @@ bool Shell::unloadMonth(bool exiting)
 {
     if (!m_month)
         return true;
-    if (!m_month->save_Calender() && !confirmLeave(m_month, QStringLiteral("月日程の画面")))
+    if (isCurrent(m_month.data(), &month::Form7::reloadMonth) && !m_month->save_Calender()
+        && !confirmLeave(m_month, QStringLiteral("月日程の画面")))
         return false;
     destroy(m_month);
     if (!exiting)

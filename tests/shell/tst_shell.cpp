@@ -143,6 +143,7 @@ private slots:
     void stateTable();
     void exitWithOnlyTheDayWindowStoresTheDayOnly();
     void exitStoresMonthThenWeekThenDay();
+    void exitDoesNotWriteAHiddenWindowsOlderTexts();
     void closingTheMonthKeepsTheHiddenWeekLoaded();
     void closedWeekLoadsAfreshAtTheDayWindowsDate();
     void aWindowShownAgainShowsWhatAnotherStored();
@@ -217,6 +218,22 @@ void ShellTest::exitStoresMonthThenWeekThenDay()
     QVERIFY2(saves[1].startsWith(QStringLiteral("c2 c4")) && !saves[1].contains(QStringLiteral("c11")), qPrintable(saves[1]));
     QVERIFY2(saves[2].contains(QStringLiteral("c18")) && saves[2].contains(QStringLiteral("c19")), qPrintable(saves[2]));
     QCOMPARE(h.state(), QString());
+}
+
+void ShellTest::exitDoesNotWriteAHiddenWindowsOlderTexts()
+{
+    Harness h;
+    h.act("週日程");
+    h.act("月日程"); // the week window, hidden now, still shows Friday's schedule empty
+    const QDate friday = kToday.addDays(2);
+    type(h.shell->monthWindow()->text3(6 + friday.day() - 1), QStringLiteral("月日程で書いた"));
+    h.act("日記");
+    h.act("終了");
+    // Day, week and month when each was left; then month, week and day at exit.
+    QCOMPARE(h.saves().size(), 6);
+    auto book = store::open_diary_book(h.memory);
+    QCOMPARE(book.read_cell(store::diary_row_of(store::day_index_of(friday)), store::column::kSchedule),
+             QStringLiteral("月日程で書いた"));
 }
 
 void ShellTest::closingTheMonthKeepsTheHiddenWeekLoaded()
