@@ -230,14 +230,9 @@ bool Form1::start_data(const std::int16_t& Hizuke)
         return false;
     }
     DayTexts texts;
-    try {
-        store::DiaryBook book = store::open_diary_book(m_store);
-        texts = readDay(book, store::diary_row_of(Hizuke));
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
-        look::reportStoreError(this, m_opening ? look::Action::Open : look::Action::Load, error);
+    if (!look::accessDiary(this, m_store, m_opening ? look::Action::Open : look::Action::Load,
+                           [&](store::DiaryBook& book) { texts = readDay(book, store::diary_row_of(Hizuke)); }))
         return false;
-    }
     recordShownIndex(Hizuke);
     showOnCalendar(Hizuke);
     showTexts(texts);
@@ -277,16 +272,10 @@ bool Form1::storeShownDay()
     const std::optional<std::int16_t> shown = shownIndex();
     if (!shown)
         return true; // nothing was loaded, so nothing typed belongs to a day
-    try {
-        store::DiaryBook book = store::open_diary_book(m_store);
+    return look::accessDiary(this, m_store, look::Action::Store, [&](store::DiaryBook& book) {
         writeDay(book, store::diary_row_of(*shown), shownTexts());
         book.save_diary_book();
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
-        look::reportStoreError(this, look::Action::Store, error);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool Form1::reloadShownDay()

@@ -284,17 +284,13 @@ bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
     // Read the whole month before touching a cell, so that a failure leaves the grid as it was.
     std::array<QString, kCells> texts;
     std::array<bool, kCells> inMonth{};
-    try {
-        store::DiaryBook book = store::open_diary_book(m_store);
-        grid.walk([&](int n, int k) {
-            texts[static_cast<std::size_t>(k)] = book.read_cell(grid.rowOf(n), store::column::kSchedule);
-            inMonth[static_cast<std::size_t>(k)] = true;
-        });
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
-        look::reportStoreError(this, look::Action::Load, error);
+    if (!look::accessDiary(this, m_store, look::Action::Load, [&](store::DiaryBook& book) {
+            grid.walk([&](int n, int k) {
+                texts[static_cast<std::size_t>(k)] = book.read_cell(grid.rowOf(n), store::column::kSchedule);
+                inMonth[static_cast<std::size_t>(k)] = true;
+            });
+        }))
         return false;
-    }
 
     m_label3->setText(QString::number(m) + QStringLiteral("月"));
     m_label3->resize(m_label3->sizeHint()); // the caption takes the size of its text
@@ -319,18 +315,12 @@ bool Form7::save_Calender()
     if (!m_shownMonth)
         return true;
     const MonthGrid grid(*m_shownMonth);
-    try {
-        store::DiaryBook book = store::open_diary_book(m_store);
+    return look::accessDiary(this, m_store, look::Action::Store, [&](store::DiaryBook& book) {
         grid.walk([&](int n, int k) {
             book.write_cell(grid.rowOf(n), store::column::kSchedule, m_text3[static_cast<std::size_t>(k)]->toPlainText());
         });
         book.save_diary_book();
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
-        look::reportStoreError(this, look::Action::Store, error);
-        return false;
-    }
-    return true;
+    });
 }
 
 void Form7::cal_change(const std::int16_t& Y, const std::int16_t& m, const std::int16_t& d)

@@ -278,6 +278,20 @@ void reportStoreError(QWidget* parent, Action action, const store::StoreError& e
     reportProblem(parent, storeErrorText(action, error));
 }
 
+bool accessDiary(QWidget* parent, const store::DiaryStore& diary, Action action,
+                 const std::function<void(store::DiaryBook&)>& access)
+{
+    try {
+        store::DiaryBook book = store::open_diary_book(diary);
+        access(book);
+        book.close_diary_book();
+    } catch (const store::StoreError& error) {
+        reportStoreError(parent, action, error);
+        return false;
+    }
+    return true;
+}
+
 void reportProblem(QWidget* parent, const QString& text)
 {
     const QString title = QStringLiteral("Corvelle");

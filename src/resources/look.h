@@ -20,6 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace corvelle::store {
+class DiaryBook;
+class DiaryStore;
 class StoreError;
 }
 
@@ -107,6 +109,10 @@ enum class Action { Open, Load, Store, StoreAndLoad };
 // Tests replace the presenter so that no dialog blocks them.
 void reportStoreError(QWidget* parent, Action action, const store::StoreError& error);
 QString storeErrorText(Action action, const store::StoreError& error);
+// One complete workbook access: opens data.xls, lets `access` read, write and save, closes it.
+// A failure is told to the teacher; gives whether the whole access went through.
+bool accessDiary(QWidget* parent, const store::DiaryStore& diary, Action action,
+                 const std::function<void(store::DiaryBook&)>& access);
 // Any other problem the teacher must hear of, through the same presenter.
 void reportProblem(QWidget* parent, const QString& text);
 using ErrorPresenter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;

@@ -251,15 +251,11 @@ bool Form5::dascalender(const std::int16_t& Hizuke)
     // Read everything first: a read that fails halfway must not leave a mix of two weeks.
     std::vector<QString> texts;
     texts.reserve(cells.size());
-    try {
-        auto book = store::open_diary_book(m_store);
-        for (const WeekCell& cell : cells)
-            texts.push_back(book.read_cell(cell.row, cell.column));
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
-        look::reportStoreError(this, look::Action::Load, error);
+    if (!look::accessDiary(this, m_store, look::Action::Load, [&](store::DiaryBook& book) {
+            for (const WeekCell& cell : cells)
+                texts.push_back(book.read_cell(cell.row, cell.column));
+        }))
         return false;
-    }
 
     // Boxes of days without a row are blank.
     for (auto* box : m_text1)
@@ -282,17 +278,11 @@ bool Form5::storeShownWeek(look::Action action)
 {
     if (!m_shownDate.isValid())
         return true; // nothing read, nothing to store
-    try {
-        auto book = store::open_diary_book(m_store);
+    return look::accessDiary(this, m_store, action, [&](store::DiaryBook& book) {
         for (const WeekCell& cell : cellsOfWeek(sundayIndexOf(m_shownDate)))
             book.write_cell(cell.row, cell.column, boxOf(cell.day, cell.period)->toPlainText());
         book.save_diary_book();
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
-        look::reportStoreError(this, action, error);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool Form5::reloadWeek()
