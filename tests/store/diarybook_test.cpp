@@ -220,6 +220,8 @@ struct BadFile {
     StoreError::Kind kind;
 };
 
+void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
+
 class DamagedFile : public testing::TestWithParam<BadFile> {};
 
 TEST_P(DamagedFile, IsRefusedAndNeverWritten)
@@ -256,6 +258,28 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{"text", [] { return QByteArray("日付,今日の予定\n2002/04/01,始業式\n"); },
                             StoreError::Kind::NotWorkbook}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Spreadsheet programs name the sheet "Sheet1", and the teacher may add sheets before it.
+class SheetName : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(SheetName, IsFoundWhateverItsCaseAndPlace)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    const auto [fixture, schedule] = GetParam();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/") + fixture, store.path()));
+    ASSERT_TRUE(QFile::setPermissions(store.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    {
+        DiaryBook book = open_diary_book(store);
+        EXPECT_EQ(book.read_cell(diary_row_of(1), column::kSchedule), QString::fromUtf8(schedule));
+        book.write_cell(diary_row_of(200), column::kImpressions, QStringLiteral("秋の遠足"));
+        book.save_diary_book();
+    }
+    EXPECT_EQ(open_diary_book(store).read_cell(diary_row_of(200), column::kImpressions), QStringLiteral("秋の遠足"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SheetName, testing::Values(std::pair{"case-sheet.xls", "大文字のシート"},
+                                                                  std::pair{"other-first.xls", "二枚目のシート"}));
 
 TEST(DiaryFile, MissingFileIsReported)
 {
