@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes either parse or are refused with FormatError; a parsed workbook
-// reads, takes a write, serializes, and its output parses again.
+// reads, takes writes, serializes, and its output parses again with only the written cell
+// changed.
 //
 // Input that starts like a compound file is taken as a whole .xls file; anything else is taken
 // as the Workbook stream itself and wrapped in a compound file, so that the record layer gets
@@ -35,15 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Workbook wb = Workbook::parse(bytes);
         if (wb.sheetCount() == 0)
             return 0;
+        QString before[8][8];
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c)
-                (void)wb.cellText(0, r, c);
+                before[r][c] = wb.cellText(0, r, c);
         (void)wb.findSheet(QStringLiteral("sheet1"));
+        // Twice, so that the first text's string is left unnamed and may be taken again.
+        wb.setCellText(0, 1, 1, QStringLiteral("fuzz"));
         wb.setCellText(0, 1, 1, QStringLiteral("fuzz 試験"));
         const QByteArray out = wb.serialize();
         Workbook again = Workbook::parse(out);
         if (again.cellText(0, 1, 1) != QStringLiteral("fuzz 試験"))
             std::abort(); // a write that does not read back
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if ((r != 1 || c != 1) && again.cellText(0, r, c) != before[r][c])
+                    std::abort(); // a cell that was not written changed
     } catch (const FormatError&) {
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "store/xls/workbook.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace corvelle::xls {
@@ -78,9 +79,53 @@ void PieceReader::bytes(std::size_t n, QByteArray* into)
     }
 }
 
+PieceReader::Position PieceReader::position()
+{
+    skipEmptyPieces();
+    return {m_piece, m_offset};
+}
+
 SharedString PieceReader::string(bool wideLength)
 {
     SharedString s;
+    readString(wideLength, &s);
+    return s;
+}
+
+bool PieceReader::skipString(bool wideLength)
+{
+    // Most strings lie whole in the current piece: then their size says where they end.
+    skipEmptyPieces();
+    if (m_piece < m_pieces.size()) {
+        const Piece& p = m_pieces[m_piece];
+        const unsigned char* d = p.data + m_offset;
+        const std::size_t left = p.size - m_offset;
+        const std::size_t lengthSize = wideLength ? 2 : 1;
+        const std::size_t flagsAt = lengthSize;
+        if (left > flagsAt) {
+            const std::uint8_t flags = d[flagsAt];
+            const std::size_t runsAt = flagsAt + 1;
+            const std::size_t extAt = runsAt + ((flags & kRichSt) ? 2 : 0);
+            const std::size_t header = extAt + ((flags & kExtSt) ? 4 : 0);
+            if (left >= header) {
+                const std::uint64_t cch = wideLength ? le16(d) : d[0];
+                const std::uint64_t runCount = (flags & kRichSt) ? le16(d + runsAt) : 0;
+                const std::uint64_t extSize = (flags & kExtSt) ? le32(d + extAt) : 0;
+                const std::uint64_t size =
+                    header + cch * ((flags & kHighByte) ? 2 : 1) + runCount * 4 + extSize;
+                if (size <= left) {
+                    m_offset += std::size_t(size);
+                    m_left -= std::size_t(size);
+                    return runCount == 0 && extSize == 0;
+                }
+            }
+        }
+    }
+    return readString(wideLength, nullptr);
+}
+
+bool PieceReader::readString(bool wideLength, SharedString* into)
+{
     const std::uint32_t cch = wideLength ? u16() : byte();
     std::uint8_t flags = byte();
     std::uint32_t runCount = 0;
@@ -93,8 +138,11 @@ SharedString PieceReader::string(bool wideLength)
     // check keeps the allocation below bounded by the input.
     if (cch > remaining())
         cutShort("the characters of a string");
-    s.text.resize(qsizetype(cch));
-    QChar* out = s.text.data();
+    QChar* out = nullptr;
+    if (into) {
+        into->text.resize(qsizetype(cch));
+        out = into->text.data();
+    }
     bool high = flags & kHighByte;
     std::uint32_t done = 0;
     while (done < cch) {
@@ -121,18 +169,25 @@ SharedString PieceReader::string(bool wideLength)
             continue;
         }
         const std::size_t take = std::min<std::size_t>(avail, cch - done);
-        const unsigned char* src = p.data + m_offset;
-        for (std::size_t i = 0; i < take; ++i)
-            out[done + i] = high ? QChar(le16(src + 2 * i)) : QChar(char16_t(src[i]));
+        if (out) {
+            const unsigned char* src = p.data + m_offset;
+            if (high) {
+                for (std::size_t i = 0; i < take; ++i)
+                    out[done + i] = QChar(le16(src + 2 * i));
+            } else {
+                for (std::size_t i = 0; i < take; ++i)
+                    out[done + i] = QChar(char16_t(src[i]));
+            }
+        }
         done += std::uint32_t(take);
         m_offset += take * charSize;
         m_left -= take * charSize;
     }
     if (runCount)
-        bytes(std::size_t(runCount) * 4, &s.runs);
+        bytes(std::size_t(runCount) * 4, into ? &into->runs : nullptr);
     if (extSize)
-        bytes(extSize, &s.ext);
-    return s;
+        bytes(extSize, into ? &into->ext : nullptr);
+    return runCount == 0 && extSize == 0;
 }
 
 std::vector<SharedString> readSharedStrings(PieceReader& reader, std::uint32_t count)
@@ -143,53 +198,38 @@ std::vector<SharedString> readSharedStrings(PieceReader& reader, std::uint32_t c
     return strings;
 }
 
+std::vector<StringSpan> locateSharedStrings(PieceReader& reader, std::uint32_t count)
+{
+    std::vector<StringSpan> spans;
+    // Every string takes at least three bytes: the count cannot make us reserve beyond the data.
+    spans.reserve(std::min<std::size_t>(count, reader.remaining() / 3));
+    for (std::uint32_t i = 0; i < count && !reader.atEnd(); ++i) {
+        StringSpan span;
+        const PieceReader::Position from = reader.position();
+        span.plain = reader.skipString();
+        // Not position(): that would step past the end of the piece the string ends in.
+        const PieceReader::Position to = reader.endOfLastRead();
+        span.piece = std::uint32_t(from.piece);
+        span.offset = std::uint32_t(from.offset);
+        span.endPiece = std::uint32_t(to.piece);
+        span.endOffset = std::uint32_t(to.offset);
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+SharedString readSpan(const std::vector<PieceReader::Piece>& pieces, const StringSpan& span)
+{
+    std::vector<PieceReader::Piece> own(pieces.begin() + span.piece,
+                                        pieces.begin() + span.endPiece + 1);
+    own.back().size = span.endOffset;
+    own.front().data += span.offset;
+    own.front().size -= span.offset;
+    PieceReader reader(std::move(own));
+    return reader.string();
+}
+
 namespace {
-
-// Fills records of at most kMaxRecordPayload bytes, going on in CONTINUE records.
-class PieceWriter {
-public:
-    explicit PieceWriter(QByteArray& out) : m_out(out) {}
-    void begin(std::uint16_t type)
-    {
-        m_recordStart = m_out.size();
-        put16(m_out, type);
-        put16(m_out, 0);
-        m_used = 0;
-    }
-    void finish() { set16(m_out, m_recordStart + 2, std::uint32_t(m_used)); }
-    void next()
-    {
-        finish();
-        begin(rt::Continue);
-    }
-    int room() const { return kMaxRecordPayload - m_used; }
-    qsizetype offsetInRecord() const { return m_out.size() - m_recordStart; }
-    void u8(std::uint8_t v)
-    {
-        m_out.append(char(v));
-        m_used += 1;
-    }
-    void u16(std::uint32_t v)
-    {
-        put16(m_out, v);
-        m_used += 2;
-    }
-    void u32(std::uint32_t v)
-    {
-        put32(m_out, v);
-        m_used += 4;
-    }
-    void raw(const char* p, int n)
-    {
-        m_out.append(p, n);
-        m_used += n;
-    }
-
-private:
-    QByteArray& m_out;
-    qsizetype m_recordStart = 0;
-    int m_used = 0;
-};
 
 bool fitsIn8Bit(const QString& s)
 {
@@ -198,71 +238,143 @@ bool fitsIn8Bit(const QString& s)
 
 } // namespace
 
+SharedStringWriter::SharedStringWriter(QByteArray& out, std::uint32_t totalRefs,
+                                       std::uint32_t count, std::uint32_t streamPos,
+                                       std::uint16_t stringsPerBucket)
+    : m_out(out),
+      m_start(out.size()),
+      m_streamPos(streamPos),
+      m_perBucket(std::max<std::size_t>(1, stringsPerBucket))
+{
+    m_buckets.reserve(qsizetype(8 * (count / m_perBucket + 1)));
+    begin(rt::Sst);
+    put32(m_out, totalRefs);
+    put32(m_out, count);
+    m_used = 8;
+}
+
+char* SharedStringWriter::grow(qsizetype n)
+{
+    const qsizetype at = m_out.size();
+    m_out.resize(at + n);
+    m_used += int(n);
+    return m_out.data() + at;
+}
+
+void SharedStringWriter::begin(std::uint16_t type)
+{
+    m_recordStart = m_out.size();
+    put16(m_out, type);
+    put16(m_out, 0);
+    m_used = 0;
+}
+
+void SharedStringWriter::endRecord() { set16(m_out, m_recordStart + 2, std::uint32_t(m_used)); }
+
+void SharedStringWriter::nextRecord()
+{
+    endRecord();
+    begin(rt::Continue);
+}
+
+void SharedStringWriter::bucketEntry()
+{
+    if (m_written++ % m_perBucket != 0)
+        return;
+    put32(m_buckets, m_streamPos + std::uint32_t(m_out.size() - m_start));
+    put16(m_buckets, std::uint32_t(m_out.size() - m_recordStart));
+    put16(m_buckets, 0);
+}
+
+bool SharedStringWriter::addEncoded(const unsigned char* encoded, std::size_t size)
+{
+    if (size > std::size_t(room()))
+        return false;
+    bucketEntry();
+    std::memcpy(grow(qsizetype(size)), encoded, size);
+    return true;
+}
+
+void SharedStringWriter::add(const SharedString& s)
+{
+    const bool wide = !fitsIn8Bit(s.text);
+    const int charSize = wide ? 2 : 1;
+    const int headerSize = 3 + (s.runs.isEmpty() ? 0 : 2) + (s.ext.isEmpty() ? 0 : 4);
+    // The header never splits, nor does it end a record without a character after it.
+    if (room() < headerSize + (s.text.isEmpty() ? 0 : charSize))
+        nextRecord();
+    bucketEntry();
+    char* h = grow(headerSize);
+    h[0] = char(s.text.size() & 0xFF);
+    h[1] = char((s.text.size() >> 8) & 0xFF);
+    h[2] = char((wide ? kHighByte : 0) | (s.ext.isEmpty() ? 0 : kExtSt)
+                | (s.runs.isEmpty() ? 0 : kRichSt));
+    int at = 3;
+    if (!s.runs.isEmpty()) {
+        const auto runs = std::uint32_t(s.runs.size() / 4);
+        h[at++] = char(runs & 0xFF);
+        h[at++] = char((runs >> 8) & 0xFF);
+    }
+    if (!s.ext.isEmpty()) {
+        const auto ext = std::uint32_t(s.ext.size());
+        for (int k = 0; k < 4; ++k)
+            h[at++] = char((ext >> (8 * k)) & 0xFF);
+    }
+    const char16_t* text = reinterpret_cast<const char16_t*>(s.text.utf16());
+    qsizetype done = 0;
+    while (done < s.text.size()) {
+        const qsizetype n = std::min<qsizetype>(s.text.size() - done, room() / charSize);
+        if (n == 0) {
+            // The characters go on in a CONTINUE record that starts with its own option byte.
+            nextRecord();
+            *grow(1) = char(wide ? kHighByte : 0);
+            continue;
+        }
+        char* p = grow(n * charSize);
+        if (wide) {
+            for (qsizetype k = 0; k < n; ++k) {
+                p[2 * k] = char(text[done + k] & 0xFF);
+                p[2 * k + 1] = char(text[done + k] >> 8);
+            }
+        } else {
+            for (qsizetype k = 0; k < n; ++k)
+                p[k] = char(text[done + k]);
+        }
+        done += n;
+    }
+    for (qsizetype r = 0; r + 4 <= s.runs.size(); r += 4) {
+        if (room() < 4)
+            nextRecord();
+        std::memcpy(grow(4), s.runs.constData() + r, 4);
+    }
+    qsizetype extDone = 0;
+    while (extDone < s.ext.size()) {
+        if (room() == 0)
+            nextRecord();
+        const int n = int(std::min<qsizetype>(s.ext.size() - extDone, room()));
+        std::memcpy(grow(n), s.ext.constData() + extDone, std::size_t(n));
+        extDone += n;
+    }
+}
+
+void SharedStringWriter::finish()
+{
+    endRecord();
+    put16(m_out, rt::ExtSst);
+    put16(m_out, std::uint32_t(2 + m_buckets.size()));
+    put16(m_out, std::uint32_t(m_perBucket));
+    m_out.append(m_buckets);
+}
+
 QByteArray writeSharedStrings(const std::vector<SharedString>& strings, std::uint32_t totalRefs,
                               std::uint32_t streamPos, std::uint16_t stringsPerBucket)
 {
     QByteArray out;
-    PieceWriter w(out);
-    w.begin(rt::Sst);
-    w.u32(totalRefs);
-    w.u32(std::uint32_t(strings.size()));
-    const std::size_t perBucket = std::max<std::size_t>(1, stringsPerBucket);
-    QByteArray buckets;
-    for (std::size_t i = 0; i < strings.size(); ++i) {
-        const SharedString& s = strings[i];
-        const bool wide = !fitsIn8Bit(s.text);
-        const int charSize = wide ? 2 : 1;
-        const int headerSize = 3 + (s.runs.isEmpty() ? 0 : 2) + (s.ext.isEmpty() ? 0 : 4);
-        if (w.room() < headerSize + (s.text.isEmpty() ? 0 : charSize))
-            w.next();
-        if (i % perBucket == 0) {
-            put32(buckets, streamPos + std::uint32_t(out.size()));
-            put16(buckets, std::uint32_t(w.offsetInRecord()));
-            put16(buckets, 0);
-        }
-        w.u16(std::uint32_t(s.text.size()));
-        w.u8(std::uint8_t((wide ? kHighByte : 0) | (s.ext.isEmpty() ? 0 : kExtSt)
-                          | (s.runs.isEmpty() ? 0 : kRichSt)));
-        if (!s.runs.isEmpty())
-            w.u16(std::uint32_t(s.runs.size() / 4));
-        if (!s.ext.isEmpty())
-            w.u32(std::uint32_t(s.ext.size()));
-        qsizetype done = 0;
-        while (done < s.text.size()) {
-            qsizetype n = std::min<qsizetype>(s.text.size() - done, w.room() / charSize);
-            if (n == 0) {
-                w.next();
-                w.u8(wide ? kHighByte : 0);
-                continue;
-            }
-            for (qsizetype k = 0; k < n; ++k) {
-                const char16_t c = s.text.at(done + k).unicode();
-                if (wide)
-                    w.u16(c);
-                else
-                    w.u8(std::uint8_t(c));
-            }
-            done += n;
-        }
-        for (qsizetype r = 0; r + 4 <= s.runs.size(); r += 4) {
-            if (w.room() < 4)
-                w.next();
-            w.raw(s.runs.constData() + r, 4);
-        }
-        qsizetype extDone = 0;
-        while (extDone < s.ext.size()) {
-            if (w.room() == 0)
-                w.next();
-            const int n = int(std::min<qsizetype>(s.ext.size() - extDone, w.room()));
-            w.raw(s.ext.constData() + extDone, n);
-            extDone += n;
-        }
-    }
+    SharedStringWriter w(out, totalRefs, std::uint32_t(strings.size()), streamPos,
+                         stringsPerBucket);
+    for (const SharedString& s : strings)
+        w.add(s);
     w.finish();
-    QByteArray ext;
-    put16(ext, std::uint32_t(perBucket));
-    ext.append(buckets);
-    putRecord(out, rt::ExtSst, ext);
     return out;
 }
 

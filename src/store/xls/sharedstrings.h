@@ -3,6 +3,8 @@
 // Unicode strings as BIFF8 stores them (XLUnicodeRichExtendedString), read across CONTINUE
 // pieces, and the shared-string table (SST, CONTINUE, EXTSST) written back.
 
+#include "store/xls/records.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,7 +31,16 @@ public:
     };
     explicit PieceReader(std::vector<Piece> pieces);
 
+    // Where the next byte will be read from (after any empty pieces).
+    struct Position {
+        std::size_t piece;
+        std::size_t offset;
+    };
+
     bool atEnd();
+    Position position();
+    // Just past the last byte read (in the piece that byte is in).
+    Position endOfLastRead() const { return {m_piece, m_offset}; }
     std::size_t remaining() const { return m_left; }
     std::uint8_t byte();
     std::uint16_t u16();
@@ -38,9 +49,13 @@ public:
     // A string with a 16-bit (wide) or 8-bit length, as in SST, LABEL and STRING records. At each
     // piece boundary inside the characters a fresh option byte says 8-bit or UTF-16.
     SharedString string(bool wideLength = true);
+    // Steps over a string as string() reads it, checking it the same way, without decoding it.
+    // True when it has neither formatting runs nor a phonetic block.
+    bool skipString(bool wideLength = true);
 
 private:
     void skipEmptyPieces();
+    bool readString(bool wideLength, SharedString* into);
     std::vector<Piece> m_pieces;
     std::size_t m_piece = 0;
     std::size_t m_offset = 0;
@@ -51,8 +66,59 @@ private:
 // strings). Throws FormatError (Damaged) for a string cut short.
 std::vector<SharedString> readSharedStrings(PieceReader& reader, std::uint32_t count);
 
-// The SST record (with CONTINUE records as needed) followed by EXTSST. `streamPos` is where the
-// SST record will stand in the Workbook stream.
+// Where one SST string lies in the pieces it was read from: from (piece, offset) to
+// (endPiece, endOffset), the end being one past its last byte. Nothing is decoded.
+struct StringSpan {
+    std::uint32_t piece = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t endPiece = 0;
+    std::uint32_t endOffset = 0;
+    bool plain = true; // no formatting runs, no phonetic block
+
+    bool inOnePiece() const { return piece == endPiece; }
+};
+
+// Like readSharedStrings(), with the same checks, but only finds where the strings are.
+std::vector<StringSpan> locateSharedStrings(PieceReader& reader, std::uint32_t count);
+
+// The string a span covers, read from the same pieces the span was found in.
+SharedString readSpan(const std::vector<PieceReader::Piece>& pieces, const StringSpan& span);
+
+// Writes the SST record (with CONTINUE records as needed) and then EXTSST at the end of `out`,
+// one string after the other. `streamPos` is where the SST record will stand in the Workbook
+// stream.
+class SharedStringWriter {
+public:
+    SharedStringWriter(QByteArray& out, std::uint32_t totalRefs, std::uint32_t count,
+                       std::uint32_t streamPos, std::uint16_t stringsPerBucket);
+    // Encodes a string.
+    void add(const SharedString& s);
+    // Copies a string already encoded as one piece (header, characters, runs, phonetic block)
+    // when it fits in the record being filled; false, with nothing written, when it does not
+    // (add() then splits it across records).
+    bool addEncoded(const unsigned char* encoded, std::size_t size);
+    // Ends the last record and writes EXTSST.
+    void finish();
+
+private:
+    void begin(std::uint16_t type);
+    void endRecord();
+    void nextRecord();
+    int room() const { return kMaxRecordPayload - m_used; }
+    void bucketEntry();
+    char* grow(qsizetype n);
+
+    QByteArray& m_out;
+    qsizetype m_start;
+    std::uint32_t m_streamPos;
+    std::size_t m_perBucket;
+    std::size_t m_written = 0;
+    qsizetype m_recordStart = 0;
+    int m_used = 0;
+    QByteArray m_buckets;
+};
+
+// The whole SST and EXTSST for `strings`.
 QByteArray writeSharedStrings(const std::vector<SharedString>& strings, std::uint32_t totalRefs,
                               std::uint32_t streamPos, std::uint16_t stringsPerBucket);
 

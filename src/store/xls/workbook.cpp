@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,54 @@ struct CellLoc {
 
 constexpr std::uint32_t cellKey(int row, int col) { return (std::uint32_t(row) << 16) | std::uint32_t(col); }
 
+// Where each cell of a sheet is, by cellKey(): a sorted array, filled while the sheet is read.
+class CellIndex {
+public:
+    void append(std::uint32_t key, CellLoc loc) { m_entries.push_back({key, loc}); }
+    // Sorts what append() gave; of two records for one cell, the later one counts.
+    void finish()
+    {
+        auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+        if (!std::is_sorted(m_entries.begin(), m_entries.end(), byKey))
+            std::stable_sort(m_entries.begin(), m_entries.end(), byKey);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (kept > 0 && m_entries[kept - 1].key == m_entries[i].key)
+                m_entries[kept - 1] = m_entries[i];
+            else
+                m_entries[kept++] = m_entries[i];
+        }
+        m_entries.resize(kept);
+    }
+    std::optional<CellLoc> find(std::uint32_t key) const
+    {
+        const auto it = lowerBound(key);
+        if (it == m_entries.end() || it->key != key)
+            return std::nullopt;
+        return it->loc;
+    }
+    void set(std::uint32_t key, CellLoc loc)
+    {
+        const auto it = lowerBound(key);
+        if (it != m_entries.end() && it->key == key)
+            m_entries[std::size_t(it - m_entries.begin())].loc = loc;
+        else
+            m_entries.insert(it, {key, loc});
+    }
+
+private:
+    struct Entry {
+        std::uint32_t key;
+        CellLoc loc;
+    };
+    std::vector<Entry>::const_iterator lowerBound(std::uint32_t key) const
+    {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                [](const Entry& e, std::uint32_t k) { return e.key < k; });
+    }
+    std::vector<Entry> m_entries;
+};
+
 // A substream named by a BOUNDSHEET8 record. Only worksheets get their cells read.
 struct Sheet {
     QString name;
@@ -85,7 +134,7 @@ struct Sheet {
     std::vector<ColInfo> colInfos;
     std::vector<CellRec> cells;
     std::vector<RowRec> rows;
-    std::unordered_map<std::uint32_t, CellLoc> cellAt;
+    CellIndex cellAt;
     std::unordered_map<std::uint16_t, int> rowAt;
     QByteArray dimensions; // changed DIMENSIONS payload
     bool dirty = false;
@@ -109,15 +158,32 @@ struct Workbook::Impl {
     std::vector<Sheet> sheets;   // every BOUNDSHEET8 entry
     std::vector<int> worksheets; // indices into sheets
 
-    std::vector<SharedString> sst;
+    // The shared-string table. A string stays encoded where it was read (sstPieces point into
+    // `stream`) until something asks for its text; a slot overwritten or added holds its text.
+    struct SstEntry {
+        StringSpan span;
+        QString own;
+        bool isOwn = false;
+        bool isPlain() const { return isOwn || span.plain; }
+    };
+    std::vector<PieceReader::Piece> sstPieces;
+    std::vector<SstEntry> sst;
+    // LABELSST records anywhere in the stream that name each slot. A slot at 0 may be overwritten.
+    std::vector<std::uint32_t> sstRefs;
+    std::uint32_t sstRefTotal = 0;
+    std::vector<int> sstFree; // slots whose count fell to 0 (some may have been taken since)
     int sstRecord = -1;
     int sstEnd = -1; // one past its last CONTINUE
     int extSstRecord = -1;
-    std::uint32_t sstTotal = 0;
+    std::uint32_t sstTotal = 0; // as the file says
     std::uint16_t sstPerBucket = 0;
-    std::uint32_t sstAddedRefs = 0;
     bool sstChanged = false;
-    QHash<QString, int> plainStrings; // filled on the first write
+    // Every plain string by a key of its length and a few of its characters, to find one equal
+    // to a text being written without reading every string in full: an open-addressing table of
+    // slots (kEmptyEntry, kDeletedEntry), built on the first write.
+    std::vector<std::uint64_t> plainKey; // per slot, for plain strings
+    std::vector<int> plainTable;
+    std::size_t plainTableUsed = 0; // entries and deleted entries
     bool plainStringsReady = false;
 
     bool date1904 = false;
@@ -146,6 +212,7 @@ struct Workbook::Impl {
 
     void splitRecords();
     void readGlobals();
+    void countStringRefs();
     void locateSheets();
     void readWorksheet(Sheet& s);
     void addCell(Sheet& s, int rec);
@@ -153,7 +220,16 @@ struct Workbook::Impl {
     QString stringAfterFormula(const CellRec& c) const;
     QString text(const CellRec& c, int sub) const;
 
-    int stringIndex(const QString& text);
+    const unsigned char* sstEncoded(const SstEntry& e, std::size_t* size) const;
+    QString sstText(std::size_t i) const;
+    std::uint64_t sstKey(std::size_t i) const;
+    bool sstEquals(std::size_t i, const QString& text) const;
+    void indexPlainStrings();
+    void addPlain(int slot);
+    void removePlain(int slot);
+    int findPlain(std::uint64_t key, const QString& text) const;
+    void dropString(std::uint32_t i);
+    int takeString(const QString& text);
     void setText(Sheet& s, int row, int col, const QString& text);
     void splitMulti(Sheet& s, CellLoc loc, int col);
     std::uint16_t newCellXf(const Sheet& s, int col) const;
@@ -236,13 +312,16 @@ void Workbook::Impl::readGlobals()
                 damaged("an SST record of " + std::to_string(r.len) + " bytes");
             sstRecord = i;
             sstTotal = le32(p);
-            std::vector<PieceReader::Piece> pieces{{p + 8, std::size_t(r.len - 8)}};
+            sstPieces.push_back({p + 8, std::size_t(r.len - 8)});
             int j = i + 1;
             for (; j < n && records[j].type == rt::Continue; ++j)
-                pieces.push_back({payload(j), records[j].len});
+                sstPieces.push_back({payload(j), records[j].len});
             sstEnd = j;
-            PieceReader reader(std::move(pieces));
-            sst = readSharedStrings(reader, le32(p + 4));
+            PieceReader reader(sstPieces);
+            const std::vector<StringSpan> spans = locateSharedStrings(reader, le32(p + 4));
+            sst.resize(spans.size());
+            for (std::size_t k = 0; k < spans.size(); ++k)
+                sst[k].span = spans[k];
             i = j - 1;
             break;
         }
@@ -277,6 +356,24 @@ void Workbook::Impl::readGlobals()
         const auto f = formats.constFind(id);
         xfIsDate.push_back(isBuiltinDateFormat(id) || (f != formats.cend() && isDateFormatString(*f)));
     }
+}
+
+void Workbook::Impl::countStringRefs()
+{
+    // Every substream counts, parsed or not: a string some cell names is never overwritten.
+    sstRefs.assign(sst.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].type != rt::LabelSst || records[i].len < 10)
+            continue;
+        const std::uint32_t isst = le32(payload(int(i)) + 6);
+        if (isst < sstRefs.size()) {
+            ++sstRefs[isst];
+            ++sstRefTotal;
+        }
+    }
+    for (std::size_t i = sstRefs.size(); i-- > 0;)
+        if (sstRefs[i] == 0)
+            sstFree.push_back(int(i));
 }
 
 void Workbook::Impl::locateSheets()
@@ -384,7 +481,7 @@ void Workbook::Impl::addCell(Sheet& s, int rec)
     }
     const int idx = int(s.cells.size());
     for (int col = c.firstCol; col <= c.lastCol; ++col)
-        s.cellAt[cellKey(c.row, col)] = {idx, col - c.firstCol};
+        s.cellAt.append(cellKey(c.row, col), {idx, col - c.firstCol});
     s.cells.push_back(std::move(c));
 }
 
@@ -458,6 +555,7 @@ void Workbook::Impl::readWorksheet(Sheet& s)
         }
         previousInTable = inTable;
     }
+    s.cellAt.finish();
     if (s.tableBegin >= 0) {
         s.tableEnd = lastTableRecord + 1;
     } else {
@@ -516,7 +614,7 @@ QString Workbook::Impl::text(const CellRec& c, int sub) const
     switch (c.type) {
     case rt::LabelSst: {
         const std::uint32_t i = le32(p + 6);
-        return i < sst.size() ? sst[i].text : QString();
+        return i < sst.size() ? sstText(i) : QString();
     }
     case rt::Label:
     case rt::RString: {
@@ -567,23 +665,213 @@ QByteArray cellHead(int row, int col, std::uint16_t xf)
 
 } // namespace
 
-int Workbook::Impl::stringIndex(const QString& text)
+// The bytes of a string that was read in one piece, header included.
+const unsigned char* Workbook::Impl::sstEncoded(const SstEntry& e, std::size_t* size) const
 {
-    if (!plainStringsReady) {
-        plainStrings.reserve(qsizetype(sst.size()));
-        for (std::size_t i = 0; i < sst.size(); ++i)
-            if (sst[i].isPlain() && !plainStrings.contains(sst[i].text))
-                plainStrings.insert(sst[i].text, int(i));
-        plainStringsReady = true;
+    const StringSpan& span = e.span;
+    *size = span.endOffset - span.offset;
+    return sstPieces[span.piece].data + span.offset;
+}
+
+QString Workbook::Impl::sstText(std::size_t i) const
+{
+    const SstEntry& e = sst[i];
+    if (e.isOwn)
+        return e.own;
+    return readSpan(sstPieces, e.span).text;
+}
+
+namespace {
+
+constexpr int kEmptyEntry = -1;
+constexpr int kDeletedEntry = -2;
+
+// The length and up to a dozen characters spread over the text, mixed. Equal texts have equal
+// keys; the table compares whole texts before it takes one.
+template <typename Unit>
+std::uint64_t sampleKey(std::size_t n, Unit unit)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&h](std::uint64_t v) {
+        h = (h ^ v) * 0x100000001B3ull;
+        h ^= h >> 29;
+    };
+    if (n <= 12) {
+        for (std::size_t k = 0; k < n; ++k)
+            mix(unit(k));
+    } else {
+        for (std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3),
+                              n / 3, n / 2, 2 * n / 3, n - 5, n - 4, n - 3, n - 2, n - 1})
+            mix(unit(k));
     }
-    const auto it = plainStrings.constFind(text);
-    if (it != plainStrings.cend())
-        return *it;
-    sst.push_back({text, {}, {}});
-    sstChanged = true;
-    const int idx = int(sst.size() - 1);
-    plainStrings.insert(text, idx);
-    return idx;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t textKey(const QString& text)
+{
+    const QChar* units = text.constData();
+    return sampleKey(std::size_t(text.size()), [units](std::size_t k) { return units[k].unicode(); });
+}
+
+// The characters of an encoded string. A plain one may still have the flags of formatting runs
+// or a phonetic block, with none of them.
+const unsigned char* charsOf(const unsigned char* encoded)
+{
+    const std::uint8_t flags = encoded[2];
+    return encoded + 3 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+}
+
+} // namespace
+
+// The key of a plain string's text, as textKey() gives it, read where the string lies.
+std::uint64_t Workbook::Impl::sstKey(std::size_t i) const
+{
+    const SstEntry& e = sst[i];
+    if (e.isOwn)
+        return textKey(e.own);
+    if (!e.span.inOnePiece())
+        return textKey(sstText(i));
+    std::size_t size = 0;
+    const unsigned char* p = sstEncoded(e, &size);
+    const unsigned char* chars = charsOf(p);
+    if (p[2] & 0x01)
+        return sampleKey(le16(p), [chars](std::size_t k) { return le16(chars + 2 * k); });
+    return sampleKey(le16(p), [chars](std::size_t k) { return chars[k]; });
+}
+
+bool Workbook::Impl::sstEquals(std::size_t i, const QString& text) const
+{
+    const SstEntry& e = sst[i];
+    if (e.isOwn)
+        return e.own == text;
+    if (!e.span.inOnePiece())
+        return sstText(i) == text;
+    std::size_t size = 0;
+    const unsigned char* p = sstEncoded(e, &size);
+    if (le16(p) != std::size_t(text.size()))
+        return false;
+    const unsigned char* chars = charsOf(p);
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    if (p[2] & 0x01) {
+        for (qsizetype k = 0; k < text.size(); ++k)
+            if (le16(chars + 2 * k) != units[k])
+                return false;
+    } else {
+        for (qsizetype k = 0; k < text.size(); ++k)
+            if (chars[k] != units[k])
+                return false;
+    }
+    return true;
+}
+
+void Workbook::Impl::indexPlainStrings()
+{
+    plainKey.assign(sst.size(), 0);
+    plainTable.assign(std::bit_ceil(2 * sst.size() + 16), kEmptyEntry);
+    plainTableUsed = 0;
+    for (std::size_t i = 0; i < sst.size(); ++i) {
+        if (sst[i].isPlain()) {
+            plainKey[i] = sstKey(i);
+            addPlain(int(i));
+        }
+    }
+    plainStringsReady = true;
+}
+
+// Enters a plain slot whose key is in plainKey.
+void Workbook::Impl::addPlain(int slot)
+{
+    if (2 * (plainTableUsed + 1) > plainTable.size()) {
+        // Grow (or clear out deleted entries) and enter every plain slot again.
+        std::vector<int> entered;
+        for (int entry : plainTable)
+            if (entry >= 0)
+                entered.push_back(entry);
+        plainTable.assign(std::bit_ceil(4 * (entered.size() + 1) + 16), kEmptyEntry);
+        plainTableUsed = 0;
+        for (int entry : entered)
+            addPlain(entry);
+    }
+    const std::size_t mask = plainTable.size() - 1;
+    std::size_t at = std::size_t(plainKey[std::size_t(slot)]) & mask;
+    while (plainTable[at] >= 0)
+        at = (at + 1) & mask;
+    if (plainTable[at] == kEmptyEntry)
+        ++plainTableUsed;
+    plainTable[at] = slot;
+}
+
+void Workbook::Impl::removePlain(int slot)
+{
+    const std::size_t mask = plainTable.size() - 1;
+    for (std::size_t at = std::size_t(plainKey[std::size_t(slot)]) & mask;
+         plainTable[at] != kEmptyEntry; at = (at + 1) & mask) {
+        if (plainTable[at] == slot) {
+            plainTable[at] = kDeletedEntry;
+            return;
+        }
+    }
+}
+
+int Workbook::Impl::findPlain(std::uint64_t key, const QString& text) const
+{
+    const std::size_t mask = plainTable.size() - 1;
+    for (std::size_t at = std::size_t(key) & mask; plainTable[at] != kEmptyEntry;
+         at = (at + 1) & mask) {
+        const int slot = plainTable[at];
+        if (slot >= 0 && plainKey[std::size_t(slot)] == key && sstEquals(std::size_t(slot), text))
+            return slot;
+    }
+    return -1;
+}
+
+void Workbook::Impl::dropString(std::uint32_t i)
+{
+    if (i >= sstRefs.size() || sstRefs[i] == 0)
+        return;
+    --sstRefTotal;
+    if (--sstRefs[i] == 0)
+        sstFree.push_back(int(i));
+}
+
+// The slot of a plain string equal to `text`, else a slot no cell names any more, overwritten,
+// else a new one; counted as named once more.
+int Workbook::Impl::takeString(const QString& text)
+{
+    if (!plainStringsReady)
+        indexPlainStrings();
+    const std::uint64_t key = textKey(text);
+    int slot = findPlain(key, text);
+    if (slot < 0) {
+        while (!sstFree.empty() && slot < 0) {
+            const int candidate = sstFree.back();
+            sstFree.pop_back();
+            if (sstRefs[std::size_t(candidate)] == 0)
+                slot = candidate;
+        }
+        if (slot >= 0) {
+            SstEntry& e = sst[std::size_t(slot)];
+            if (e.isPlain())
+                removePlain(slot);
+            e.own = text;
+            e.isOwn = true;
+            e.span = {};
+        } else {
+            slot = int(sst.size());
+            sst.push_back({{}, text, true});
+            sstRefs.push_back(0);
+            plainKey.push_back(0);
+        }
+        plainKey[std::size_t(slot)] = key;
+        addPlain(slot);
+        sstChanged = true;
+    }
+    ++sstRefs[std::size_t(slot)];
+    ++sstRefTotal;
+    return slot;
 }
 
 std::uint16_t Workbook::Impl::newCellXf(const Sheet& s, int col) const
@@ -703,27 +991,26 @@ void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
     CellRec target = part(col, col);
     target.attached = std::move(c.attached);
     s.cells[loc.cell] = std::move(target);
-    s.cellAt[cellKey(row, col)] = {loc.cell, 0};
+    s.cellAt.set(cellKey(row, col), {loc.cell, 0});
     for (CellRec& piece : pieces) {
         const int idx = int(s.cells.size());
         for (int k = piece.firstCol; k <= piece.lastCol; ++k)
-            s.cellAt[cellKey(row, k)] = {idx, k - piece.firstCol};
+            s.cellAt.set(cellKey(row, k), {idx, k - piece.firstCol});
         s.cells.push_back(std::move(piece));
     }
 }
 
 void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
 {
-    const int isst = stringIndex(value);
-    const auto found = s.cellAt.find(cellKey(row, col));
-    if (found != s.cellAt.end()) {
-        if (s.cells[found->second.cell].type == rt::MulRk
-            || s.cells[found->second.cell].type == rt::MulBlank)
-            splitMulti(s, found->second, col);
-        CellRec& c = s.cells[found->second.cell];
+    if (const std::optional<CellLoc> found = s.cellAt.find(cellKey(row, col))) {
+        if (s.cells[found->cell].type == rt::MulRk || s.cells[found->cell].type == rt::MulBlank)
+            splitMulti(s, *found, col);
+        CellRec& c = s.cells[found->cell];
         const std::uint16_t xf = le16(cellPayload(c) + 4);
-        if (c.type != rt::LabelSst)
-            ++sstAddedRefs;
+        // The old string first: when no other cell names it, its slot can take the new text.
+        if (c.type == rt::LabelSst)
+            dropString(le32(cellPayload(c) + 6));
+        const int isst = takeString(value);
         if (c.type == rt::Formula) {
             // The cached text of the formula goes with it; shared and array formula records stay.
             std::vector<int> kept;
@@ -745,15 +1032,15 @@ void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
         put32(c.own, std::uint32_t(isst));
         touchRow(s, row, col);
     } else {
+        const int isst = takeString(value);
         CellRec c;
         c.type = rt::LabelSst;
         c.row = std::uint16_t(row);
         c.firstCol = c.lastCol = std::uint16_t(col);
         c.own = cellHead(row, col, newCellXf(s, col));
         put32(c.own, std::uint32_t(isst));
-        s.cellAt[cellKey(row, col)] = {int(s.cells.size()), 0};
+        s.cellAt.set(cellKey(row, col), {int(s.cells.size()), 0});
         s.cells.push_back(std::move(c));
-        ++sstAddedRefs;
         touchRow(s, row, col);
         touchDimensions(s, row, col);
     }
@@ -776,8 +1063,20 @@ QByteArray Workbook::Impl::buildStream() const
         std::uint16_t perBucket = sstPerBucket;
         if (perBucket == 0 || (sst.size() + perBucket - 1) / perBucket > 1024)
             perBucket = std::uint16_t(std::max<std::size_t>(8, (sst.size() + 127) / 128));
-        out.append(writeSharedStrings(sst, sstTotal + sstAddedRefs, std::uint32_t(out.size()),
-                                      perBucket));
+        SharedStringWriter w(out, sstRefTotal, std::uint32_t(sst.size()), std::uint32_t(out.size()),
+                             perBucket);
+        for (const SstEntry& e : sst) {
+            if (e.isOwn) {
+                w.add({e.own, {}, {}});
+                continue;
+            }
+            // A string read in one piece goes back as it was read, unless it has to be split.
+            std::size_t size = 0;
+            const unsigned char* encoded = e.span.inOnePiece() ? sstEncoded(e, &size) : nullptr;
+            if (!encoded || !w.addEncoded(encoded, size))
+                w.add(readSpan(sstPieces, e.span));
+        }
+        w.finish();
     };
 
     std::vector<std::pair<qsizetype, std::uint32_t>> sheetOffsets; // where to patch, old offset
@@ -795,7 +1094,10 @@ QByteArray Workbook::Impl::buildStream() const
         }
         if (records[i].type == rt::BoundSheet8)
             sheetOffsets.emplace_back(out.size() + 4, le32(payload(i)));
+        const qsizetype start = out.size();
         copy(i);
+        if (i == sstRecord && sstTotal != sstRefTotal) // same strings, other cells naming them
+            set32(out, start + 4, sstRefTotal);
     }
 
     std::unordered_map<int, int> sheetAtRecord;
@@ -844,31 +1146,41 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
     std::vector<int> cellOrder(s.cells.size());
     for (std::size_t i = 0; i < cellOrder.size(); ++i)
         cellOrder[i] = int(i);
-    std::stable_sort(cellOrder.begin(), cellOrder.end(), [&](int a, int b) {
+    auto cellBefore = [&](int a, int b) {
         const CellRec& x = s.cells[a];
         const CellRec& y = s.cells[b];
         return x.row != y.row ? x.row < y.row : x.firstCol < y.firstCol;
-    });
+    };
+    // Cells read from the file are usually in order already and new ones come at the end: sort
+    // what follows the ordered start and merge it in (stable, like sorting the whole).
+    const auto ordered = std::is_sorted_until(cellOrder.begin(), cellOrder.end(), cellBefore);
+    if (ordered != cellOrder.end()) {
+        std::stable_sort(ordered, cellOrder.end(), cellBefore);
+        std::inplace_merge(cellOrder.begin(), ordered, cellOrder.end(), cellBefore);
+    }
     std::vector<int> rowOrder(s.rows.size());
     for (std::size_t i = 0; i < rowOrder.size(); ++i)
         rowOrder[i] = int(i);
-    std::stable_sort(rowOrder.begin(), rowOrder.end(),
-                     [&](int a, int b) { return s.rows[a].row < s.rows[b].row; });
+    auto rowBefore = [&](int a, int b) { return s.rows[a].row < s.rows[b].row; };
+    if (!std::is_sorted(rowOrder.begin(), rowOrder.end(), rowBefore))
+        std::stable_sort(rowOrder.begin(), rowOrder.end(), rowBefore);
 
     int rowMin = -1;
     int rowMax = -1;
-    std::vector<int> blocks;
+    std::vector<bool> hasBlock(kMaxRows / 32);
     auto seeRow = [&](int row) {
         rowMin = rowMin < 0 ? row : std::min(rowMin, row);
         rowMax = std::max(rowMax, row);
-        blocks.push_back(row / 32);
+        hasBlock[std::size_t(row / 32)] = true;
     };
     for (const RowRec& r : s.rows)
         seeRow(r.row);
     for (const CellRec& c : s.cells)
         seeRow(c.row);
-    std::sort(blocks.begin(), blocks.end());
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    std::vector<int> blocks;
+    for (std::size_t b = 0; b < hasBlock.size(); ++b)
+        if (hasBlock[b])
+            blocks.push_back(int(b));
 
     auto copy = [&](int rec) { out.append(stream.constData() + records[rec].pos, records[rec].len + 4); };
     const std::uint32_t sheetStart = std::uint32_t(out.size());
@@ -977,6 +1289,7 @@ Workbook Workbook::parse(const QByteArray& fileBytes)
     d->stream = wb->data;
     d->splitRecords();
     d->readGlobals();
+    d->countStringRefs();
     d->locateSheets();
     for (int idx : d->worksheets)
         d->readWorksheet(d->sheets[idx]);
@@ -1006,10 +1319,10 @@ QString Workbook::cellText(int sheet, int row, int column) const
         || column >= kMaxColumns)
         return {};
     const Sheet& s = d->sheets[d->worksheets[sheet]];
-    const auto it = s.cellAt.find(cellKey(row, column));
-    if (it == s.cellAt.end())
+    const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column));
+    if (!at)
         return {};
-    return d->text(s.cells[it->second.cell], it->second.sub);
+    return d->text(s.cells[at->cell], at->sub);
 }
 
 void Workbook::setCellText(int sheet, int row, int column, const QString& text)

@@ -70,6 +70,8 @@ public:
     // Sets the cell to a text (a shared string). Writing the text that cellText() gives leaves
     // the cell untouched. An existing cell keeps its format (XF); a new cell takes the column's
     // format, or the default one. Throws CellTooLong before changing anything.
+    // The text shares an equal plain string if there is one; otherwise it takes the place of a
+    // string no cell names any more (the index stays, no cell is renumbered), or is added.
     void setCellText(int sheet, int row, int column, const QString& text);
 
     // True after a setCellText() that changed a cell.
