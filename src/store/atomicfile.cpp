@@ -43,8 +43,11 @@ void check(const SaveFaults& faults, SaveStep step, const char* what)
 
 void replaceFileAtomically(const QString& path, const QByteArray& bytes, const SaveFaults& faults)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // A link (say, into a synced folder) stays a link: the file it points to is replaced.
+    const QFileInfo link(path);
+    const QString real = link.isSymLink() && !link.canonicalFilePath().isEmpty() ? link.canonicalFilePath() : path;
+    const QByteArray target = QFile::encodeName(real);
+    const QByteArray folder = QFile::encodeName(QFileInfo(real).absolutePath());
 
     check(faults, SaveStep::CheckTarget, "checking the file");
     struct stat old {};
@@ -57,7 +60,7 @@ void replaceFileAtomically(const QString& path, const QByteArray& bytes, const S
 
     Temporary temporary;
     check(faults, SaveStep::CreateTemporary, "creating the new file");
-    QByteArray pattern = folder + "/." + QFileInfo(path).fileName().toLocal8Bit() + ".XXXXXX";
+    QByteArray pattern = folder + "/." + QFile::encodeName(QFileInfo(real).fileName()) + ".XXXXXX";
     temporary.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (temporary.fd < 0)
         fail(SaveStep::CreateTemporary, errno, "creating the new file");

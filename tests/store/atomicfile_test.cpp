@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,21 @@ TEST(AtomicFile, ReplacesContentAndKeepsPermissions)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.xls"});
+}
+
+TEST(AtomicFile, ReplacesTheFileALinkPointsTo)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("synced/data.xls");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("synced"));
+    writeFile(target, "old");
+    const QString link = dir.filePath("data.xls");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    replaceFileAtomically(link, "new");
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(target), "new");
 }
 
 TEST(AtomicFile, CreatesAMissingFile)
