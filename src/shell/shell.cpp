@@ -140,57 +140,21 @@ bool Shell::showMonth()
     return true;
 }
 
-void Shell::dayToWeek()
+void Shell::leave(QWidget* from, bool stored, bool (Shell::*showTarget)())
 {
-    if (!m_day->storeShownDay())
-        return;
-    m_day->hide();
-    if (!showWeek())
-        present(m_day);
+    if (!stored)
+        return; // the window stays, with its texts; the teacher has been told
+    from->hide();
+    if (!(this->*showTarget)())
+        present(from);
 }
 
-void Shell::dayToMonth()
-{
-    if (!m_day->storeShownDay())
-        return;
-    m_day->hide();
-    if (!showMonth())
-        present(m_day);
-}
-
-void Shell::weekToDay()
-{
-    if (!m_week->data_save())
-        return;
-    m_week->hide();
-    showDay();
-}
-
-void Shell::weekToMonth()
-{
-    if (!m_week->data_save())
-        return;
-    m_week->hide();
-    if (!showMonth())
-        present(m_week);
-}
-
-void Shell::monthToDay()
-{
-    if (!m_month->save_Calender())
-        return;
-    m_month->hide();
-    showDay();
-}
-
-void Shell::monthToWeek()
-{
-    if (!m_month->save_Calender())
-        return;
-    m_month->hide();
-    if (!showWeek())
-        present(m_month);
-}
+void Shell::dayToWeek() { leave(m_day, m_day->storeShownDay(), &Shell::showWeek); }
+void Shell::dayToMonth() { leave(m_day, m_day->storeShownDay(), &Shell::showMonth); }
+void Shell::weekToDay() { leave(m_week, m_week->data_save(), &Shell::showDay); }
+void Shell::weekToMonth() { leave(m_week, m_week->data_save(), &Shell::showMonth); }
+void Shell::monthToDay() { leave(m_month, m_month->save_Calender(), &Shell::showDay); }
+void Shell::monthToWeek() { leave(m_month, m_month->save_Calender(), &Shell::showWeek); }
 
 bool Shell::confirmLeave(QWidget* parent, const QString& whatIsLost)
 {

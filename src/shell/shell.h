@@ -69,6 +69,9 @@ private:
     bool showDay();
     bool showWeek();
     bool showMonth();
+    // Leaves `from` for the window `showTarget` shows, once `stored` says its texts are in
+    // data.xls; if that window cannot be shown, `from` comes back.
+    void leave(QWidget* from, bool stored, bool (Shell::*showTarget)());
     bool unloadWeek(bool exiting);
     bool unloadMonth(bool exiting);
     bool confirmLeave(QWidget* parent, const QString& whatIsLost);
