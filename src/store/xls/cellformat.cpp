@@ -42,6 +42,42 @@ QString serialDateText(double serial, bool dateMode1904)
     return date.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
+std::optional<QDate> serialDate(double serial, bool dateMode1904)
+{
+    if (std::isnan(serial) || serial < 0 || serial >= 2958466.0)
+        return std::nullopt;
+    const auto day = static_cast<qint64>(std::floor(serial));
+    QDate date;
+    if (dateMode1904)
+        date = QDate(1904, 1, 1).addDays(day);
+    else if (day == 0 || day == 60)
+        return std::nullopt;
+    else
+        date = QDate(1899, 12, day < 60 ? 31 : 30).addDays(day);
+    if (!date.isValid() || date.year() > 9999)
+        return std::nullopt;
+    return date;
+}
+
+std::optional<int> dateSerial(QDate date, bool dateMode1904)
+{
+    if (!date.isValid() || date.year() > 9999)
+        return std::nullopt;
+    qint64 day;
+    if (dateMode1904) {
+        day = QDate(1904, 1, 1).daysTo(date);
+    } else {
+        // Days before 1 March 1900 are one less: the 1900 system counts a 29 February 1900.
+        day = date < QDate(1900, 3, 1) ? QDate(1899, 12, 31).daysTo(date)
+                                       : QDate(1899, 12, 30).daysTo(date);
+        if (day < 1)
+            return std::nullopt;
+    }
+    if (day < 0)
+        return std::nullopt;
+    return int(day);
+}
+
 bool isBuiltinDateFormat(int id)
 {
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47)

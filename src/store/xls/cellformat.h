@@ -2,9 +2,11 @@
 
 // How a spreadsheet shows a cell value: numbers in General format, dates, booleans, errors.
 
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace corvelle::xls {
 
@@ -15,6 +17,12 @@ QString generalNumberText(double value);
 QString serialDateText(double serial, bool dateMode1904);
 // Whether a number format shows a date or time: the built-in date formats, or a format string
 // with y, m, d, h or s outside quotes and brackets.
+// The day of a serial number (its whole part) in the 1900 or 1904 date system; nullopt for a
+// number that is no real day (negative, too large, the 1900 system's day 0 "1900/01/00" and its
+// 29 February 1900 that never was).
+std::optional<QDate> serialDate(double serial, bool dateMode1904);
+// The serial number of a day; nullopt before the first day of the date system or after 9999.
+std::optional<int> dateSerial(QDate date, bool dateMode1904);
 bool isBuiltinDateFormat(int formatId);
 bool isDateFormatString(const QString& format);
 // "#DIV/0!" and the others; an empty string for an unknown code.

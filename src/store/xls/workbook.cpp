@@ -6,6 +6,7 @@
 #include "store/xls/sharedstrings.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <bit>
@@ -132,6 +133,11 @@ struct Sheet {
     int tableEnd = -1;
     std::vector<int> beforeCells; // inside the table, before any cell: kept ahead of it
     std::vector<ColInfo> colInfos;
+    std::vector<int> colInfoRecords; // the COLINFO records, in order
+    // Once a width is set: every COLINFO payload, by first column, written in place of the
+    // records read (where the first one stood, else before DIMENSIONS).
+    std::vector<QByteArray> ownColInfos;
+    bool colInfosChanged = false;
     std::vector<CellRec> cells;
     std::vector<RowRec> rows;
     CellIndex cellAt;
@@ -188,6 +194,8 @@ struct Workbook::Impl {
 
     bool date1904 = false;
     std::vector<bool> xfIsDate;
+    int dateXf = -1; // the first cell XF that shows "yyyy/mm/dd"
+    int boldXf = -1; // the first cell XF with a bold font and the General format
     bool modified = false;
 
     const unsigned char* payload(int rec) const
@@ -210,6 +218,7 @@ struct Workbook::Impl {
         return payload(c.record);
     }
 
+    void read();
     void splitRecords();
     void readGlobals();
     void countStringRefs();
@@ -230,7 +239,10 @@ struct Workbook::Impl {
     int findPlain(std::uint64_t key, const QString& text) const;
     void dropString(std::uint32_t i);
     int takeString(const QString& text);
+    int prepareCell(Sheet& s, int row, int col, std::uint16_t* xf);
+    void finishCell(Sheet& s, int cell, std::uint16_t type, std::uint16_t xf, const QByteArray& body);
     void setText(Sheet& s, int row, int col, const QString& text);
+    void setColumnWidth(Sheet& s, int col, int width);
     void splitMulti(Sheet& s, CellLoc loc, int col);
     std::uint16_t newCellXf(const Sheet& s, int col) const;
     void touchRow(Sheet& s, int row, int col);
@@ -281,6 +293,9 @@ void Workbook::Impl::readGlobals()
         damaged("the Workbook stream does not start with the workbook globals");
 
     std::vector<std::uint16_t> xfFormats;
+    std::vector<std::uint16_t> xfFonts;
+    std::vector<bool> xfIsStyle;
+    std::vector<std::uint16_t> fontWeights;
     QHash<int, QString> formats;
     const int n = int(records.size());
     for (int i = 1; i < n && globalsEof < 0; ++i) {
@@ -343,7 +358,12 @@ void Workbook::Impl::readGlobals()
         case rt::Xf:
             if (r.len < 4)
                 damaged("an XF record of " + std::to_string(r.len) + " bytes");
+            xfFonts.push_back(le16(p));
             xfFormats.push_back(le16(p + 2));
+            xfIsStyle.push_back(r.len >= 6 && (le16(p + 4) & 0x0004) != 0);
+            break;
+        case rt::Font:
+            fontWeights.push_back(r.len >= 8 ? le16(p + 6) : 400);
             break;
         default:
             break;
@@ -355,6 +375,20 @@ void Workbook::Impl::readGlobals()
     for (std::uint16_t id : xfFormats) {
         const auto f = formats.constFind(id);
         xfIsDate.push_back(isBuiltinDateFormat(id) || (f != formats.cend() && isDateFormatString(*f)));
+    }
+    for (std::size_t x = 0; x < xfFormats.size() && (dateXf < 0 || boldXf < 0); ++x) {
+        if (xfIsStyle[x])
+            continue;
+        const auto f = formats.constFind(xfFormats[x]);
+        if (dateXf < 0 && f != formats.cend()
+            && f->compare(QStringLiteral("yyyy/mm/dd"), Qt::CaseInsensitive) == 0)
+            dateXf = int(x);
+        // Font index 4 does not exist: the fifth FONT record is font 5.
+        const std::size_t font = xfFonts[x] < 4 ? xfFonts[x] : std::size_t(xfFonts[x]) - 1;
+        const bool general = xfFormats[x] == 0
+            || (f != formats.cend() && f->compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0);
+        if (boldXf < 0 && general && font < fontWeights.size() && fontWeights[font] >= 700)
+            boldXf = int(x);
     }
 }
 
@@ -524,6 +558,7 @@ void Workbook::Impl::readWorksheet(Sheet& s)
             case rt::ColInfo:
                 if (r.len >= 8)
                     s.colInfos.push_back({le16(p), le16(p + 2), le16(p + 6)});
+                s.colInfoRecords.push_back(i);
                 break;
             default:
                 inTable = r.type == rt::Row || r.type == rt::DbCell || isCellRecord(r.type)
@@ -1000,19 +1035,21 @@ void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
     }
 }
 
-void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
+// Makes (row, col) a cell record of its own, ready to take new content: a cell inside a MULRK or
+// MULBLANK is split out of it, the string it named is let go, the cached text of a formula goes
+// (shared and array formula records stay). A missing cell is added with the column's format.
+// Returns the cell's index; *xf is the format it has.
+int Workbook::Impl::prepareCell(Sheet& s, int row, int col, std::uint16_t* xf)
 {
     if (const std::optional<CellLoc> found = s.cellAt.find(cellKey(row, col))) {
         if (s.cells[found->cell].type == rt::MulRk || s.cells[found->cell].type == rt::MulBlank)
             splitMulti(s, *found, col);
         CellRec& c = s.cells[found->cell];
-        const std::uint16_t xf = le16(cellPayload(c) + 4);
+        *xf = le16(cellPayload(c) + 4);
         // The old string first: when no other cell names it, its slot can take the new text.
         if (c.type == rt::LabelSst)
             dropString(le32(cellPayload(c) + 6));
-        const int isst = takeString(value);
         if (c.type == rt::Formula) {
-            // The cached text of the formula goes with it; shared and array formula records stay.
             std::vector<int> kept;
             bool inString = false;
             for (int rec : c.attached) {
@@ -1026,24 +1063,91 @@ void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
             }
             c.attached = std::move(kept);
         }
-        c.type = rt::LabelSst;
-        c.record = -1;
-        c.own = cellHead(row, col, xf);
-        put32(c.own, std::uint32_t(isst));
         touchRow(s, row, col);
-    } else {
-        const int isst = takeString(value);
-        CellRec c;
-        c.type = rt::LabelSst;
-        c.row = std::uint16_t(row);
-        c.firstCol = c.lastCol = std::uint16_t(col);
-        c.own = cellHead(row, col, newCellXf(s, col));
-        put32(c.own, std::uint32_t(isst));
-        s.cellAt.set(cellKey(row, col), {int(s.cells.size()), 0});
-        s.cells.push_back(std::move(c));
-        touchRow(s, row, col);
-        touchDimensions(s, row, col);
+        return found->cell;
     }
+    CellRec c;
+    c.row = std::uint16_t(row);
+    c.firstCol = c.lastCol = std::uint16_t(col);
+    const int idx = int(s.cells.size());
+    s.cellAt.set(cellKey(row, col), {idx, 0});
+    s.cells.push_back(std::move(c));
+    touchRow(s, row, col);
+    touchDimensions(s, row, col);
+    *xf = newCellXf(s, col);
+    return idx;
+}
+
+// Gives a cell prepared by prepareCell() its record: `body` is what follows row, column and XF.
+void Workbook::Impl::finishCell(Sheet& s, int cell, std::uint16_t type, std::uint16_t xf,
+                                const QByteArray& body)
+{
+    CellRec& c = s.cells[cell];
+    c.type = type;
+    c.record = -1;
+    c.own = cellHead(c.row, c.firstCol, xf);
+    c.own.append(body);
+    s.dirty = true;
+    modified = true;
+}
+
+void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
+{
+    std::uint16_t xf = 0;
+    const int cell = prepareCell(s, row, col, &xf);
+    QByteArray body;
+    put32(body, std::uint32_t(takeString(value)));
+    finishCell(s, cell, rt::LabelSst, xf, body);
+}
+
+void Workbook::Impl::setColumnWidth(Sheet& s, int col, int width)
+{
+    if (!s.colInfosChanged) {
+        for (int rec : s.colInfoRecords)
+            s.ownColInfos.emplace_back(reinterpret_cast<const char*>(payload(rec)), records[rec].len);
+        s.colInfosChanged = true;
+    }
+    auto first = [](const QByteArray& b) { return le16(reinterpret_cast<const unsigned char*>(b.constData())); };
+    auto last = [](const QByteArray& b) { return le16(reinterpret_cast<const unsigned char*>(b.constData()) + 2); };
+    std::vector<QByteArray> out;
+    bool done = false;
+    for (const QByteArray& ci : s.ownColInfos) {
+        if (ci.size() < 12 || col < first(ci) || col > last(ci)) {
+            out.push_back(ci);
+            continue;
+        }
+        // The column leaves the record's range; the rest keeps the record's settings.
+        if (col > first(ci)) {
+            QByteArray before = ci;
+            set16(before, 2, std::uint32_t(col - 1));
+            out.push_back(before);
+        }
+        QByteArray own = ci;
+        set16(own, 0, std::uint32_t(col));
+        set16(own, 2, std::uint32_t(col));
+        set16(own, 4, std::uint32_t(width));
+        set16(own, 8, le16(reinterpret_cast<const unsigned char*>(own.constData()) + 8) | 0x0002);
+        out.push_back(own);
+        if (col < last(ci)) {
+            QByteArray after = ci;
+            set16(after, 0, std::uint32_t(col + 1));
+            out.push_back(after);
+        }
+        done = true;
+    }
+    if (!done) {
+        QByteArray own;
+        put16(own, std::uint32_t(col));
+        put16(own, std::uint32_t(col));
+        put16(own, std::uint32_t(width));
+        put16(own, newCellXf(s, col));
+        put16(own, 0x0002); // fUserSet: the width was chosen, not the default
+        put16(own, 0);
+        out.push_back(own);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const QByteArray& a, const QByteArray& b) { return first(a) < first(b); });
+    s.ownColInfos = std::move(out);
     s.dirty = true;
     modified = true;
 }
@@ -1182,13 +1286,29 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
         if (hasBlock[b])
             blocks.push_back(int(b));
 
-    auto copy = [&](int rec) { out.append(stream.constData() + records[rec].pos, records[rec].len + 4); };
+    // Changed column widths: every COLINFO record read gives way to the new list.
+    auto replacedColInfo = [&](int rec) {
+        return s.colInfosChanged
+            && std::binary_search(s.colInfoRecords.begin(), s.colInfoRecords.end(), rec);
+    };
+    auto copy = [&](int rec) {
+        if (!replacedColInfo(rec))
+            out.append(stream.constData() + records[rec].pos, records[rec].len + 4);
+    };
+    bool colInfosWritten = !s.colInfosChanged;
+    auto writeColInfos = [&] {
+        for (const QByteArray& ci : s.ownColInfos)
+            putRecord(out, rt::ColInfo, ci);
+        colInfosWritten = true;
+    };
     const std::uint32_t sheetStart = std::uint32_t(out.size());
     const std::uint32_t shift = sheetStart - records[s.bof].pos;
 
     qsizetype indexAt = -1;
     qsizetype defColWidthAt = -1;
     for (int i = s.bof; i < s.tableBegin; ++i) {
+        if (!colInfosWritten && (replacedColInfo(i) || i == s.dimensionsRecord))
+            writeColInfos();
         if (i == s.indexRecord) {
             indexAt = out.size();
             QByteArray index(reinterpret_cast<const char*>(payload(i)), 16);
@@ -1202,6 +1322,8 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
             copy(i);
         }
     }
+    if (!colInfosWritten)
+        writeColInfos();
     for (int rec : s.beforeCells)
         copy(rec);
 
@@ -1269,6 +1391,19 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
 // ---------------------------------------------------------------------------------------------
 // The public face
 
+namespace {
+
+void checkPlace(int sheet, int sheets, int row, int column)
+{
+    if (sheet < 0 || sheet >= sheets)
+        throw std::out_of_range("no worksheet " + std::to_string(sheet));
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
+        throw std::out_of_range("cell (" + std::to_string(row) + ", " + std::to_string(column)
+                                + ") is outside the sheet");
+}
+
+} // namespace
+
 Workbook::Workbook(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
@@ -1287,12 +1422,156 @@ Workbook Workbook::parse(const QByteArray& fileBytes)
     }
     d->workbookEntry = std::size_t(wb - d->file.entries.data());
     d->stream = wb->data;
+    d->read();
+    return Workbook(std::move(d));
+}
+
+void Workbook::Impl::read()
+{
+    Impl* d = this;
     d->splitRecords();
     d->readGlobals();
     d->countStringRefs();
     d->locateSheets();
     for (int idx : d->worksheets)
         d->readWorksheet(d->sheets[idx]);
+}
+
+namespace {
+
+QByteArray bytesOf(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
+// A BIFF8 string with an 8-bit length (FONT, BOUNDSHEET8) or a 16-bit one (FORMAT): 8-bit
+// characters when every one fits, else UTF-16.
+QByteArray biffString(const QString& text, bool wideLength)
+{
+    QByteArray b;
+    if (wideLength)
+        put16(b, std::uint32_t(text.size()));
+    else
+        b.append(char(text.size()));
+    bool latin1 = true;
+    for (QChar c : text)
+        latin1 = latin1 && c.unicode() < 0x100;
+    b.append(char(latin1 ? 0 : 1));
+    for (QChar c : text) {
+        if (latin1)
+            b.append(char(c.unicode()));
+        else
+            put16(b, c.unicode());
+    }
+    return b;
+}
+
+QByteArray fontRecord(int weight)
+{
+    QByteArray f;
+    put16(f, 220);    // 11 points, in twentieths
+    put16(f, 0);      // not italic, struck out, outlined or shadowed
+    put16(f, 0x7FFF); // the window text colour
+    put16(f, std::uint32_t(weight));
+    put16(f, 0);      // no superscript or subscript
+    f.append(bytesOf({0, 0x03, 0x80, 0})); // no underline; modern family; Shift_JIS character set
+    f.append(biffString(QStringLiteral("ＭＳ Ｐゴシック"), false));
+    return f;
+}
+
+// XF: font, number format, style or cell (a cell XF's parent is the Normal style XF 0), which
+// attributes a cell XF sets itself; bottom alignment, no borders, no fill.
+QByteArray xfRecord(int font, int format, bool style, int ownAttributes)
+{
+    QByteArray x;
+    put16(x, std::uint32_t(font));
+    put16(x, std::uint32_t(format));
+    put16(x, style ? 0xFFF5 : 0x0001); // locked; a style XF has no parent
+    x.append(bytesOf({0x20, 0, 0, ownAttributes, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));
+    return x;
+}
+
+constexpr int kBlankDateXf = 16;
+constexpr int kBlankBoldXf = 17;
+constexpr int kBlankDateFormat = 164; // the first number format id a workbook may define
+
+} // namespace
+
+Workbook Workbook::createBlank(const QString& sheetName)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[:\\\\/?*\\[\\]]"));
+    if (sheetName.isEmpty() || sheetName.size() > 31 || sheetName.contains(forbidden))
+        throw std::invalid_argument("a worksheet cannot be named \"" + sheetName.toStdString() + "\"");
+
+    QByteArray st;
+    putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x05, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
+                                    0x06, 0, 0, 0}));
+    putRecord(st, 0x00E1, bytesOf({0xB0, 0x04})); // INTERFACEHDR: UTF-16 code page
+    putRecord(st, 0x00C1, bytesOf({0, 0}));       // MMS
+    putRecord(st, 0x00E2, QByteArray());          // INTERFACEEND
+    putRecord(st, rt::CodePage, bytesOf({0xB0, 0x04}));
+    putRecord(st, 0x003D, bytesOf({0, 0, 0, 0, 0x00, 0x40, 0x00, 0x20, 0x38, 0, 0, 0, 0, 0, 1, 0,
+                                   0x58, 0x02})); // WINDOW1
+    putRecord(st, rt::DateMode, bytesOf({0, 0})); // the 1900 date system
+    putRecord(st, 0x000E, bytesOf({1, 0}));       // PRECISION: as shown
+    putRecord(st, 0x00DA, bytesOf({0, 0}));       // BOOKBOOL
+    // Fonts 0-3 as a spreadsheet writes them, then font 5 (there is no font 4), the bold one.
+    for (int i = 0; i < 4; ++i)
+        putRecord(st, rt::Font, fontRecord(400));
+    putRecord(st, rt::Font, fontRecord(700));
+    {
+        QByteArray f;
+        put16(f, kBlankDateFormat);
+        f.append(biffString(QStringLiteral("yyyy/mm/dd"), true));
+        putRecord(st, rt::Format, f);
+    }
+    // Style XFs 0-14 (Normal and the built-in ones), the default cell XF 15, the date XF 16 and
+    // the bold XF 17.
+    putRecord(st, rt::Xf, xfRecord(0, 0, true, 0));
+    for (int i = 1; i < 15; ++i)
+        putRecord(st, rt::Xf, xfRecord(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0, true, 0xF4));
+    putRecord(st, rt::Xf, xfRecord(0, 0, false, 0));
+    putRecord(st, rt::Xf, xfRecord(0, kBlankDateFormat, false, 0x04)); // sets the number format
+    putRecord(st, rt::Xf, xfRecord(5, 0, false, 0x08));                // sets the font
+    putRecord(st, 0x0293, bytesOf({0x00, 0x80, 0x00, 0xFF}));            // STYLE: Normal is XF 0
+    const qsizetype boundSheetAt = st.size();
+    {
+        QByteArray b;
+        put32(b, 0); // the sheet's offset, set below
+        b.append(bytesOf({0, 0})); // visible worksheet
+        b.append(biffString(sheetName, false));
+        putRecord(st, rt::BoundSheet8, b);
+    }
+    putRecord(st, 0x008C, bytesOf({0x51, 0, 0x51, 0})); // COUNTRY: Japan
+    putRecord(st, rt::Sst, bytesOf({0, 0, 0, 0, 0, 0, 0, 0}));
+    putRecord(st, rt::ExtSst, bytesOf({8, 0}));
+    putRecord(st, rt::Eof, QByteArray());
+
+    set32(st, boundSheetAt + 4, std::uint32_t(st.size()));
+    putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x10, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
+                                    0x06, 0, 0, 0}));
+    putRecord(st, 0x000D, bytesOf({1, 0}));             // CALCMODE: automatic
+    putRecord(st, rt::DefaultRowHeight, bytesOf({0, 0, 0x0E, 0x01})); // 13.5 points
+    putRecord(st, 0x0081, bytesOf({0xC1, 0x04}));       // WSBOOL
+    putRecord(st, rt::DefColWidth, bytesOf({8, 0}));
+    putRecord(st, rt::Dimensions, QByteArray(14, '\0'));
+    putRecord(st, rt::Window2, bytesOf({0xB6, 0x06, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    putRecord(st, rt::Eof, QByteArray());
+
+    auto d = std::make_unique<Impl>();
+    // The class id of an Excel 97-2003 workbook: 00020820-0000-0000-C000-000000000046.
+    d->file.classId = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                       0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+    CompoundEntry e;
+    e.name = "Workbook";
+    d->file.entries.push_back(std::move(e));
+    d->workbookEntry = 0;
+    d->stream = std::move(st);
+    d->read();
+    d->file.entries[0].data = d->stream;
     return Workbook(std::move(d));
 }
 
@@ -1330,14 +1609,101 @@ void Workbook::setCellText(int sheet, int row, int column, const QString& text)
     if (text.size() > kMaxCellChars)
         throw CellTooLong("a cell holds at most 32767 characters, the text has "
                           + std::to_string(text.size()));
-    if (sheet < 0 || sheet >= sheetCount())
-        throw std::out_of_range("no worksheet " + std::to_string(sheet));
-    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
-        throw std::out_of_range("cell (" + std::to_string(row) + ", " + std::to_string(column)
-                                + ") is outside the sheet");
+    checkPlace(sheet, sheetCount(), row, column);
     if (text == cellText(sheet, row, column))
         return;
     d->setText(d->sheets[d->worksheets[sheet]], row, column, text);
+}
+
+void Workbook::setCellDate(int sheet, int row, int column, QDate date)
+{
+    checkPlace(sheet, sheetCount(), row, column);
+    if (d->dateXf < 0)
+        throw std::logic_error("the workbook has no \"yyyy/mm/dd\" cell format");
+    const std::optional<int> serial = dateSerial(date, d->date1904);
+    if (!serial)
+        throw std::out_of_range("the date system of the workbook cannot hold "
+                                + date.toString(Qt::ISODate).toStdString());
+    Sheet& s = d->sheets[d->worksheets[sheet]];
+    if (const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column))) {
+        const CellRec& c = s.cells[at->cell];
+        const unsigned char* p = d->cellPayload(c);
+        const std::uint16_t xf = c.type == rt::MulRk ? le16(p + 4 + 6 * at->sub) : le16(p + 4);
+        if (xf == d->dateXf && cellDate(sheet, row, column) == date)
+            return;
+    }
+    std::uint16_t xf = 0;
+    const int cell = d->prepareCell(s, row, column, &xf);
+    QByteArray body;
+    put32(body, (std::uint32_t(*serial) << 2) | 0x02); // RK: an integer, as spreadsheets store days
+    d->finishCell(s, cell, rt::Rk, std::uint16_t(d->dateXf), body);
+}
+
+void Workbook::setCellHeading(int sheet, int row, int column, const QString& text)
+{
+    if (text.size() > kMaxCellChars)
+        throw CellTooLong("a cell holds at most 32767 characters, the text has "
+                          + std::to_string(text.size()));
+    checkPlace(sheet, sheetCount(), row, column);
+    if (d->boldXf < 0)
+        throw std::logic_error("the workbook has no cell format with a bold font");
+    Sheet& s = d->sheets[d->worksheets[sheet]];
+    if (const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column))) {
+        const CellRec& c = s.cells[at->cell];
+        if (c.type == rt::LabelSst && le16(d->cellPayload(c) + 4) == d->boldXf
+            && d->text(c, 0) == text)
+            return;
+    }
+    std::uint16_t xf = 0;
+    const int cell = d->prepareCell(s, row, column, &xf);
+    QByteArray body;
+    put32(body, std::uint32_t(d->takeString(text)));
+    d->finishCell(s, cell, rt::LabelSst, std::uint16_t(d->boldXf), body);
+}
+
+void Workbook::setColumnWidth(int sheet, int column, int width)
+{
+    checkPlace(sheet, sheetCount(), 0, column);
+    if (width < 0 || width > 0xFFFF)
+        throw std::out_of_range("a column width of " + std::to_string(width));
+    d->setColumnWidth(d->sheets[d->worksheets[sheet]], column, width);
+}
+
+std::optional<QDate> Workbook::cellDate(int sheet, int row, int column) const
+{
+    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0
+        || column >= kMaxColumns)
+        return std::nullopt;
+    const Sheet& s = d->sheets[d->worksheets[sheet]];
+    const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column));
+    if (!at)
+        return std::nullopt;
+    const CellRec& c = s.cells[at->cell];
+    const unsigned char* p = d->cellPayload(c);
+    std::uint16_t xf = le16(p + 4);
+    double value = 0;
+    switch (c.type) {
+    case rt::Rk:
+        value = rkValue(le32(p + 6));
+        break;
+    case rt::MulRk:
+        xf = le16(p + 4 + 6 * at->sub);
+        value = rkValue(le32(p + 4 + 6 * at->sub + 2));
+        break;
+    case rt::Number:
+        value = leDouble(p + 6);
+        break;
+    case rt::Formula:
+        if (le16(p + 12) == 0xFFFF) // a text, boolean or error result
+            return std::nullopt;
+        value = leDouble(p + 6);
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (xf >= d->xfIsDate.size() || !d->xfIsDate[xf])
+        return std::nullopt;
+    return serialDate(value, d->date1904);
 }
 
 bool Workbook::isModified() const { return d->modified; }

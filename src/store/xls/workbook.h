@@ -11,6 +11,7 @@
 // Nothing here knows what the cells mean.
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <memory>
@@ -50,6 +51,11 @@ class Workbook {
 public:
     // Reads a whole .xls file held in memory. Throws FormatError.
     static Workbook parse(const QByteArray& fileBytes);
+    // A new workbook holding one empty worksheet named `sheetName`, as a spreadsheet program saves a
+    // new file (the default fonts and cell formats, a bold font, a date number format).
+    // Throws std::invalid_argument for a name a sheet cannot have (empty, longer than 31
+    // characters, or holding one of : \ / ? * [ ]).
+    static Workbook createBlank(const QString& sheetName);
 
     Workbook(Workbook&&) noexcept;
     Workbook& operator=(Workbook&&) noexcept;
@@ -74,7 +80,29 @@ public:
     // string no cell names any more (the index stays, no cell is renumbered), or is added.
     void setCellText(int sheet, int row, int column, const QString& text);
 
-    // True after a setCellText() that changed a cell.
+    // Writes a date as a spreadsheet writes one: a number cell holding the day's serial number in
+    // the workbook's date system, with a date format that shows "yyyy/mm/dd", so that cellText()
+    // reads "2002/04/01" and cellDate() gives the date back. The cell takes the workbook's
+    // "yyyy/mm/dd" cell format: a workbook made by createBlank() has one; on a read workbook
+    // without one this throws std::logic_error before changing anything (no format is added).
+    // Throws std::out_of_range for a date the date system cannot hold (before 1900-01-01, or
+    // 1904-01-01 in the 1904 system, or after 9999-12-31).
+    void setCellDate(int sheet, int row, int column, QDate date);
+    // A text cell in a bold font (for a header row). The cell takes the workbook's first cell
+    // format with a bold font and the General number format (built in, or one of its own named
+    // "General"): a workbook made by createBlank() has one; on a read workbook without one this
+    // throws std::logic_error before changing anything.
+    // Throws CellTooLong like setCellText().
+    void setCellHeading(int sheet, int row, int column, const QString& text);
+    // The width of a column, in 1/256 of the width of the default font's digit "0" (0..65535).
+    // Works on any workbook: the column's COLINFO record is changed, split or added.
+    void setColumnWidth(int sheet, int column, int width);
+    // The date of a cell that holds a number with a date format; nullopt for any other cell
+    // (text such as "2002/04/01", a plain number, an empty cell).
+    std::optional<QDate> cellDate(int sheet, int row, int column) const;
+
+    // True after a setCellText(), setCellDate(), setCellHeading() or setColumnWidth() that
+    // changed something.
     bool isModified() const;
 
     // The whole compound file. With no modification the Workbook stream is byte for byte the

@@ -1,6 +1,9 @@
 #include "xlstest.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,31 @@ QByteArray wrap(const QByteArray& stream, const char* name)
     e.data = stream;
     cf.entries.push_back(e);
     return cf.write();
+}
+
+std::optional<QStringList> xlrdDump(const QByteArray& fileBytes)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python))
+        return std::nullopt;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("book.xls"));
+    QFile f(file);
+    if (!dir.isValid() || !f.open(QIODevice::WriteOnly) || f.write(fileBytes) != fileBytes.size()) {
+        ADD_FAILURE() << "cannot write " << file.toStdString();
+        return QStringList();
+    }
+    f.close();
+    QProcess p;
+    p.start(python, {QStringLiteral(CORVELLE_XLRD_DUMP), file});
+    if (!p.waitForFinished(60000)) {
+        ADD_FAILURE() << "xlrd_dump.py did not finish";
+        return QStringList();
+    }
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 2)
+        return std::nullopt;
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 std::vector<Rec> records(const QByteArray& stream)

@@ -8,8 +8,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace xlstest {
@@ -28,6 +30,10 @@ std::vector<Rec> records(const QByteArray& stream);
 
 // Checks INDEX -> DBCELL -> ROW -> cell links of every sheet that has them (gtest failures).
 void expectCellTableLinksValid(const QByteArray& stream);
+
+// What Debian's python3-xlrd sees in a workbook file, as xlrd_dump.py prints it (one line per
+// fact); nullopt when /usr/bin/python3 or xlrd is not installed (gtest failure when xlrd refuses).
+std::optional<QStringList> xlrdDump(const QByteArray& fileBytes);
 
 // Every cell text of a sheet in rows [0, rows) and columns [0, 256).
 std::vector<QString> allCells(const corvelle::xls::Workbook& wb, int sheet, int rows);
