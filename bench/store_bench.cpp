@@ -5,7 +5,8 @@
 //   cmake --build build/bench --target store_bench && build/bench/bench/store_bench
 #include "store/atomicfile.h"
 #include "store/diarybook.h"
-#include "store/schoolyear.h"
+#include "diary/schoolyear.h"
+#include "diary/yearfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace corvelle::store;
+using namespace corvelle::diary;
 
 namespace {
 
@@ -43,9 +45,9 @@ struct FullWorkbook {
     explicit FullWorkbook(int scale)
     {
         store = std::make_unique<DiaryStore>(dir.path());
-        store->createIfMissing();
+        createDiaryIfMissing(*store, SchoolYear::legacy());
         DiaryBook book = open_diary_book(*store);
-        for (int index = 1; index <= SchoolYear::current().lastIndex() * scale; ++index)
+        for (int index = 1; index <= SchoolYear::legacy().lastIndex() * scale; ++index)
             for (int field = 0; field < kFieldsOfADay; ++field)
                 book.write_cell(diary_row_of(index), fieldColumn(field), text(index, field, 0));
         book.save_diary_book();

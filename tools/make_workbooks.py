@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Makes the committed .xls workbooks: the test fixtures and the blank diary of a first run.
+"""Makes the committed .xls workbooks: the test fixtures, among them the 2002 blank diary that first
+runs started from before the program made new diaries itself (a new diary must hold its cells).
 
 Each workbook is written as a flat OpenDocument spreadsheet (.fods) in a temporary folder and
 converted with LibreOffice (a real spreadsheet program writes the .xls, so the files hold what the
 teacher's files hold). Needs /usr/bin/python3 and `soffice` (libreoffice-calc-nogui).
 
-    tools/make_workbooks.py            # writes tests/fixtures/*.xls and src/store/blank-diary.xls
+    tools/make_workbooks.py            # writes tests/fixtures/*.xls
 """
 
 import datetime
@@ -286,7 +287,7 @@ OUTPUTS = [
     ("tests/fixtures/rich.xls", rich_workbook),
     ("tests/fixtures/case-sheet.xls", case_sheet_workbook),
     ("tests/fixtures/other-first.xls", other_first_workbook),
-    ("src/store/blank-diary.xls", blank_diary_workbook),
+    ("tests/fixtures/blank-diary-2002.xls", blank_diary_workbook),
 ]
 
 

@@ -1,11 +1,11 @@
 // Renders the splash and the three windows to PNG for the README, over a diary with a few
 // days filled in. Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER
 #include "day/form1.h"
+#include "diary/diary.h"
+#include "diary/yearfiles.h"
 #include "month/form7.h"
 #include "resources/look.h"
 #include "shell/splash.h"
-#include "store/diarybook.h"
-#include "store/schoolyear.h"
 #include "week/form5.h"
 
 #include <QApplication>
@@ -17,30 +17,31 @@ using namespace corvelle;
 
 namespace {
 
-const QDate kShown(2002, 6, 12);
+const QDate kShown(2026, 6, 10);
 
-void fillSampleDiary(const store::DiaryStore& diary)
+void fillSampleDiary(const diary::Diary& diary)
 {
     const QStringList subjects = {"国語", "算数", "理科", "社会", "音楽", "体育", "学活"};
     const QStringList plans = {"朝会\n職員会議", "プール開き", "遠足の下見", "授業参観\n懇談会", "漢字テスト", "避難訓練"};
-    store::DiaryBook book = store::open_diary_book(diary);
-    for (QDate d(2002, 6, 1); d <= QDate(2002, 6, 30); d = d.addDays(1)) {
-        const int row = store::diary_row_of(store::day_index_of(d));
-        const int weekday = store::weekday_of(d);
+    const QDate first = kShown.addDays(1 - kShown.day());
+    for (QDate d = first; d < first.addMonths(1); d = d.addDays(1)) {
+        const int weekday = diary::weekday_of(d);
         if (weekday == 1)
             continue;
-        book.write_cell(row, store::column::kSchedule, plans[d.day() % plans.size()]);
+        diary::DayEntry entry;
+        entry.schedule = plans[d.day() % plans.size()];
         for (int p = 1; p <= (weekday == 7 ? 4 : 6); ++p)
-            book.write_cell(row, store::column::period_subject(p), subjects[(p + d.day()) % subjects.size()]);
+            entry.subjects[static_cast<std::size_t>(p - 1)] = subjects[(p + d.day()) % subjects.size()];
+        if (d == kShown) {
+            const QStringList contents = {"物語文の音読と感想", "小数のかけ算（筆算）", "植物の成長を観察",
+                                          "地図記号を調べる", "合奏の練習", "水泳・けのび"};
+            for (int p = 1; p <= contents.size(); ++p)
+                entry.contents[static_cast<std::size_t>(p - 1)] = contents[p - 1];
+            entry.impressions = "音読がとても上手になってきた。算数は筆算の位取りでつまずく子が数人。明日もう一度確認する。";
+            entry.attendance = "欠席：山田（発熱）\n遅刻：なし";
+        }
+        diary.writeDay(d, entry);
     }
-    const int row = store::diary_row_of(store::day_index_of(kShown));
-    const QStringList contents = {"物語文の音読と感想", "小数のかけ算（筆算）", "植物の成長を観察", "地図記号を調べる",
-                                  "合奏の練習", "水泳・けのび"};
-    for (int p = 1; p <= contents.size(); ++p)
-        book.write_cell(row, store::column::period_content(p), contents[p - 1]);
-    book.write_cell(row, store::column::kImpressions, "音読がとても上手になってきた。算数は筆算の位取りでつまずく子が数人。明日もう一度確認する。");
-    book.write_cell(row, store::column::kAttendance, "欠席：山田（発熱）\n遅刻：なし");
-    book.save_diary_book();
 }
 
 bool save(QWidget& window, const QString& path)
@@ -62,8 +63,8 @@ int main(int argc, char** argv)
     look::installApplicationLook(app);
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir dir;
-    store::DiaryStore diary(dir.path());
-    diary.createIfMissing();
+    const diary::Diary diary(store::DiaryStore(dir.path()), diary::SchoolYear::containing(kShown));
+    diary::createDiaryIfMissing(diary.store(), diary.year());
     fillSampleDiary(diary);
 
     shell::frmSplash splash;

@@ -1,6 +1,5 @@
 #include "day/form1.h"
 
-#include "store/schoolyear.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -8,6 +7,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <string_view>
@@ -17,7 +17,7 @@ namespace corvelle::day {
 namespace {
 
 using look::twipsRect;
-namespace column = store::column;
+namespace column = diary::column;
 
 // The window's layout in twips, from the top-left corner of the client area. A row with a
 // count places the control array Name_0 .. Name_{count-1}, each `step` lower than the one before.
@@ -33,6 +33,8 @@ constexpr Placement kLayout[] = {
     {"Command2", 1440, 0, 1215, 375},
     {"Command3", 2640, 0, 1215, 375},
     {"Command5", 8280, 0, 1215, 375},
+    // The school year in use, and the way to another: beside 終了, where the top row has room.
+    {"YearButton", 7080, 0, 1215, 375},
     {"MonthView1", 240, 720, 2325, 2160},
     {"Label7", 480, 3000, 855, 375},
     {"Label1", 600, 3360, 1695, 375},
@@ -120,9 +122,9 @@ private:
 
 } // namespace
 
-Form1::Form1(store::DiaryStore store, QWidget* parent)
+Form1::Form1(diary::Diary diary, QWidget* parent)
     : look::PictureWindow(kWindowColour, look::twipsSize(kClientWidth, kClientHeight), false, parent),
-      m_store(std::move(store))
+      m_diary(std::move(diary))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Corvelle"));
@@ -141,6 +143,7 @@ Form1::Form1(store::DiaryStore store, QWidget* parent)
     connect(m_command2, &QPushButton::clicked, this, &Form1::monthRequested);
     connect(m_command3, &QPushButton::clicked, this, &Form1::statisticsRequested);
     connect(m_command5, &QPushButton::clicked, this, &Form1::exitRequested);
+    connect(m_yearButton, &QPushButton::clicked, this, &Form1::yearRequested);
 }
 
 void Form1::buildControls()
@@ -149,9 +152,11 @@ void Form1::buildControls()
     m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), place("Command2"), QColor(0x9C, 0xD8, 0xFC));
     m_command3 = look::makeButton(this, "Command3", QStringLiteral("統計"), place("Command3"), QColor(0xC4, 0xE8, 0xFD));
     m_command5 = look::makeButton(this, "Command5", QStringLiteral("終了"), place("Command5"), QColor(0xFD, 0xE6, 0xC1));
+    m_yearButton = look::makeButton(this, "YearButton", m_diary.year().caption(), place("YearButton"), QColor(0xFD, 0xE6, 0xC1));
+    m_yearButton->setToolTip(QStringLiteral("ほかの年度の日記に切り替えます"));
 
-    const auto& year = store::SchoolYear::current();
-    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", place("MonthView1"), year.first, year.last);
+    const diary::SchoolYear& year = m_diary.year();
+    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", place("MonthView1"), year.first(), year.last());
 
     // Label7 is the record of the shown day, never seen.
     m_label7 = new QLabel(QStringLiteral("Label7"), this);
@@ -205,7 +210,7 @@ void Form1::arrangeTabOrder()
     order << m_text5;
     for (auto* box : m_text4)
         order << box;
-    order << m_command1 << m_command2 << m_command3 << m_command5;
+    order << m_command1 << m_command2 << m_command3 << m_yearButton << m_command5;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -215,23 +220,45 @@ QDate Form1::date() const { return m_monthView1->selectedDate(); }
 bool Form1::load(QDate today)
 {
     look::setCalendarDate(m_monthView1, today);
-    const std::int16_t Hizuke = store::day_index_of(m_monthView1->selectedDate());
+    const std::int16_t Hizuke = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
     m_opening = true;
     const bool loaded = start_data(Hizuke);
     m_opening = false;
     return loaded;
 }
 
+bool Form1::changeDiary(diary::Diary diary, QDate date)
+{
+    m_diary = std::move(diary);
+    const diary::SchoolYear& year = m_diary.year();
+    {
+        const QSignalBlocker blocker(m_monthView1);
+        m_monthView1->setDateRange(year.first(), year.last());
+    }
+    m_yearButton->setText(year.caption());
+    // No day of the new year is shown until it has been read.
+    m_label7->setText(QStringLiteral("Label7"));
+    setWindowTitle(QStringLiteral("Corvelle"));
+    look::setCalendarDate(m_monthView1, date);
+    return start_data(diary::day_index_of(m_monthView1->selectedDate(), year));
+}
+
+bool Form1::attempt(diary::Action action, const std::function<void()>& operation)
+{
+    return diary::attempt(action, operation, [this](const QString& text) { look::reportProblem(this, text); });
+}
+
+QDate Form1::dateOf(std::int16_t index) const { return diary::date_of_index(index, m_diary.year()); }
+
 bool Form1::start_data(const std::int16_t& Hizuke)
 {
-    const auto& year = store::SchoolYear::current();
-    if (Hizuke < 1 || Hizuke > year.lastIndex()) {
+    if (Hizuke < 1 || Hizuke > m_diary.year().lastIndex()) {
         qWarning("Form1::start_data: day %d is not a day of the school year", int(Hizuke));
         return false;
     }
     DayTexts texts;
-    if (!look::accessDiary(this, m_store, m_opening ? look::Action::Open : look::Action::Load,
-                           [&](store::DiaryBook& book) { texts = readDay(book, store::diary_row_of(Hizuke)); }))
+    if (!attempt(m_opening ? diary::Action::Open : diary::Action::Load,
+                 [&] { texts = m_diary.readDay(dateOf(Hizuke)); }))
         return false;
     recordShownIndex(Hizuke);
     showOnCalendar(Hizuke);
@@ -242,24 +269,18 @@ bool Form1::start_data(const std::int16_t& Hizuke)
 bool Form1::data_change()
 {
     const std::optional<std::int16_t> old = shownIndex();
-    const std::int16_t next = store::day_index_of(m_monthView1->selectedDate());
+    const std::int16_t next = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
     if (!old) {
         // No day is shown yet, so the boxes belong to no row: nothing to store.
         return start_data(next);
     }
 
     DayTexts texts;
-    try {
-        store::DiaryBook book = store::open_diary_book(m_store);
-        writeDay(book, store::diary_row_of(*old), shownTexts());
-        book.save_diary_book();
-        texts = readDay(book, store::diary_row_of(next));
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
+    if (!attempt(diary::Action::StoreAndLoad,
+                 [&] { texts = m_diary.writeDayThenRead(dateOf(*old), shownTexts(), dateOf(next)); })) {
         // Whether or not the old day reached the file, the boxes still hold it: keep the
         // calendar and Label7 on it, so the next store goes to its row and nowhere else.
         showOnCalendar(*old);
-        look::reportStoreError(this, look::Action::StoreAndLoad, error);
         return false;
     }
     recordShownIndex(next);
@@ -272,17 +293,14 @@ bool Form1::storeShownDay()
     const std::optional<std::int16_t> shown = shownIndex();
     if (!shown)
         return true; // nothing was loaded, so nothing typed belongs to a day
-    return look::accessDiary(this, m_store, look::Action::Store, [&](store::DiaryBook& book) {
-        writeDay(book, store::diary_row_of(*shown), shownTexts());
-        book.save_diary_book();
-    });
+    return attempt(diary::Action::Store, [&] { m_diary.writeDay(dateOf(*shown), shownTexts()); });
 }
 
 bool Form1::reloadShownDay()
 {
     const std::optional<std::int16_t> shown = shownIndex();
     if (!shown)
-        return start_data(store::day_index_of(m_monthView1->selectedDate()));
+        return start_data(diary::day_index_of(m_monthView1->selectedDate(), m_diary.year()));
     return start_data(*shown);
 }
 
@@ -321,46 +339,22 @@ std::optional<std::int16_t> Form1::shownIndex() const
 {
     bool ok = false;
     const int index = m_label7->text().toInt(&ok);
-    if (!ok || index < 1 || index > store::SchoolYear::current().lastIndex())
+    if (!ok || index < 1 || index > m_diary.year().lastIndex())
         return std::nullopt;
     return static_cast<std::int16_t>(index);
 }
 
-void Form1::recordShownIndex(std::int16_t index) { m_label7->setText(QString::number(index)); }
+void Form1::recordShownIndex(std::int16_t index)
+{
+    m_label7->setText(QString::number(index));
+    setWindowTitle(QStringLiteral("Corvelle — %1 %2").arg(m_diary.year().caption(), diary::dayCaption(dateOf(index))));
+}
 
 void Form1::showOnCalendar(std::int16_t index)
 {
-    const QDate shown = store::date_of_index(index);
+    const QDate shown = dateOf(index);
     if (m_monthView1->selectedDate() != shown)
         look::setCalendarDate(m_monthView1, shown);
-}
-
-// The order of the fields is the diary's own: each period's subject then its content, the
-// impressions, the schedule, and last the attendance, which came later to the row.
-void Form1::writeDay(store::DiaryBook& book, int row, const DayTexts& texts)
-{
-    for (int period = 1; period <= kPeriods; ++period) {
-        const auto at = static_cast<std::size_t>(period - 1);
-        book.write_cell(row, column::period_subject(period), texts.subjects[at]);
-        book.write_cell(row, column::period_content(period), texts.contents[at]);
-    }
-    book.write_cell(row, column::kImpressions, texts.impressions);
-    book.write_cell(row, column::kSchedule, texts.schedule);
-    book.write_cell(row, column::kAttendance, texts.attendance);
-}
-
-Form1::DayTexts Form1::readDay(store::DiaryBook& book, int row)
-{
-    DayTexts texts;
-    for (int period = 1; period <= kPeriods; ++period) {
-        const auto at = static_cast<std::size_t>(period - 1);
-        texts.subjects[at] = book.read_cell(row, column::period_subject(period));
-        texts.contents[at] = book.read_cell(row, column::period_content(period));
-    }
-    texts.impressions = book.read_cell(row, column::kImpressions);
-    texts.schedule = book.read_cell(row, column::kSchedule);
-    texts.attendance = book.read_cell(row, column::kAttendance);
-    return texts;
 }
 
 } // namespace corvelle::day

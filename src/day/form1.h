@@ -7,15 +7,16 @@
 // the workbook, Label7, the calendar's date and the boxes always describe the same day, so the
 // boxes are only ever written into that day's row.
 
+#include "diary/diary.h"
+#include "diary/failure.h"
 #include "resources/look.h"
-#include "store/diarybook.h"
-#include "store/schoolyear.h"
 
 #include <QDate>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QCalendarWidget;
@@ -29,9 +30,14 @@ namespace corvelle::day {
 class Form1 : public look::PictureWindow {
     Q_OBJECT
 public:
-    static constexpr int kPeriods = store::column::kPeriods;
+    static constexpr int kPeriods = diary::column::kPeriods;
 
-    explicit Form1(store::DiaryStore store, QWidget* parent = nullptr);
+    explicit Form1(diary::Diary diary, QWidget* parent = nullptr);
+
+    const diary::Diary& diary() const { return m_diary; }
+    // Another school year is now in use (the shown day was stored before): the calendar takes
+    // its days and the window loads `date`, kept within the year.
+    bool changeDiary(diary::Diary diary, QDate date);
 
     // The window's load: puts the calendar on `today` (kept within the school year by the
     // calendar's limits) and loads that day. False when the row could not be read; the teacher
@@ -69,12 +75,14 @@ public:
     QPushButton* command2() const { return m_command2; }
     QPushButton* command3() const { return m_command3; }
     QPushButton* command5() const { return m_command5; }
+    QPushButton* yearButton() const { return m_yearButton; }
 
 signals:
     void weekRequested();
     void monthRequested();
     void statisticsRequested();
     void exitRequested();
+    void yearRequested();
     // The close box was used; the window stays until the shell unloads it.
     void closeRequested();
 
@@ -82,14 +90,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // One day's fields as the boxes hold them.
-    struct DayTexts {
-        QString schedule;
-        std::array<QString, kPeriods> subjects;
-        std::array<QString, kPeriods> contents;
-        QString impressions;
-        QString attendance;
-    };
+    using DayTexts = diary::DayEntry;
 
     void buildControls();
     void arrangeTabOrder();
@@ -101,11 +102,10 @@ private:
     void recordShownIndex(std::int16_t index);
     // Puts the calendar on a day without it counting as the teacher's pick.
     void showOnCalendar(std::int16_t index);
+    QDate dateOf(std::int16_t index) const;
+    bool attempt(diary::Action action, const std::function<void()>& operation);
 
-    static void writeDay(store::DiaryBook& book, int row, const DayTexts& texts);
-    static DayTexts readDay(store::DiaryBook& book, int row);
-
-    store::DiaryStore m_store;
+    diary::Diary m_diary;
     // True while the window's load runs: a failure then ends the program.
     bool m_opening = false;
 
@@ -113,6 +113,7 @@ private:
     QPushButton* m_command2 = nullptr;
     QPushButton* m_command3 = nullptr;
     QPushButton* m_command5 = nullptr;
+    QPushButton* m_yearButton = nullptr;
     QCalendarWidget* m_monthView1 = nullptr;
     QLabel* m_label7 = nullptr;
     QPlainTextEdit* m_text1 = nullptr;

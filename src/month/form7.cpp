@@ -1,6 +1,5 @@
 #include "month/form7.h"
 
-#include "store/schoolyear.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -17,7 +16,7 @@ namespace corvelle::month {
 
 namespace {
 
-using store::SchoolYear;
+using diary::SchoolYear;
 
 // ---- Layout, in twips from the client area's top-left corner --------------------------------
 
@@ -111,77 +110,30 @@ QColor weekdayColour(int column, const QColor& others)
 
 // ---- Dates ----------------------------------------------------------------------------------
 
-// The dates each calendar accepts, from the school year: the left one begins and ends a month
-// early (it shows the month before the grid's), the right one ends a month late.
-struct Limits {
-    QDate earliest;
-    QDate latest;
-};
-
-Limits calendarLimits(int index)
-{
-    const SchoolYear& year = SchoolYear::current();
-    const int firstYear = store::year_of(year.first);
-    const int firstMonth = store::month_of(year.first);
-    const int lastYear = store::year_of(year.last);
-    const int lastMonth = store::month_of(year.last);
-    switch (index) {
-    case 0: // day 0 of a month is the last day of the month before
-        return {store::compose_date(firstYear, firstMonth - 1, 1), store::compose_date(lastYear, lastMonth, 0)};
-    case 2: // day 0 of the month after next is the last day of the month after the year
-        return {year.first, store::compose_date(lastYear, lastMonth + 2, 0)};
-    default:
-        return {year.first, year.last};
-    }
-}
-
 // Day d of month m of year Y (months rolling over into the neighbouring years); a day the month
 // lacks becomes its last day, so that a side calendar never runs on into the month after.
 QDate dayOfMonth(int Y, int m, int d)
 {
-    const QDate first = store::compose_date(Y, m, 1);
-    return store::compose_date(store::year_of(first), store::month_of(first), std::clamp(d, 1, first.daysInMonth()));
+    const QDate first = diary::compose_date(Y, m, 1);
+    return diary::compose_date(diary::year_of(first), diary::month_of(first), std::clamp(d, 1, first.daysInMonth()));
 }
 
-// A month of the grid: its first day, the index of that day and the blank cells before it.
+// A month of the grid: its first day and the blank cells before it. Each day n of the month
+// lies in cell lead + n - 1.
 struct MonthGrid {
     QDate first;
-    std::int16_t start = 0; // day index of the 1st
-    std::int16_t lead = 0;  // blank cells before the 1st, 0 for a Sunday .. 6 for a Saturday
+    int lead = 0; // blank cells before the 1st, 0 for a Sunday .. 6 for a Saturday
 
-    explicit MonthGrid(QDate firstDay)
-        : first(firstDay), start(store::day_index_of(firstDay)),
-          lead(static_cast<std::int16_t>(store::weekday_of(firstDay) - 1))
-    {
-    }
-
-    // Visits each day n of the month with its cell k, stopping when the next day to visit would
-    // be the 1st of a month: no table of month lengths needed.
-    void walk(const std::function<void(int n, int k)>& visit) const
-    {
-        int n = 1;
-        int k = lead;
-        do {
-            visit(n, k);
-            ++n;
-            ++k;
-        } while (store::day_of(first.addDays(n - 1)) != 1);
-    }
-
-    int rowOf(int n) const { return store::diary_row_of(start + n - 1); }
+    explicit MonthGrid(QDate firstDay) : first(firstDay), lead(diary::weekday_of(firstDay) - 1) {}
+    int cellOf(int n) const { return lead + n - 1; }
+    int days() const { return first.daysInMonth(); }
 };
-
-bool monthInSchoolYear(QDate first)
-{
-    const SchoolYear& year = SchoolYear::current();
-    return year.contains(first) && year.contains(first.addDays(first.daysInMonth() - 1));
-}
 
 } // namespace
 
-Form7::Form7(store::DiaryStore store, QWidget* parent)
+Form7::Form7(diary::Diary diary, QWidget* parent)
     : look::PictureWindow(kWindowColour, look::twipsSize(kWindow.width, kWindow.height), true, parent),
-      m_store(std::move(store))
+      m_diary(std::move(diary))
 {
     setObjectName(QString::fromLatin1(kWindow.name));
     setWindowTitle(QStringLiteral("月日程"));
@@ -234,9 +186,9 @@ void Form7::buildControls()
     }
     for (int i = 0; i < kCalendars; ++i) {
         const QByteArray name = memberName("MonthView1", i).toLatin1();
-        const Limits limits = calendarLimits(i);
-        QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), unplaced, limits.earliest, limits.latest);
-        look::setCalendarDate(calendar, limits.earliest);
+        const auto [earliest, latest] = calendarLimits(i);
+        QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), unplaced, earliest, latest);
+        look::setCalendarDate(calendar, earliest);
         m_monthView1[static_cast<std::size_t>(i)] = calendar;
     }
     rememberSideDates();
@@ -258,10 +210,10 @@ void Form7::buildControls()
 
 bool Form7::load(QDate dayWindowDate)
 {
-    const QDate date = SchoolYear::current().clamp(dayWindowDate);
-    const auto Y = static_cast<std::int16_t>(store::year_of(date));
-    const auto m = static_cast<std::int16_t>(store::month_of(date));
-    const auto d = static_cast<std::int16_t>(store::day_of(date));
+    const QDate date = m_diary.year().clamp(dayWindowDate);
+    const auto Y = static_cast<std::int16_t>(diary::year_of(date));
+    const auto m = static_cast<std::int16_t>(diary::month_of(date));
+    const auto d = static_cast<std::int16_t>(diary::day_of(date));
     const bool loaded = dascalender(Y, m);
     cal_change(Y, m, d);
     // The window opens in the first cell of the month, as the tab order begins there.
@@ -274,22 +226,35 @@ bool Form7::load(QDate dayWindowDate)
     return loaded;
 }
 
+std::pair<QDate, QDate> Form7::calendarLimits(int index) const
+{
+    const SchoolYear& year = m_diary.year();
+    switch (index) {
+    case kBefore: // day 0 of a month is the last day of the month before
+        return {diary::compose_date(year.first().year(), year.first().month() - 1, 1),
+                diary::compose_date(year.last().year(), year.last().month(), 0)};
+    case kAfter: // day 0 of the month after next is the last day of the month after the year
+        return {year.first(), diary::compose_date(year.last().year(), year.last().month() + 2, 0)};
+    default:
+        return {year.first(), year.last()};
+    }
+}
+
+bool Form7::attempt(diary::Action action, const std::function<void()>& operation)
+{
+    return diary::attempt(action, operation, [this](const QString& text) { look::reportProblem(this, text); });
+}
+
 bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
 {
-    const QDate first = store::compose_date(Y, m, 1);
-    if (!monthInSchoolYear(first))
+    const QDate first = diary::compose_date(Y, m, 1);
+    if (!m_diary.monthInYear(first))
         return false;
     const MonthGrid grid(first);
 
     // Read the whole month before touching a cell, so that a failure leaves the grid as it was.
-    std::array<QString, kCells> texts;
-    std::array<bool, kCells> inMonth{};
-    if (!look::accessDiary(this, m_store, look::Action::Load, [&](store::DiaryBook& book) {
-            grid.walk([&](int n, int k) {
-                texts[static_cast<std::size_t>(k)] = book.read_cell(grid.rowOf(n), store::column::kSchedule);
-                inMonth[static_cast<std::size_t>(k)] = true;
-            });
-        }))
+    diary::MonthEntry month;
+    if (!attempt(diary::Action::Load, [&] { month = m_diary.readMonth(first); }))
         return false;
 
     m_label3->setText(QString::number(m) + QStringLiteral("月"));
@@ -297,16 +262,18 @@ bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
     // Cells outside the month keep their texts, hidden, and are never stored.
     for (int k = 0; k < kCells; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        m_text3[i]->setVisible(inMonth[i]);
-        if (!inMonth[i])
+        const bool inMonth = k >= grid.cellOf(1) && k <= grid.cellOf(grid.days());
+        m_text3[i]->setVisible(inMonth);
+        if (!inMonth)
             m_label1[i]->clear();
     }
-    grid.walk([&](int n, int k) {
-        const auto i = static_cast<std::size_t>(k);
+    for (int n = 1; n <= grid.days(); ++n) {
+        const auto i = static_cast<std::size_t>(grid.cellOf(n));
         m_label1[i]->setText(QString::number(n));
-        m_text3[i]->setPlainText(texts[i]);
-    });
+        m_text3[i]->setPlainText(month.schedules[n - 1]);
+    }
     m_shownMonth = first;
+    setWindowTitle(QStringLiteral("月日程 — %1 %2月").arg(m_diary.year().caption()).arg(first.month()));
     return true;
 }
 
@@ -315,20 +282,19 @@ bool Form7::save_Calender()
     if (!m_shownMonth)
         return true;
     const MonthGrid grid(*m_shownMonth);
-    return look::accessDiary(this, m_store, look::Action::Store, [&](store::DiaryBook& book) {
-        grid.walk([&](int n, int k) {
-            book.write_cell(grid.rowOf(n), store::column::kSchedule, m_text3[static_cast<std::size_t>(k)]->toPlainText());
-        });
-        book.save_diary_book();
-    });
+    diary::MonthEntry month;
+    month.first = *m_shownMonth;
+    for (int n = 1; n <= grid.days(); ++n)
+        month.schedules.push_back(m_text3[static_cast<std::size_t>(grid.cellOf(n))]->toPlainText());
+    return attempt(diary::Action::Store, [&] { m_diary.writeMonth(month); });
 }
 
 void Form7::cal_change(const std::int16_t& Y, const std::int16_t& m, const std::int16_t& d)
 {
     for (int i = 0; i < kCalendars; ++i) {
-        const Limits limits = calendarLimits(i);
+        const auto [earliest, latest] = calendarLimits(i);
         const QDate wanted = dayOfMonth(Y, m + i - 1, d);
-        look::setCalendarDate(monthView1(i), std::clamp(wanted, limits.earliest, limits.latest));
+        look::setCalendarDate(monthView1(i), std::clamp(wanted, earliest, latest));
     }
     rememberSideDates();
 }
@@ -336,7 +302,7 @@ void Form7::cal_change(const std::int16_t& Y, const std::int16_t& m, const std::
 bool Form7::reloadMonth()
 {
     const QDate month = m_shownMonth.value_or(date());
-    return dascalender(static_cast<std::int16_t>(store::year_of(month)), static_cast<std::int16_t>(store::month_of(month)));
+    return dascalender(static_cast<std::int16_t>(diary::year_of(month)), static_cast<std::int16_t>(diary::month_of(month)));
 }
 
 QDate Form7::date() const { return monthView1(kShown)->selectedDate(); }
@@ -384,14 +350,14 @@ void Form7::onSideSelection(int index)
     }
 
     const QDate picked = monthView1(index)->selectedDate();
-    if (!SchoolYear::current().contains(picked)) {
+    if (!m_diary.year().contains(picked)) {
         // Outside the school year: nothing moves, and the calendar keeps the picked date.
         m_sideDates[i] = picked;
         return;
     }
-    const auto Y = static_cast<std::int16_t>(store::year_of(picked));
-    const auto m = static_cast<std::int16_t>(store::month_of(picked));
-    const auto d = static_cast<std::int16_t>(store::day_of(picked));
+    const auto Y = static_cast<std::int16_t>(diary::year_of(picked));
+    const auto m = static_cast<std::int16_t>(diary::month_of(picked));
+    const auto d = static_cast<std::int16_t>(diary::day_of(picked));
     if (!dascalender(Y, m)) {
         putSideDateBack(index);
         return;

@@ -4,13 +4,15 @@
 // day's schedule, beside three month calendars for the month before, the shown month and the
 // month after. A pick in the left or right calendar moves the grid to the picked month.
 
+#include "diary/diary.h"
+#include "diary/failure.h"
 #include "resources/look.h"
-#include "store/diarybook.h"
 
 #include <QDate>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QCalendarWidget;
@@ -28,7 +30,7 @@ public:
     static constexpr int kWeekdays = 7; // Sunday .. Saturday
     static constexpr int kCalendars = 3; // month before, shown month, month after
 
-    explicit Form7(store::DiaryStore store, QWidget* parent = nullptr);
+    explicit Form7(diary::Diary diary, QWidget* parent = nullptr);
 
     // The window's load: shows the month of the day window's date and sets the calendars to
     // that day. False when the month could not be read (the teacher was told; the calendars are
@@ -85,8 +87,12 @@ private:
     void onShownSelection();
     void rememberSideDates();
     void putSideDateBack(int index);
+    bool attempt(diary::Action action, const std::function<void()>& operation);
+    // The dates each calendar accepts: the left one begins and ends a month early (it shows the
+    // month before the grid's), the right one ends a month late.
+    std::pair<QDate, QDate> calendarLimits(int index) const;
 
-    store::DiaryStore m_store;
+    diary::Diary m_diary;
     // The first day of the month the grid shows; empty until a month has been loaded.
     std::optional<QDate> m_shownMonth;
     std::array<PressStore, kCalendars> m_pressStore{};

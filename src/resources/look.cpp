@@ -1,7 +1,5 @@
 #include "resources/look.h"
 
-#include "store/diarybook.h"
-
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QEvent>
@@ -246,50 +244,6 @@ void setCalendarDate(QCalendarWidget* calendar, QDate date)
 void watchCalendarPresses(QCalendarWidget* calendar, std::function<void()> onPress)
 {
     new CalendarPressWatcher(calendar, std::move(onPress));
-}
-
-QString storeErrorText(Action action, const store::StoreError& error)
-{
-    QString headline;
-    QString advice;
-    switch (action) {
-    case Action::Open:
-        headline = QStringLiteral("今日の日記を読み込めませんでした。");
-        advice = QStringLiteral("data.xls には何も書き込んでいません。原因を取り除いてから、Corvelle をもう一度起動してください。Corvelle を終了します。");
-        break;
-    case Action::Load:
-        headline = QStringLiteral("日記のデータを読み込めませんでした。");
-        advice = QStringLiteral("画面の内容は読み込む前のままです。");
-        break;
-    case Action::Store:
-        headline = QStringLiteral("日記のデータを保存できませんでした。");
-        advice = QStringLiteral("入力した内容は画面に残っています。原因を取り除いてから、もう一度保存してください。");
-        break;
-    case Action::StoreAndLoad:
-        headline = QStringLiteral("日付を切り替えられませんでした。");
-        advice = QStringLiteral("入力した内容は画面に残っています。原因を取り除いてから、もう一度日付を選んでください。");
-        break;
-    }
-    return headline + QStringLiteral("\n\n") + error.message() + QStringLiteral("\n\n") + advice;
-}
-
-void reportStoreError(QWidget* parent, Action action, const store::StoreError& error)
-{
-    reportProblem(parent, storeErrorText(action, error));
-}
-
-bool accessDiary(QWidget* parent, const store::DiaryStore& diary, Action action,
-                 const std::function<void(store::DiaryBook&)>& access)
-{
-    try {
-        store::DiaryBook book = store::open_diary_book(diary);
-        access(book);
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
-        reportStoreError(parent, action, error);
-        return false;
-    }
-    return true;
 }
 
 void reportProblem(QWidget* parent, const QString& text)

@@ -2,7 +2,7 @@
 
 // The look the day, week and month windows share: layout units, fonts, the background
 // photograph and icon, coloured buttons, transparent labels, the month calendars, and the
-// messages that tell the teacher a load or store failed.
+// messages that tell the teacher what failed.
 
 #include <QColor>
 #include <QDate>
@@ -18,12 +18,6 @@ class QCalendarWidget;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-
-namespace corvelle::store {
-class DiaryBook;
-class DiaryStore;
-class StoreError;
-}
 
 namespace corvelle::look {
 
@@ -101,19 +95,8 @@ void setCalendarDate(QCalendarWidget* calendar, QDate date);
 // date, the month arrows), before the calendar acts on it.
 void watchCalendarPresses(QCalendarWidget* calendar, std::function<void()> onPress);
 
-// What the window was doing when the workbook failed, for the message.
-// Open is the day window's first load at start-up, after which the program ends.
-enum class Action { Open, Load, Store, StoreAndLoad };
-
-// Tells the teacher, in Japanese, what failed and what to do. Modal; returns when dismissed.
-// Tests replace the presenter so that no dialog blocks them.
-void reportStoreError(QWidget* parent, Action action, const store::StoreError& error);
-QString storeErrorText(Action action, const store::StoreError& error);
-// One complete workbook access: opens data.xls, lets `access` read, write and save, closes it.
-// A failure is told to the teacher; gives whether the whole access went through.
-bool accessDiary(QWidget* parent, const store::DiaryStore& diary, Action action,
-                 const std::function<void(store::DiaryBook&)>& access);
-// Any other problem the teacher must hear of, through the same presenter.
+// Tells the teacher, in Japanese, of a problem (a failed load or store: what failed and what to
+// do). Modal; returns when dismissed. Tests replace the presenter so that no dialog blocks them.
 void reportProblem(QWidget* parent, const QString& text);
 using ErrorPresenter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 void setErrorPresenter(ErrorPresenter presenter); // empty: the standard message box

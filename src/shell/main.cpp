@@ -4,6 +4,8 @@
 #include "resources/look.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
+#include "shell/years.h"
+#include "diary/failure.h"
 #include "store/diarybook.h"
 
 #include <QApplication>
@@ -11,7 +13,9 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -19,6 +23,11 @@ namespace {
 const QCommandLineOption kDataDir(QStringList{QStringLiteral("d"), QStringLiteral("data-dir")},
                                   QStringLiteral("Folder of data.xls (default: the program's folder)."),
                                   QStringLiteral("DIR"));
+const QCommandLineOption kSchoolYear(QStringLiteral("school-year"),
+                                     QStringLiteral("Use the school year that begins on 1 April of YYYY, making its diary if "
+                                                    "there is none (data.xls becomes that year; the year in use is kept beside "
+                                                    "it as data-<year>.xls)."),
+                                     QStringLiteral("YYYY"));
 
 void describe(QCoreApplication& app, QCommandLineParser& parser)
 {
@@ -28,6 +37,7 @@ void describe(QCoreApplication& app, QCommandLineParser& parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(kDataDir);
+    parser.addOption(kSchoolYear);
     parser.process(app); // --help, --version and mistakes end the program here
 }
 
@@ -62,24 +72,44 @@ int main(int argc, char* argv[])
     look::installApplicationLook(app);
 
     const QString folder = QDir(parser.isSet(kDataDir) ? parser.value(kDataDir) : QCoreApplication::applicationDirPath()).absolutePath();
-    store::DiaryStore store(folder);
+    std::optional<int> requestedYear;
+    if (parser.isSet(kSchoolYear)) {
+        bool ok = false;
+        const int year = parser.value(kSchoolYear).toInt(&ok);
+        if (!ok || year < diary::SchoolYear::kEarliestStartYear || year > diary::SchoolYear::kLatestStartYear) {
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QStringLiteral("--school-year には %1 から %2 までの西暦の年を指定してください。")
+                                        .arg(diary::SchoolYear::kEarliestStartYear)
+                                        .arg(diary::SchoolYear::kLatestStartYear)));
+            return 2;
+        }
+        requestedYear = year;
+    }
+
+    const QDate today = QDate::currentDate();
+    const bool hadDiary = store::DiaryStore(folder).exists();
+    std::optional<shell::Opening> opening;
     try {
-        store.createIfMissing();
+        opening = shell::openDiaryAtStart(folder, today, requestedYear,
+                                          [](const diary::SchoolYear& inUse, const diary::SchoolYear& todays) {
+                                              return shell::askToStartTodaysYear(nullptr, inUse, todays);
+                                          });
     } catch (const store::StoreError& error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Corvelle"),
-                              QStringLiteral("日記のファイルを用意できませんでした。\n\n") + error.message()
-                                  + QStringLiteral("\n\nCorvelle を終了します。"));
+        const QString text = hadDiary ? diary::failureText(diary::Action::Open, error)
+                                      : QStringLiteral("日記のファイルを用意できませんでした。\n\n") + error.message()
+                                            + QStringLiteral("\n\nCorvelle を終了します。");
+        QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), text);
         return 1;
     }
 
-    std::unique_ptr<day::Form1> form1 = shell::startUp(store, QDate::currentDate());
+    std::unique_ptr<day::Form1> form1 = shell::startUp(opening->diary, opening->day);
     if (!form1)
         return 1;
 
     // The program ends when the day window, its last loaded window, is unloaded; hidden windows
     // stay loaded meanwhile.
     QApplication::setQuitOnLastWindowClosed(false);
-    shell::Shell shell(store, day::desktopLauncher());
+    shell::Shell shell(opening->diary, day::desktopLauncher());
     shell.adoptDayWindow(form1.release());
     QObject::connect(&shell, &shell::Shell::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 

@@ -1,5 +1,8 @@
 #include "shell/shell.h"
 
+#include "diary/yearfiles.h"
+#include "resources/look.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -40,8 +43,9 @@ bool askTheTeacher(QWidget* parent, const QString& text)
 
 } // namespace
 
-Shell::Shell(store::DiaryStore store, day::DocumentLauncher launcher, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_launcher(std::move(launcher)), m_leaveQuestion(askTheTeacher)
+Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent)
+    : QObject(parent), m_diary(std::move(diary)), m_launcher(std::move(launcher)), m_leaveQuestion(askTheTeacher),
+      m_yearChooser(chooseYear)
 {
 }
 
@@ -59,8 +63,9 @@ void Shell::adoptDayWindow(day::Form1* form1)
     connect(form1, &day::Form1::monthRequested, this, &Shell::dayToMonth);
     connect(form1, &day::Form1::exitRequested, this, &Shell::exitProgram);
     connect(form1, &day::Form1::closeRequested, this, &Shell::exitProgram);
+    connect(form1, &day::Form1::yearRequested, this, &Shell::changeYear);
     connect(form1, &day::Form1::statisticsRequested, this,
-            [this] { day::openStatistics(m_day, m_store.folder(), m_launcher); });
+            [this] { day::openStatistics(m_day, m_diary.store().folder(), m_launcher); });
 }
 
 bool Shell::isLoaded(WindowId window) const
@@ -109,7 +114,7 @@ bool Shell::showWeek()
     if (m_week) {
         m_week->reloadWeek();
     } else {
-        m_week = new week::Form5(m_store);
+        m_week = new week::Form5(m_diary);
         connect(m_week, &week::Form5::dayRequested, this, &Shell::weekToDay);
         connect(m_week, &week::Form5::monthRequested, this, &Shell::weekToMonth);
         connect(m_week, &week::Form5::closeRequested, this, &Shell::closeWeek);
@@ -127,7 +132,7 @@ bool Shell::showMonth()
     if (m_month) {
         m_month->reloadMonth();
     } else {
-        m_month = new month::Form7(m_store);
+        m_month = new month::Form7(m_diary);
         connect(m_month, &month::Form7::dayRequested, this, &Shell::monthToDay);
         connect(m_month, &month::Form7::weekRequested, this, &Shell::monthToWeek);
         connect(m_month, &month::Form7::closeRequested, this, &Shell::closeMonth);
@@ -203,6 +208,41 @@ void Shell::exitProgram()
         return;
     destroy(m_day);
     emit finished();
+}
+
+QDate Shell::today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
+
+void Shell::changeYear()
+{
+    if (!m_day || !m_day->isVisible())
+        return;
+    const int inUse = m_diary.year().startYear();
+    const std::optional<int> chosen =
+        m_yearChooser(m_day, yearChoices(m_diary.store().folder(), m_diary.year(), today()), inUse);
+    if (chosen && *chosen != inUse)
+        switchToYear(*chosen);
+}
+
+bool Shell::switchToYear(int startYear)
+{
+    if (!m_day->storeShownDay())
+        return false;
+    // The hidden windows stored their texts when they were left; they belong to the old year.
+    destroy(m_month);
+    destroy(m_week);
+    const QString folder = m_diary.store().folder();
+    try {
+        diary::switchYear(folder, m_diary.year(), startYear);
+    } catch (const store::StoreError& error) {
+        look::reportProblem(m_day, QStringLiteral("%1 に切り替えられませんでした。\n\n")
+                                       .arg(diary::SchoolYear::starting(startYear).caption())
+                                   + error.message());
+        m_day->reloadShownDay();
+        return false;
+    }
+    m_diary = diary::Diary(m_diary.store(), diary::SchoolYear::starting(startYear));
+    m_day->changeDiary(m_diary, openingDay(m_diary.year(), today()));
+    return true;
 }
 
 } // namespace corvelle::shell

@@ -13,7 +13,8 @@
 #include "day/form1.h"
 #include "day/statistics.h"
 #include "month/form7.h"
-#include "store/diarybook.h"
+#include "diary/diary.h"
+#include "shell/years.h"
 #include "week/form5.h"
 
 #include <QObject>
@@ -34,7 +35,7 @@ using LeaveQuestion = std::function<bool(QWidget* parent, const QString& text)>;
 class Shell : public QObject {
     Q_OBJECT
 public:
-    Shell(store::DiaryStore store, day::DocumentLauncher launcher, QObject* parent = nullptr);
+    Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent = nullptr);
     ~Shell() override;
 
     // Takes over the day window that the start-up sequence built, loaded and showed.
@@ -47,6 +48,10 @@ public:
     bool isVisible(WindowId window) const;
 
     void setLeaveQuestion(LeaveQuestion question) { m_leaveQuestion = std::move(question); }
+    void setYearChooser(YearChooser chooser) { m_yearChooser = std::move(chooser); }
+    // The date the program takes as today (tests set it).
+    void setToday(QDate today) { m_today = today; }
+    const diary::Diary& diary() const { return m_diary; }
 
     // The moves of the buttons; each stores the window it leaves first.
     void dayToWeek();
@@ -60,6 +65,12 @@ public:
     // The close box of the week or month window: stores it, unloads it, shows the day window.
     void closeWeek();
     void closeMonth();
+    // The day window's year button: asks for a year and, when it is another, stores the shown
+    // day, lets the hidden week and month windows go, makes that year data.xls and shows it.
+    void changeYear();
+    // The same without the question. False when the shown day could not be stored or the files
+    // could not be switched (the teacher was told; the year in use stays).
+    bool switchToYear(int startYear);
 
 signals:
     // The last loaded window was unloaded: the program ends.
@@ -77,9 +88,13 @@ private:
     bool confirmLeave(QWidget* parent, const QString& whatIsLost);
     void present(QWidget* window);
 
-    store::DiaryStore m_store;
+    QDate today() const;
+
+    diary::Diary m_diary;
     day::DocumentLauncher m_launcher;
     LeaveQuestion m_leaveQuestion;
+    YearChooser m_yearChooser;
+    QDate m_today;
     QPointer<day::Form1> m_day;
     QPointer<week::Form5> m_week;
     QPointer<month::Form7> m_month;

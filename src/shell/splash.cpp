@@ -111,13 +111,13 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     }
 }
 
-std::unique_ptr<day::Form1> startUp(store::DiaryStore store, QDate today)
+std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today)
 {
     auto splash = std::make_unique<frmSplash>();
     splash->show();
     waitUntilPainted(*splash);
 
-    auto form = std::make_unique<day::Form1>(std::move(store));
+    auto form = std::make_unique<day::Form1>(std::move(diary));
     const bool loaded = form->load(today);
     splash.reset();
     if (!loaded)

@@ -3,7 +3,7 @@
 // Start-up: the splash window stays on the screen while the day window is built and reads
 // today's row; then the splash goes and the day window appears.
 
-#include "store/diarybook.h"
+#include "diary/diary.h"
 
 #include <QDate>
 #include <QWidget>
@@ -31,6 +31,6 @@ inline constexpr int kSplashPaintWaitMs = 500;
 // while the splash is up, removes the splash, then shows the day window and hands it over.
 // Gives nullptr when today's row could not be read: the teacher has been told, nothing was
 // written, and no window of the program is left.
-std::unique_ptr<day::Form1> startUp(store::DiaryStore store, QDate today);
+std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today);
 
 } // namespace corvelle::shell

@@ -15,7 +15,6 @@ namespace corvelle::store {
 
 namespace {
 
-const QString kFileName = QStringLiteral("data.xls");
 const QString kSheetName = QStringLiteral("sheet1");
 // The largest worksheet of the .xls format.
 constexpr int kMaxRows = 65536;
@@ -101,8 +100,10 @@ StoreError::StoreError(Kind kind, QString message, const std::string& detail)
 
 struct DiaryStore::Shared {
     QString folder;
+    QString fileName;
     bool inMemory = false;
     QHash<std::pair<int, int>, QString> memoryCells;
+    QHash<std::pair<int, int>, QDate> memoryDates;
     AccessObserver observer;
 
     void notify(const AccessEvent& event) const
@@ -112,9 +113,10 @@ struct DiaryStore::Shared {
     }
 };
 
-DiaryStore::DiaryStore(QString folder) : d(std::make_shared<Shared>())
+DiaryStore::DiaryStore(QString folder, QString fileName) : d(std::make_shared<Shared>())
 {
     d->folder = std::move(folder);
+    d->fileName = std::move(fileName);
 }
 
 DiaryStore DiaryStore::inMemory()
@@ -125,30 +127,29 @@ DiaryStore DiaryStore::inMemory()
 }
 
 QString DiaryStore::folder() const { return d->folder; }
+QString DiaryStore::fileName() const { return d->fileName; }
 
 QString DiaryStore::path() const
 {
     if (d->inMemory)
-        return kFileName;
+        return d->fileName;
     // QDir joins with exactly one separator, also for the root folder.
-    return QDir::cleanPath(QDir(d->folder).filePath(kFileName));
+    return QDir::cleanPath(QDir(d->folder).filePath(d->fileName));
 }
+
+bool DiaryStore::exists() const { return d->inMemory || QFileInfo::exists(path()); }
 
 void DiaryStore::setObserver(AccessObserver observer) { d->observer = std::move(observer); }
 
-void DiaryStore::createIfMissing() const
+void DiaryStore::createIfMissing(const std::function<void(DiaryBook&)>& layOut) const
 {
-    if (d->inMemory || QFileInfo::exists(path()))
+    if (d->inMemory || exists())
         return;
-    QFile blank(QStringLiteral(":/corvelle/blank-diary.xls"));
-    if (!blank.open(QIODevice::ReadOnly))
-        throw StoreError(StoreError::Kind::WriteFailed, QStringLiteral("新しい %1 のひな形が見つかりません。").arg(quoted(path())),
-                         "blank workbook resource missing");
-    try {
-        replaceFileAtomically(path(), blank.readAll());
-    } catch (const SaveFailure& failure) {
-        throw saveError(path(), failure);
-    }
+    DiaryBook book = create_diary_book(*this);
+    if (layOut)
+        layOut(book);
+    book.save_diary_book();
+    book.close_diary_book();
 }
 
 struct DiaryBook::Impl {
@@ -158,7 +159,10 @@ struct DiaryBook::Impl {
     // A file-backed access holds the whole workbook; an in-memory one its pending writes.
     std::optional<xls::Workbook> workbook;
     int sheet = 0;
+    // A workbook made by this access: its save writes it whether or not a cell changed.
+    bool created = false;
     QHash<std::pair<int, int>, QString> pending;
+    QHash<std::pair<int, int>, QDate> pendingDates;
 
     void requireOpen() const
     {
@@ -228,6 +232,23 @@ DiaryBook open_diary_book(const DiaryStore& store)
     return DiaryBook(std::move(impl));
 }
 
+DiaryBook create_diary_book(const DiaryStore& store)
+{
+    auto impl = std::make_unique<DiaryBook::Impl>();
+    impl->store = store.d;
+    impl->path = store.path();
+    impl->created = true;
+    store.d->notify({AccessEvent::Op::Open, 0, 0, {}});
+    if (store.d->inMemory) {
+        store.d->memoryCells.clear();
+        store.d->memoryDates.clear();
+        return DiaryBook(std::move(impl));
+    }
+    impl->workbook.emplace(xls::Workbook::createBlank(kSheetName));
+    impl->sheet = 0;
+    return DiaryBook(std::move(impl));
+}
+
 QString DiaryBook::read_cell(int row, int column)
 {
     d->requireOpen();
@@ -260,6 +281,51 @@ void DiaryBook::write_cell(int row, int column, const QString& text)
         d->pending.insert(std::make_pair(row, column), text);
 }
 
+std::optional<QDate> DiaryBook::read_date(int row, int column)
+{
+    d->requireOpen();
+    checkAddress(row, column);
+    d->store->notify({AccessEvent::Op::Read, row, column, {}});
+    if (d->workbook)
+        return d->workbook->cellDate(d->sheet, row - 1, column - 1);
+    const auto key = std::make_pair(row, column);
+    if (const auto it = d->pendingDates.constFind(key); it != d->pendingDates.constEnd())
+        return *it;
+    if (const auto it = d->store->memoryDates.constFind(key); it != d->store->memoryDates.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+void DiaryBook::write_date(int row, int column, QDate date)
+{
+    d->requireOpen();
+    checkAddress(row, column);
+    d->store->notify({AccessEvent::Op::Write, row, column, date.toString(Qt::ISODate)});
+    if (d->workbook)
+        d->workbook->setCellDate(d->sheet, row - 1, column - 1, date);
+    else
+        d->pendingDates.insert(std::make_pair(row, column), date);
+}
+
+void DiaryBook::write_heading(int row, int column, const QString& text)
+{
+    d->requireOpen();
+    checkAddress(row, column);
+    d->store->notify({AccessEvent::Op::Write, row, column, text});
+    if (d->workbook)
+        d->workbook->setCellHeading(d->sheet, row - 1, column - 1, text);
+    else
+        d->pending.insert(std::make_pair(row, column), text);
+}
+
+void DiaryBook::set_column_width(int column, int width)
+{
+    d->requireOpen();
+    checkAddress(1, column);
+    if (d->workbook)
+        d->workbook->setColumnWidth(d->sheet, column - 1, width);
+}
+
 void DiaryBook::save_diary_book()
 {
     d->requireOpen();
@@ -270,8 +336,14 @@ void DiaryBook::save_diary_book()
                 d->store->memoryCells.remove(it.key());
             else
                 d->store->memoryCells.insert(it.key(), *it);
+            d->store->memoryDates.remove(it.key());
+        }
+        for (auto it = d->pendingDates.cbegin(); it != d->pendingDates.cend(); ++it) {
+            d->store->memoryDates.insert(it.key(), *it);
+            d->store->memoryCells.insert(it.key(), it->toString(QStringLiteral("yyyy/MM/dd")));
         }
         d->pending.clear();
+        d->pendingDates.clear();
         return;
     }
     try {
@@ -288,6 +360,7 @@ void DiaryBook::close_diary_book()
     d->open = false;
     d->workbook.reset();
     d->pending.clear();
+    d->pendingDates.clear();
     d->store->notify({AccessEvent::Op::Close, 0, 0, {}});
 }
 

@@ -10,11 +10,13 @@
 // atomically (a new file beside it, flushed and synced, renamed over it, the folder synced).
 // Nothing is held between two accesses.
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace corvelle::store {
@@ -59,25 +61,30 @@ class DiaryBook;
 // Where the diary lives: the folder of data.xls. Cheap to copy; holds no file open.
 class DiaryStore {
 public:
-    // data.xls in the given folder.
-    explicit DiaryStore(QString folder);
+    // data.xls in the given folder, or another workbook of that folder.
+    explicit DiaryStore(QString folder, QString fileName = QStringLiteral("data.xls"));
     // A store that keeps its cells in memory only: the same contract without a file, for tests
     // of the windows.
     static DiaryStore inMemory();
 
-    // The folder's path followed by "data.xls", with exactly one separator between them.
+    // The folder's path followed by the file name, with exactly one separator between them.
     QString path() const;
     QString folder() const;
+    QString fileName() const;
+    // Whether the workbook is there (for a link: whether it points at something).
+    bool exists() const;
 
     void setObserver(AccessObserver observer);
 
-    // Makes a new data.xls (header row, the dates of the school year) if there is none.
-    // Throws StoreError when the folder cannot be written.
-    void createIfMissing() const;
+    // Makes the workbook when there is none: an empty worksheet "sheet1" that `layOut` fills
+    // through the access it is given, then saved. An existing file, even a damaged one, is
+    // left alone. Throws StoreError when the folder cannot be written.
+    void createIfMissing(const std::function<void(DiaryBook&)>& layOut = {}) const;
 
 private:
     friend class DiaryBook;
     friend DiaryBook open_diary_book(const DiaryStore& store);
+    friend DiaryBook create_diary_book(const DiaryStore& store);
     struct Shared;
     std::shared_ptr<Shared> d;
 };
@@ -92,11 +99,20 @@ public:
     // Row and column are 1-based, as in the worksheet.
     QString read_cell(int row, int column);
     void write_cell(int row, int column, const QString& text);
+    // The date a cell holds as a spreadsheet writes dates (a number with a date format);
+    // nothing for a text, even one that looks like a date.
+    std::optional<QDate> read_date(int row, int column);
+    // For a new workbook: a date cell, a heading (bold text), a column's width in 1/256 of a
+    // digit's width.
+    void write_date(int row, int column, QDate date);
+    void write_heading(int row, int column, const QString& text);
+    void set_column_width(int column, int width);
     void save_diary_book();
     void close_diary_book();
 
 private:
     friend DiaryBook open_diary_book(const DiaryStore& store);
+    friend DiaryBook create_diary_book(const DiaryStore& store);
     struct Impl;
     explicit DiaryBook(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
@@ -104,5 +120,8 @@ private:
 
 // Reads data.xls and takes its worksheet "sheet1". Throws StoreError.
 DiaryBook open_diary_book(const DiaryStore& store);
+// A new workbook with an empty worksheet "sheet1", held in memory until its save writes the
+// file (replacing whatever is there: the caller makes sure nothing is).
+DiaryBook create_diary_book(const DiaryStore& store);
 
 } // namespace corvelle::store

@@ -1,6 +1,5 @@
 #include "week/form5.h"
 
-#include "store/schoolyear.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -16,9 +15,7 @@ namespace corvelle::week {
 
 namespace {
 
-using store::column::kPeriods;
-using store::column::kSchedule;
-using store::column::period_subject;
+using diary::column::kPeriods;
 
 constexpr int kNoIndex = -1; // a single control, not a member of a control array
 
@@ -97,50 +94,11 @@ QByteArray controlName(const char* name, int index)
     return result;
 }
 
-// The Sunday of the week of the year's last day: the last week whose Monday to Saturday are kept.
-int lastSundayIndex()
-{
-    const QDate last = store::SchoolYear::current().last;
-    return store::day_index_of(last) - (store::weekday_of(last) - 1);
-}
-
-// One cell of a week and the box that shows it (period 0: the day's schedule).
-struct WeekCell {
-    int day;
-    int period;
-    int row;
-    int column;
-};
-
-// The cells a week reads and writes, in the order of both: the Sunday's schedule, then day by
-// day Monday to Saturday its schedule followed by periods 1 to 7. The Sunday before the school
-// year has no row; Monday to Saturday are kept from the year's first day to the last week,
-// whose days after the year still have rows of their own.
-std::vector<WeekCell> cellsOfWeek(int sundayIndex)
-{
-    std::vector<WeekCell> cells;
-    cells.reserve(static_cast<std::size_t>(Form5::kDays + Form5::kPeriodBoxes));
-    if (sundayIndex >= 1)
-        cells.push_back({0, 0, store::diary_row_of(sundayIndex), kSchedule});
-    for (int day = 1; day < Form5::kDays; ++day) {
-        const int index = sundayIndex + day;
-        if (index < 1 || sundayIndex > lastSundayIndex())
-            continue;
-        const int row = store::diary_row_of(index);
-        cells.push_back({day, 0, row, kSchedule});
-        for (int period = 1; period <= kPeriods; ++period)
-            cells.push_back({day, period, row, period_subject(period)});
-    }
-    return cells;
-}
-
-int sundayIndexOf(QDate date) { return store::day_index_of(date) - (store::weekday_of(date) - 1); }
-
 } // namespace
 
-Form5::Form5(store::DiaryStore store, QWidget* parent)
+Form5::Form5(diary::Diary diary, QWidget* parent)
     : look::PictureWindow(QColor(0xE0, 0xE0, 0xE0), rectOf(kPlaces.front()).size(), true, parent),
-      m_store(std::move(store))
+      m_diary(std::move(diary))
 {
     setObjectName(QString::fromLatin1(kPlaces.front().name));
     setWindowTitle(QStringLiteral("週日程"));
@@ -176,9 +134,9 @@ void Form5::buildControls()
 
     m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), {}, QColor(0x9C, 0xD8, 0xFC));
     m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, QColor(0x80, 0xFF, 0x80));
-    const auto& year = store::SchoolYear::current();
-    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first, year.last);
-    look::setCalendarDate(m_monthView1, year.first);
+    const diary::SchoolYear& year = m_diary.year();
+    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
+    look::setCalendarDate(m_monthView1, year.first());
 
     const std::array<QString, kDays> headers{QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
                                              QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土"),
@@ -225,7 +183,7 @@ bool Form5::load(QDate dayWindowDate)
 {
     look::setCalendarDate(m_monthView1, dayWindowDate);
     week_labels();
-    const std::int16_t Hizuke = store::day_index_of(m_monthView1->selectedDate());
+    const std::int16_t Hizuke = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
     if (dascalender(Hizuke))
         return true;
     returnToShownWeek();
@@ -235,26 +193,25 @@ bool Form5::load(QDate dayWindowDate)
 void Form5::week_labels()
 {
     const QDate value = m_monthView1->selectedDate();
-    const QDate sunday = value.addDays(-(store::weekday_of(value) - 1));
+    const QDate sunday = diary::sunday_of(value);
     for (int day = 0; day < kDays; ++day) {
         const QDate date = sunday.addDays(day);
         m_label4[static_cast<std::size_t>(day)]->setText(
-            QStringLiteral("%1月%2日").arg(store::month_of(date)).arg(store::day_of(date)));
+            QStringLiteral("%1月%2日").arg(diary::month_of(date)).arg(diary::day_of(date)));
     }
+}
+
+bool Form5::attempt(diary::Action action, const std::function<void()>& operation)
+{
+    return diary::attempt(action, operation, [this](const QString& text) { look::reportProblem(this, text); });
 }
 
 bool Form5::dascalender(const std::int16_t& Hizuke)
 {
-    const QDate shown = store::date_of_index(Hizuke);
-    const auto cells = cellsOfWeek(sundayIndexOf(shown));
-
+    const QDate shown = diary::date_of_index(Hizuke, m_diary.year());
     // Read everything first: a read that fails halfway must not leave a mix of two weeks.
-    std::vector<QString> texts;
-    texts.reserve(cells.size());
-    if (!look::accessDiary(this, m_store, look::Action::Load, [&](store::DiaryBook& book) {
-            for (const WeekCell& cell : cells)
-                texts.push_back(book.read_cell(cell.row, cell.column));
-        }))
+    diary::WeekEntry week;
+    if (!attempt(diary::Action::Load, [&] { week = m_diary.readWeek(shown); }))
         return false;
 
     // Boxes of days without a row are blank.
@@ -262,27 +219,39 @@ bool Form5::dascalender(const std::int16_t& Hizuke)
         box->setPlainText({});
     for (auto* box : m_text3)
         box->setPlainText({});
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const WeekCell& cell = cells[i];
-        boxOf(cell.day, cell.period)->setPlainText(texts[i]);
+    for (int day = 0; day < kDays; ++day) {
+        const diary::WeekEntry::Day& d = week.days[static_cast<std::size_t>(day)];
+        if (!d.kept)
+            continue;
+        boxOf(day, 0)->setPlainText(d.schedule);
+        if (day == 0)
+            continue;
+        for (int period = 1; period <= kPeriods; ++period)
+            boxOf(day, period)->setPlainText(d.subjects[static_cast<std::size_t>(period - 1)]);
     }
     m_shownDate = shown;
     m_pressStore = PressStore::None;
     setBoxesEditable(true);
+    showWeekInTitle();
     return true;
 }
 
-bool Form5::data_save() { return storeShownWeek(look::Action::Store); }
+bool Form5::data_save() { return storeShownWeek(diary::Action::Store); }
 
-bool Form5::storeShownWeek(look::Action action)
+bool Form5::storeShownWeek(diary::Action action)
 {
     if (!m_shownDate.isValid())
         return true; // nothing read, nothing to store
-    return look::accessDiary(this, m_store, action, [&](store::DiaryBook& book) {
-        for (const WeekCell& cell : cellsOfWeek(sundayIndexOf(m_shownDate)))
-            book.write_cell(cell.row, cell.column, boxOf(cell.day, cell.period)->toPlainText());
-        book.save_diary_book();
-    });
+    diary::WeekEntry week = m_diary.weekShape(m_shownDate);
+    for (int day = 0; day < kDays; ++day) {
+        diary::WeekEntry::Day& d = week.days[static_cast<std::size_t>(day)];
+        d.schedule = boxOf(day, 0)->toPlainText();
+        if (day == 0)
+            continue;
+        for (int period = 1; period <= kPeriods; ++period)
+            d.subjects[static_cast<std::size_t>(period - 1)] = boxOf(day, period)->toPlainText();
+    }
+    return attempt(action, [&] { m_diary.writeWeek(week); });
 }
 
 bool Form5::reloadWeek()
@@ -290,7 +259,19 @@ bool Form5::reloadWeek()
     const QDate date = m_shownDate.isValid() ? m_shownDate : m_monthView1->selectedDate();
     look::setCalendarDate(m_monthView1, date);
     week_labels();
-    return dascalender(store::day_index_of(date));
+    return dascalender(diary::day_index_of(date, m_diary.year()));
+}
+
+void Form5::showWeekInTitle()
+{
+    const QDate sunday = diary::sunday_of(m_shownDate);
+    const QDate saturday = sunday.addDays(kDays - 1);
+    setWindowTitle(QStringLiteral("週日程 — %1 %2月%3日～%4月%5日")
+                       .arg(m_diary.year().caption())
+                       .arg(sunday.month())
+                       .arg(sunday.day())
+                       .arg(saturday.month())
+                       .arg(saturday.day()));
 }
 
 QPlainTextEdit* Form5::boxOf(int day, int period) const
@@ -303,7 +284,7 @@ QDate Form5::date() const { return m_monthView1->selectedDate(); }
 void Form5::onCalendarPressed()
 {
     // The calendar has not acted on the press yet, so the shown week is still the selected one.
-    m_pressStore = storeShownWeek(look::Action::Store) ? PressStore::Stored : PressStore::Failed;
+    m_pressStore = storeShownWeek(diary::Action::Store) ? PressStore::Stored : PressStore::Failed;
 }
 
 void Form5::onSelectionChanged()
@@ -317,13 +298,13 @@ void Form5::onSelectionChanged()
         }
         // The keyboard (or anything but a press) moved the date: store the shown week first,
         // or its edits would be lost under the new week.
-        if (press == PressStore::None && !storeShownWeek(look::Action::StoreAndLoad)) {
+        if (press == PressStore::None && !storeShownWeek(diary::Action::StoreAndLoad)) {
             returnToShownWeek();
             return;
         }
     }
     week_labels();
-    const std::int16_t Hizuke = store::day_index_of(m_monthView1->selectedDate());
+    const std::int16_t Hizuke = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
     if (!dascalender(Hizuke))
         returnToShownWeek();
 }
@@ -338,10 +319,15 @@ void Form5::returnToShownWeek()
 
 void Form5::setBoxesEditable(bool editable)
 {
-    for (auto* box : m_text1)
-        box->setReadOnly(!editable);
-    for (auto* box : m_text3)
-        box->setReadOnly(!editable);
+    const diary::WeekEntry shape = m_diary.weekShape(m_shownDate.isValid() ? m_shownDate : date());
+    for (int day = 0; day < kDays; ++day) {
+        const bool open = editable && shape.days[static_cast<std::size_t>(day)].kept;
+        boxOf(day, 0)->setReadOnly(!open);
+        if (day == 0)
+            continue;
+        for (int period = 1; period <= kPeriods; ++period)
+            boxOf(day, period)->setReadOnly(!open);
+    }
 }
 
 void Form5::closeEvent(QCloseEvent* event)

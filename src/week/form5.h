@@ -3,13 +3,15 @@
 // The week window: one calendar week, Sunday to Saturday, with each day's schedule and the
 // subjects of periods 1 to 7 for Monday to Saturday, beside a month calendar that picks the week.
 
+#include "diary/diary.h"
+#include "diary/failure.h"
 #include "resources/look.h"
-#include "store/diarybook.h"
 
 #include <QDate>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QCalendarWidget;
 class QLabel;
@@ -24,7 +26,7 @@ public:
     static constexpr int kDays = 7;        // Sunday (0) to Saturday (6)
     static constexpr int kPeriodBoxes = 42; // Monday's periods 1..7 are 0..6, Tuesday's 7..13, …
 
-    explicit Form5(store::DiaryStore store, QWidget* parent = nullptr);
+    explicit Form5(diary::Diary diary, QWidget* parent = nullptr);
 
     // The window's load: the calendar takes the day window's date (without counting as the
     // teacher's pick) and the week containing it is labelled and read. False: the read failed
@@ -34,7 +36,8 @@ public:
     // Captions of the seven date labels for the week of the calendar's date.
     void week_labels();
     // Reads the week containing day index Hizuke into the boxes, as one workbook access. On a
-    // failure the boxes keep their texts.
+    // failure the boxes keep their texts. Days before the year's first day stay blank and
+    // read-only: they are never read or stored.
     bool dascalender(const std::int16_t& Hizuke);
     // Stores the shown week (the one last read, whatever the calendar shows meanwhile), as one
     // workbook access ending in a save.
@@ -71,14 +74,17 @@ private:
     void placeControls();
     void onCalendarPressed();
     void onSelectionChanged();
-    bool storeShownWeek(look::Action action);
+    bool storeShownWeek(diary::Action action);
+    bool attempt(diary::Action action, const std::function<void()>& operation);
+    void showWeekInTitle();
     // Puts the calendar and the labels back on the week the boxes hold.
     void returnToShownWeek();
+    // Boxes of the kept days of the shown week take input; all others are read-only.
     void setBoxesEditable(bool editable);
     // The schedule box of a day (period 0) or the box of one of its periods (1..7).
     QPlainTextEdit* boxOf(int day, int period) const;
 
-    store::DiaryStore m_store;
+    diary::Diary m_diary;
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command2 = nullptr;
     QCalendarWidget* m_monthView1 = nullptr;

@@ -4,6 +4,7 @@
 #include "day/form1.h"
 #include "resources/look.h"
 #include "store/diarybook.h"
+#include "support/testyear.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -20,6 +21,9 @@
 #include <optional>
 
 using corvelle::day::Form1;
+using corvelle::test::inYear;
+using corvelle::test::rowOf;
+using corvelle::test::testYear;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
 using corvelle::store::StoreError;
@@ -48,7 +52,6 @@ QList<Field> fieldOrder()
 
 using DayTexts = QHash<int, QString>; // column -> text
 
-int rowOf(QDate date) { return int(QDate(2002, 3, 31).daysTo(date)) + 1; }
 
 // Every field of a row different from every other row's and column's.
 DayTexts seededTexts(int row)
@@ -208,7 +211,7 @@ private slots:
     void init()
     {
         m_store = DiaryStore::inMemory();
-        for (int row = 2; row <= 366; ++row)
+        for (int row = 2; row <= testYear().lastIndex() + 1; ++row)
             seed(row, seededTexts(row));
         m_events.clear();
         m_messages.clear();
@@ -220,7 +223,7 @@ private slots:
             if (m_failAt && m_failAt->first == event.op && --m_failAt->second == 0)
                 throw StoreError(StoreError::Kind::Injected, QStringLiteral("試験のための失敗です。"));
         });
-        m_form = std::make_unique<Form1>(m_store);
+        m_form = std::make_unique<Form1>(corvelle::test::diaryOf(m_store));
     }
 
     void cleanup() { m_form.reset(); }
@@ -236,6 +239,7 @@ private slots:
         QTest::newRow("Command2") << "Command2" << QRect(96, 0, 81, 25) << "月日程";
         QTest::newRow("Command3") << "Command3" << QRect(176, 0, 81, 25) << "統計";
         QTest::newRow("Command5") << "Command5" << QRect(552, 0, 81, 25) << "終了";
+        QTest::newRow("YearButton") << "YearButton" << QRect(472, 0, 81, 25) << testYear().caption();
         QTest::newRow("MonthView1") << "MonthView1" << QRect(16, 48, 155, 144) << "";
         QTest::newRow("Label1") << "Label1" << QRect(40, 224, 113, 25) << "今日の予定";
         QTest::newRow("Text1") << "Text1" << QRect(24, 248, 145, 129) << "";
@@ -291,8 +295,8 @@ private slots:
             const bool borderless = field.box == "Text2" || field.box == "Text5";
             QCOMPARE(box(field.box)->frameShape() == QFrame::NoFrame, borderless);
         }
-        QCOMPARE(m_form->monthView1()->minimumDate(), QDate(2002, 4, 1));
-        QCOMPARE(m_form->monthView1()->maximumDate(), QDate(2003, 3, 31));
+        QCOMPARE(m_form->monthView1()->minimumDate(), inYear(4, 1));
+        QCOMPARE(m_form->monthView1()->maximumDate(), inYear(3, 31));
         QCOMPARE(m_form->monthView1()->firstDayOfWeek(), Qt::Sunday);
     }
 
@@ -339,7 +343,7 @@ private slots:
         expected << "Text5";
         for (int i = 0; i < 7; ++i)
             expected << QStringLiteral("Text4_%1").arg(i);
-        expected << "Command1" << "Command2" << "Command3" << "Command5";
+        expected << "Command1" << "Command2" << "Command3" << "YearButton" << "Command5";
 
         m_form->show();
         QApplication::setActiveWindow(m_form.get());
@@ -364,13 +368,14 @@ private slots:
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QDate>("opened");
         QTest::addColumn<QString>("label7");
-        QTest::newRow("first day") << QDate(2002, 4, 1) << QDate(2002, 4, 1) << "1";
-        QTest::newRow("last day") << QDate(2003, 3, 31) << QDate(2003, 3, 31) << "365";
-        QTest::newRow("in June") << QDate(2002, 6, 15) << QDate(2002, 6, 15) << "76";
-        QTest::newRow("origin, before the year") << QDate(2002, 3, 31) << QDate(2002, 4, 1) << "1";
-        QTest::newRow("long before") << QDate(1999, 12, 31) << QDate(2002, 4, 1) << "1";
-        QTest::newRow("day after the year") << QDate(2003, 4, 1) << QDate(2003, 3, 31) << "365";
-        QTest::newRow("years later") << QDate(2025, 6, 1) << QDate(2003, 3, 31) << "365";
+        QTest::newRow("first day") << inYear(4, 1) << inYear(4, 1) << "1";
+        const QString last = QString::number(testYear().lastIndex());
+        QTest::newRow("last day") << inYear(3, 31) << inYear(3, 31) << last;
+        QTest::newRow("in June") << inYear(6, 15) << inYear(6, 15) << "76";
+        QTest::newRow("origin, before the year") << testYear().origin() << inYear(4, 1) << "1";
+        QTest::newRow("long before") << testYear().first().addYears(-3).addDays(-92) << inYear(4, 1) << "1";
+        QTest::newRow("day after the year") << testYear().after() << inYear(3, 31) << last;
+        QTest::newRow("years later") << inYear(6, 1).addYears(23) << inYear(3, 31) << last;
     }
 
     // Opening reads the shown day's row and nothing else: in particular the calendar's own
@@ -385,6 +390,8 @@ private slots:
         QCOMPARE(m_form->date(), opened);
         QCOMPARE(m_form->label7()->text(), label7);
         QCOMPARE(shown(), seededTexts(rowOf(opened)));
+        QCOMPARE(m_form->windowTitle(),
+                 QStringLiteral("Corvelle — %1 %2").arg(testYear().caption(), corvelle::diary::dayCaption(opened)));
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -393,10 +400,10 @@ private slots:
         QTest::addColumn<QDate>("a");
         QTest::addColumn<QDate>("b");
         QTest::addColumn<bool>("byKeyboard");
-        QTest::newRow("next day") << QDate(2002, 4, 1) << QDate(2002, 4, 2) << false;
-        QTest::newRow("another month") << QDate(2002, 6, 15) << QDate(2002, 11, 30) << false;
-        QTest::newRow("last to first") << QDate(2003, 3, 31) << QDate(2002, 4, 1) << false;
-        QTest::newRow("arrow key") << QDate(2002, 9, 10) << QDate(2002, 9, 11) << true;
+        QTest::newRow("next day") << inYear(4, 1) << inYear(4, 2) << false;
+        QTest::newRow("another month") << inYear(6, 15) << inYear(11, 30) << false;
+        QTest::newRow("last to first") << inYear(3, 31) << inYear(4, 1) << false;
+        QTest::newRow("arrow key") << inYear(9, 10) << inYear(9, 11) << true;
     }
 
     // A change from A to B writes A's fields into A's row, saves, then reads B's row, in one
@@ -438,8 +445,8 @@ private slots:
 
     void pickingTheShownDayDoesNothing()
     {
-        openOn(QDate(2002, 5, 8));
-        clickDate(m_form->monthView1(), QDate(2002, 5, 8));
+        openOn(inYear(5, 8));
+        clickDate(m_form->monthView1(), inYear(5, 8));
         QVERIFY(m_events.isEmpty());
     }
 
@@ -456,7 +463,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, column);
-        const QDate a(2002, 7, 1);
+        const QDate a = inYear(7, 1);
         openOn(a);
         box(name)->clear();
         clickDate(m_form->monthView1(), a.addDays(1));
@@ -468,11 +475,11 @@ private slots:
 
     void programmaticDatesStoreNothing()
     {
-        openOn(QDate(2002, 10, 10));
+        openOn(inYear(10, 10));
         fillBoxes(typedTexts());
-        corvelle::look::setCalendarDate(m_form->monthView1(), QDate(2002, 10, 20));
+        corvelle::look::setCalendarDate(m_form->monthView1(), inYear(10, 20));
         QVERIFY(m_events.isEmpty());
-        QVERIFY(m_form->load(QDate(2030, 1, 1))); // clamped: Qt signals a change, which must not store
+        QVERIFY(m_form->load(testYear().after().addMonths(9))); // clamped: Qt signals a change, which must not store
         QVERIFY(m_form->start_data(std::int16_t(40)));
         QVERIFY(!m_events.join('\n').contains(QStringLiteral("write")));
         QVERIFY(!m_events.contains(QStringLiteral("save")));
@@ -498,7 +505,7 @@ private slots:
         QFETCH(int, op);
         QFETCH(int, nth);
         QFETCH(bool, saved);
-        const QDate a(2002, 5, 20), b(2002, 6, 3), c(2002, 8, 1);
+        const QDate a = inYear(5, 20), b = inYear(6, 3), c = inYear(8, 1);
         openOn(a);
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
@@ -527,30 +534,30 @@ private slots:
 
     void storeShownDay()
     {
-        openOn(QDate(2002, 12, 24));
+        openOn(inYear(12, 24));
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
         QVERIFY(m_form->storeShownDay());
-        QCOMPARE(m_events, storeAccess(rowOf(QDate(2002, 12, 24)), typed));
-        QCOMPARE(stored(rowOf(QDate(2002, 12, 24))), typed);
+        QCOMPARE(m_events, storeAccess(rowOf(inYear(12, 24)), typed));
+        QCOMPARE(stored(rowOf(inYear(12, 24))), typed);
     }
 
     void failedStoreKeepsTexts()
     {
-        openOn(QDate(2002, 12, 24));
+        openOn(inYear(12, 24));
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
         m_failAt = std::make_pair(AccessEvent::Op::Save, 1);
         QVERIFY(!m_form->storeShownDay());
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(shown(), typed);
-        QCOMPARE(stored(rowOf(QDate(2002, 12, 24))), seededTexts(rowOf(QDate(2002, 12, 24))));
+        QCOMPARE(stored(rowOf(inYear(12, 24))), seededTexts(rowOf(inYear(12, 24))));
     }
 
     // Another window wrote the shown day's row: reloading shows what is stored now.
     void reloadShownDay()
     {
-        const QDate day(2003, 1, 9);
+        const QDate day = inYear(1, 9);
         openOn(day);
         DayTexts changed = seededTexts(rowOf(day));
         changed[2] = QStringLiteral("週日程で書き換えた予定");
@@ -579,7 +586,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, op);
         QFETCH(int, nth);
-        const QDate day(2003, 1, 9);
+        const QDate day = inYear(1, 9);
         openOn(day);
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
@@ -607,7 +614,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, signal);
-        openOn(QDate(2002, 4, 10));
+        openOn(inYear(4, 10));
         fillBoxes(typedTexts());
         QSignalSpy spy(m_form.get(), signal.constData());
         QTest::mouseClick(m_form->findChild<QPushButton*>(name), Qt::LeftButton);
@@ -618,7 +625,7 @@ private slots:
 
     void closeBoxAsksTheShell()
     {
-        openOn(QDate(2002, 4, 10));
+        openOn(inYear(4, 10));
         QSignalSpy spy(m_form.get(), &Form1::closeRequested);
         QVERIFY(!m_form->close());
         QCOMPARE(spy.count(), 1);

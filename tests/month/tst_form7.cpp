@@ -80,7 +80,7 @@ struct Fixture {
             if (failOn && failOn(event))
                 throw StoreError(StoreError::Kind::Injected, QStringLiteral("テストで起こした失敗です。"));
         });
-        window = std::make_unique<Form7>(store);
+        window = std::make_unique<Form7>(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::legacy()));
     }
 
     void record(const AccessEvent& event)

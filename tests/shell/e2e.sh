@@ -29,11 +29,11 @@ export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96 ASAN_OPTIO
 faketime '2002-06-12 10:00:00' "$program" --data-dir "$work" &
 app=$!
 
-# Waits for a window of that title and prints its client origin "X Y".
+# Waits for a window of that caption (the title up to " — ") and prints its client origin "X Y".
 origin() {
   local id
   for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+    id=$(xdotool search --onlyvisible --name "^$1( — .*)?\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
     sleep 0.1
   done
   [ -n "$id" ] || { echo "no window '$1'" >&2; exit 1; }
@@ -48,7 +48,7 @@ click() {
 }
 type_text() {
   xdotool key ctrl+End
-  xdotool type --delay 40 "$1"
+  xdotool type --delay 120 "$1"
   sleep 0.3
 }
 
@@ -83,4 +83,40 @@ wait "$app" || { echo "the program ended with an error" >&2; exit 1; }
 app=
 
 /usr/bin/python3 "$check" "$work/data.xls" \
-  73:1="遠足の準備" 74:1="二日目週の予定" 75:1="月の予定"
+  73:1="遠足の準備" 74:1="二日目週の予定" 75:1="月の予定" 1:0@=2002-04-01
+
+# Waits until the program ends by itself.
+wait_for_end() {
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then echo "the program did not end after 終了" >&2; exit 1; fi
+  wait "$app" || { echo "the program ended with an error" >&2; exit 1; }
+  app=
+}
+
+# A first run in another year: 2026-12-12 makes a diary of the 2026 school year, whose day
+# 2026-12-12 is row 257 (0-based 256).
+year="$work/years"
+mkdir "$year"
+faketime '2026-12-12 10:00:00' "$program" --data-dir "$year" &
+app=$!
+origin "Corvelle" >/dev/null
+title=$(xdotool search --onlyvisible --name "^Corvelle" getwindowname | head -n 1)
+[ "$title" = "Corvelle — 2026年度 12月12日（土）" ] || { echo "day window title: $title" >&2; exit 1; }
+click Corvelle 1400 4600
+type_text "二〇二六年の予定"
+click Corvelle 8880 180
+wait_for_end
+/usr/bin/python3 "$check" "$year/data.xls" 256:1="二〇二六年の予定" 1:0@=2026-04-01 368:0@=2027-04-03 368:2="土"
+
+# Back to the 2025 school year from the command line: data.xls becomes 2025 (made afresh, over
+# by now, so the day window opens on its last day) and the 2026 diary lies beside it.
+faketime '2026-12-12 10:00:00' "$program" --data-dir "$year" --school-year 2025 &
+app=$!
+origin "Corvelle" >/dev/null
+sleep 0.5
+click Corvelle 1400 4600
+type_text "年度末"
+click Corvelle 8880 180
+wait_for_end
+/usr/bin/python3 "$check" "$year/data.xls" 365:1="年度末" 1:0@=2025-04-01
+/usr/bin/python3 "$check" "$year/data-2026.xls" 256:1="二〇二六年の予定" 1:0@=2026-04-01

@@ -6,7 +6,7 @@
 #include "resources/look.h"
 #include "shell/shell.h"
 #include "store/diarybook.h"
-#include "store/schoolyear.h"
+#include "support/testyear.h"
 #include "week/form5.h"
 
 #include <QApplication>
@@ -27,9 +27,12 @@ using Op = store::AccessEvent::Op;
 
 namespace {
 
-// 2002-06-12 is a Wednesday; its row is 74.
-const QDate kToday(2002, 6, 12);
-const int kTodayRow = store::diary_row_of(store::day_index_of(kToday));
+// A day in June of the test year (in 2002 a Wednesday, row 74), its box in the week window and
+// its cell in the month window's grid.
+const QDate kToday = test::inYear(6, 12);
+const int kTodayRow = test::rowOf(kToday);
+const int kTodayBox = diary::weekday_of(kToday) - 1;
+int monthCell(QDate date) { return diary::weekday_of(date.addDays(1 - date.day())) - 1 + date.day() - 1; }
 
 struct Harness {
     Harness()
@@ -41,7 +44,7 @@ struct Harness {
             events.push_back(e);
         });
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { messages << text; });
-        shell = std::make_unique<shell::Shell>(memory, [this](const QString& program, const QStringList& args) {
+        shell = std::make_unique<shell::Shell>(test::diaryOf(memory), [this](const QString& program, const QStringList& args) {
             launches << (QStringList{program} + args);
             return launcherWorks;
         });
@@ -49,7 +52,7 @@ struct Harness {
             questions << text;
             return leaveWithoutSaving;
         });
-        auto* day = new day::Form1(memory);
+        auto* day = new day::Form1(test::diaryOf(memory));
         if (!day->load(kToday))
             qFatal("the day window did not load");
         day->show();
@@ -200,7 +203,7 @@ void ShellTest::exitWithOnlyTheDayWindowStoresTheDayOnly()
     h.act("終了");
     QCOMPARE(h.saveCount(), 1);
     auto book = store::open_diary_book(h.memory);
-    QCOMPARE(book.read_cell(kTodayRow, store::column::kSchedule), QStringLiteral("職員会議"));
+    QCOMPARE(book.read_cell(kTodayRow, diary::column::kSchedule), QStringLiteral("職員会議"));
 }
 
 void ShellTest::exitStoresMonthThenWeekThenDay()
@@ -226,13 +229,13 @@ void ShellTest::exitDoesNotWriteAHiddenWindowsOlderTexts()
     h.act("週日程");
     h.act("月日程"); // the week window, hidden now, still shows Friday's schedule empty
     const QDate friday = kToday.addDays(2);
-    type(h.shell->monthWindow()->text3(6 + friday.day() - 1), QStringLiteral("月日程で書いた"));
+    type(h.shell->monthWindow()->text3(monthCell(friday)), QStringLiteral("月日程で書いた"));
     h.act("日記");
     h.act("終了");
     // Day, week and month when each was left; then month, week and day at exit.
     QCOMPARE(h.saves().size(), 6);
     auto book = store::open_diary_book(h.memory);
-    QCOMPARE(book.read_cell(store::diary_row_of(store::day_index_of(friday)), store::column::kSchedule),
+    QCOMPARE(book.read_cell(test::rowOf(friday), diary::column::kSchedule),
              QStringLiteral("月日程で書いた"));
 }
 
@@ -240,12 +243,12 @@ void ShellTest::closingTheMonthKeepsTheHiddenWeekLoaded()
 {
     Harness h;
     h.act("週日程");
-    type(h.shell->weekWindow()->text1(3), QStringLiteral("水曜の予定"));
+    type(h.shell->weekWindow()->text1(kTodayBox), QStringLiteral("水曜の予定"));
     h.act("月日程");
     h.act("close");
     QCOMPARE(h.state(), QStringLiteral("D wL"));
     h.act("週日程");
-    QCOMPARE(h.shell->weekWindow()->text1(3)->toPlainText(), QStringLiteral("水曜の予定"));
+    QCOMPARE(h.shell->weekWindow()->text1(kTodayBox)->toPlainText(), QStringLiteral("水曜の予定"));
 }
 
 void ShellTest::closedWeekLoadsAfreshAtTheDayWindowsDate()
@@ -254,9 +257,9 @@ void ShellTest::closedWeekLoadsAfreshAtTheDayWindowsDate()
     h.act("週日程");
     h.act("close");
     QCOMPARE(h.state(), QStringLiteral("D"));
-    h.shell->dayWindow()->monthView1()->setSelectedDate(QDate(2002, 9, 3)); // the teacher's pick
+    h.shell->dayWindow()->monthView1()->setSelectedDate(test::inYear(9, 3)); // the teacher's pick
     h.act("週日程");
-    QCOMPARE(h.shell->weekWindow()->date(), QDate(2002, 9, 3));
+    QCOMPARE(h.shell->weekWindow()->date(), test::inYear(9, 3));
 }
 
 void ShellTest::aWindowShownAgainShowsWhatAnotherStored()
@@ -265,12 +268,12 @@ void ShellTest::aWindowShownAgainShowsWhatAnotherStored()
     type(h.shell->dayWindow()->text1(), QStringLiteral("日記で"));
     h.act("月日程");
     // The month window was loaded after the day stored: it shows the day's text.
-    const int cell = 6 + kToday.day() - 1; // June 2002 begins on a Saturday
+    const int cell = monthCell(kToday);
     QCOMPARE(h.shell->monthWindow()->text3(cell)->toPlainText(), QStringLiteral("日記で"));
     type(h.shell->monthWindow()->text3(cell), QStringLiteral("、月日程で"));
     h.act("週日程");
-    QCOMPARE(h.shell->weekWindow()->text1(3)->toPlainText(), QStringLiteral("日記で、月日程で"));
-    type(h.shell->weekWindow()->text1(3), QStringLiteral("、週日程で"));
+    QCOMPARE(h.shell->weekWindow()->text1(kTodayBox)->toPlainText(), QStringLiteral("日記で、月日程で"));
+    type(h.shell->weekWindow()->text1(kTodayBox), QStringLiteral("、週日程で"));
     h.act("日記");
     QCOMPARE(h.shell->dayWindow()->text1()->toPlainText(), QStringLiteral("日記で、月日程で、週日程で"));
     // The month window, hidden meanwhile, reloads too, and its next store writes the newest text.
@@ -300,8 +303,8 @@ void ShellTest::leavingAWindowWhoseStoreFailsKeepsItAndItsTexts()
     if (window == "M")
         h.act("月日程");
     QPlainTextEdit* box = window == "D" ? h.shell->dayWindow()->text1()
-                          : window == "W" ? h.shell->weekWindow()->text1(3)
-                                          : h.shell->monthWindow()->text3(6 + kToday.day() - 1);
+                          : window == "W" ? h.shell->weekWindow()->text1(kTodayBox)
+                                          : h.shell->monthWindow()->text3(monthCell(kToday));
     type(box, QStringLiteral("消えない"));
     const QString before = h.state();
     h.failSaves = true;

@@ -202,7 +202,7 @@ private slots:
             },
             Qt::QueuedConnection);
 
-        std::unique_ptr<Form1> form = corvelle::shell::startUp(store, today);
+        std::unique_ptr<Form1> form = corvelle::shell::startUp(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::legacy()), today);
         QVERIFY(form);
         QCOMPARE(watcher.steps, QStringList({
                                     "events processed: splash up, no day window",
@@ -229,7 +229,7 @@ private slots:
             messages << text + QStringLiteral(" | ") + watcher.scene();
         });
 
-        std::unique_ptr<Form1> form = corvelle::shell::startUp(store, QDate(2002, 6, 1));
+        std::unique_ptr<Form1> form = corvelle::shell::startUp(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::legacy()), QDate(2002, 6, 1));
         corvelle::look::setErrorPresenter({});
         QVERIFY(!form);
         QCOMPARE(messages.size(), 1);

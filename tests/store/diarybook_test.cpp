@@ -1,5 +1,6 @@
 #include "store/diarybook.h"
-#include "store/schoolyear.h"
+#include "diary/schoolyear.h"
+#include "diary/yearfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 using namespace corvelle::store;
+using namespace corvelle::diary;
 
 constexpr int kCellLimit = 32767; // characters a cell of a .xls workbook holds
 
@@ -30,9 +32,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// A new diary's workbook, as a first run makes it.
 QByteArray blankWorkbook()
 {
-    QFile file(":/corvelle/blank-diary.xls");
+    QTemporaryDir dir;
+    const DiaryStore store(dir.path());
+    createDiaryIfMissing(store, SchoolYear::legacy());
+    QFile file(store.path());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -179,26 +185,25 @@ TEST(DiaryFile, PathHasExactlyOneSeparator)
     EXPECT_EQ(DiaryStore("/srv/diary/").path(), "/srv/diary/data.xls");
 }
 
-TEST(DiaryFile, FirstRunCreatesAReadableWorkbook)
+TEST(DiaryFile, CreateIfMissingMakesSheet1AndLeavesAnExistingFileAlone)
 {
     QTemporaryDir dir;
     DiaryStore store(dir.path());
-    store.createIfMissing();
-    DiaryBook book = open_diary_book(store);
-    EXPECT_EQ(book.read_cell(1, column::kSchedule), QStringLiteral("今日の予定"));
-    EXPECT_EQ(book.read_cell(1, column::period_subject(1)), QStringLiteral("時間1"));
-    EXPECT_EQ(book.read_cell(1, column::period_content(7)), QStringLiteral("内容7"));
-    EXPECT_EQ(book.read_cell(1, column::kImpressions), QStringLiteral("感想"));
-    EXPECT_EQ(book.read_cell(1, column::kAttendance), QStringLiteral("出欠"));
-    EXPECT_EQ(book.read_cell(diary_row_of(1), 1), QStringLiteral("2002/04/01"));
-    EXPECT_EQ(book.read_cell(diary_row_of(365), 1), QStringLiteral("2003/03/31"));
-    EXPECT_EQ(book.read_cell(diary_row_of(365), column::kSchedule), QString());
-
+    store.createIfMissing([](DiaryBook& book) {
+        book.write_heading(1, 2, QStringLiteral("見出し"));
+        book.write_date(2, 1, QDate(2024, 2, 29));
+    });
+    {
+        DiaryBook book = open_diary_book(store);
+        EXPECT_EQ(book.read_cell(1, 2), QStringLiteral("見出し"));
+        EXPECT_EQ(book.read_date(2, 1), QDate(2024, 2, 29));
+        EXPECT_EQ(book.read_cell(2, 1), QStringLiteral("2024/02/29"));
+        EXPECT_EQ(book.read_date(1, 2), std::nullopt); // a text is no date
+        book.write_cell(2, column::kSchedule, QStringLiteral("始業式"));
+        book.save_diary_book();
+    }
     // A second call leaves the teacher's file alone.
-    book.write_cell(2, column::kSchedule, QStringLiteral("始業式"));
-    book.save_diary_book();
-    book.close_diary_book();
-    store.createIfMissing();
+    store.createIfMissing([](DiaryBook&) { FAIL() << "laid out an existing diary again"; });
     EXPECT_EQ(open_diary_book(store).read_cell(2, column::kSchedule), QStringLiteral("始業式"));
 }
 

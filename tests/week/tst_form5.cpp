@@ -4,7 +4,7 @@
 
 #include "resources/look.h"
 #include "store/diarybook.h"
-#include "store/schoolyear.h"
+#include "diary/diary.h"
 #include "week/form5.h"
 
 #include <QApplication>
@@ -227,7 +227,7 @@ private slots:
         });
         corvelle::look::setErrorPresenter(
             [this](QWidget*, const QString&, const QString& text) { m_messages << text; });
-        m_form = std::make_unique<Form5>(*m_store);
+        m_form = std::make_unique<Form5>(corvelle::diary::Diary(*m_store, corvelle::diary::SchoolYear::legacy()));
     }
 
     void cleanup()

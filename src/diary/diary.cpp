@@ -1,0 +1,163 @@
+#include "diary/diary.h"
+
+#include <stdexcept>
+
+namespace corvelle::diary {
+
+namespace {
+
+void writeFields(store::DiaryBook& book, int row, const DayEntry& entry)
+{
+    for (int period = 1; period <= column::kPeriods; ++period) {
+        const auto at = static_cast<std::size_t>(period - 1);
+        book.write_cell(row, column::period_subject(period), entry.subjects[at]);
+        book.write_cell(row, column::period_content(period), entry.contents[at]);
+    }
+    book.write_cell(row, column::kImpressions, entry.impressions);
+    book.write_cell(row, column::kSchedule, entry.schedule);
+    // The attendance came to the row later than the other fields, so it is last.
+    book.write_cell(row, column::kAttendance, entry.attendance);
+}
+
+DayEntry readFields(store::DiaryBook& book, int row)
+{
+    DayEntry entry;
+    for (int period = 1; period <= column::kPeriods; ++period) {
+        const auto at = static_cast<std::size_t>(period - 1);
+        entry.subjects[at] = book.read_cell(row, column::period_subject(period));
+        entry.contents[at] = book.read_cell(row, column::period_content(period));
+    }
+    entry.impressions = book.read_cell(row, column::kImpressions);
+    entry.schedule = book.read_cell(row, column::kSchedule);
+    entry.attendance = book.read_cell(row, column::kAttendance);
+    return entry;
+}
+
+} // namespace
+
+Diary::Diary(store::DiaryStore store, SchoolYear year) : m_store(std::move(store)), m_layout(year) {}
+
+int Diary::dayRow(QDate date) const
+{
+    if (!year().contains(date))
+        throw std::invalid_argument("a day outside the school year has no row of its own");
+    return *m_layout.rowOf(date);
+}
+
+DayEntry Diary::readDay(QDate date) const
+{
+    const int row = dayRow(date);
+    store::DiaryBook book = store::open_diary_book(m_store);
+    DayEntry entry = readFields(book, row);
+    book.close_diary_book();
+    return entry;
+}
+
+void Diary::writeDay(QDate date, const DayEntry& entry) const
+{
+    const int row = dayRow(date);
+    store::DiaryBook book = store::open_diary_book(m_store);
+    writeFields(book, row, entry);
+    book.save_diary_book();
+    book.close_diary_book();
+}
+
+DayEntry Diary::writeDayThenRead(QDate written, const DayEntry& entry, QDate next) const
+{
+    const int writtenRow = dayRow(written);
+    const int nextRow = dayRow(next);
+    store::DiaryBook book = store::open_diary_book(m_store);
+    writeFields(book, writtenRow, entry);
+    book.save_diary_book();
+    DayEntry read = readFields(book, nextRow);
+    book.close_diary_book();
+    return read;
+}
+
+WeekEntry Diary::weekShape(QDate anyDay) const
+{
+    WeekEntry week;
+    week.sunday = sunday_of(anyDay);
+    // Monday to Saturday are kept up to the week of the year's last day, whose days after the
+    // year still have rows of their own; the Sunday whenever it lies in the year.
+    const bool withinLastWeek = week.sunday <= sunday_of(year().last());
+    for (int day = 0; day < WeekEntry::kDays; ++day) {
+        WeekEntry::Day& d = week.days[static_cast<std::size_t>(day)];
+        d.date = week.sunday.addDays(day);
+        d.kept = d.date >= year().first() && (day == 0 || withinLastWeek);
+    }
+    return week;
+}
+
+WeekEntry Diary::readWeek(QDate anyDay) const
+{
+    WeekEntry week = weekShape(anyDay);
+    store::DiaryBook book = store::open_diary_book(m_store);
+    for (int day = 0; day < WeekEntry::kDays; ++day) {
+        WeekEntry::Day& d = week.days[static_cast<std::size_t>(day)];
+        if (!d.kept)
+            continue;
+        const int row = *m_layout.rowOf(d.date);
+        d.schedule = book.read_cell(row, column::kSchedule);
+        if (day == 0)
+            continue;
+        for (int period = 1; period <= column::kPeriods; ++period)
+            d.subjects[static_cast<std::size_t>(period - 1)] = book.read_cell(row, column::period_subject(period));
+    }
+    book.close_diary_book();
+    return week;
+}
+
+void Diary::writeWeek(const WeekEntry& week) const
+{
+    const WeekEntry shape = weekShape(week.sunday);
+    store::DiaryBook book = store::open_diary_book(m_store);
+    for (int day = 0; day < WeekEntry::kDays; ++day) {
+        const auto at = static_cast<std::size_t>(day);
+        if (!shape.days[at].kept)
+            continue;
+        const WeekEntry::Day& d = week.days[at];
+        const int row = *m_layout.rowOf(shape.days[at].date);
+        book.write_cell(row, column::kSchedule, d.schedule);
+        if (day == 0)
+            continue;
+        for (int period = 1; period <= column::kPeriods; ++period)
+            book.write_cell(row, column::period_subject(period), d.subjects[static_cast<std::size_t>(period - 1)]);
+    }
+    book.save_diary_book();
+    book.close_diary_book();
+}
+
+bool Diary::monthInYear(QDate first) const
+{
+    return first.isValid() && first.day() == 1 && year().contains(first)
+        && year().contains(first.addDays(first.daysInMonth() - 1));
+}
+
+MonthEntry Diary::readMonth(QDate first) const
+{
+    if (!monthInYear(first))
+        throw std::invalid_argument("a month outside the school year");
+    MonthEntry month;
+    month.first = first;
+    const int firstRow = *m_layout.rowOf(first);
+    store::DiaryBook book = store::open_diary_book(m_store);
+    for (int n = 1; n <= first.daysInMonth(); ++n)
+        month.schedules.push_back(book.read_cell(firstRow + n - 1, column::kSchedule));
+    book.close_diary_book();
+    return month;
+}
+
+void Diary::writeMonth(const MonthEntry& month) const
+{
+    if (!monthInYear(month.first) || month.schedules.size() != month.first.daysInMonth())
+        throw std::invalid_argument("a month outside the school year");
+    const int firstRow = *m_layout.rowOf(month.first);
+    store::DiaryBook book = store::open_diary_book(m_store);
+    for (int n = 1; n <= month.first.daysInMonth(); ++n)
+        book.write_cell(firstRow + n - 1, column::kSchedule, month.schedules[n - 1]);
+    book.save_diary_book();
+    book.close_diary_book();
+}
+
+} // namespace corvelle::diary

@@ -1,0 +1,55 @@
+#pragma once
+
+// The diary of one school year, read and written by date. This is the only code that turns
+// dates into rows and fields into columns; the windows speak in dates and entries.
+//
+// Each read or write below is one complete access to data.xls, in the diary's own order of
+// cells:
+//   a day:   each period's subject then its content, the impressions, the schedule, the
+//            attendance;
+//   a week:  Sunday's schedule, then Monday to Saturday each its schedule and periods 1 to 7;
+//   a month: the schedule of the 1st, the 2nd, … to the month's last day.
+// Failures of the workbook are store::StoreError.
+
+#include "diary/entries.h"
+#include "diary/schoolyear.h"
+#include "store/diarybook.h"
+
+#include <QDate>
+
+namespace corvelle::diary {
+
+class Diary {
+public:
+    Diary(store::DiaryStore store, SchoolYear year);
+
+    const SchoolYear& year() const { return m_layout.year(); }
+    const RowLayout& layout() const { return m_layout; }
+    const store::DiaryStore& store() const { return m_store; }
+
+    // Days of the year only (the day window's calendar keeps to them).
+    DayEntry readDay(QDate date) const;
+    void writeDay(QDate date, const DayEntry& entry) const;
+    // Stores `entry` as the day `written`, saves, then reads `next`: one access.
+    DayEntry writeDayThenRead(QDate written, const DayEntry& entry, QDate next) const;
+
+    // The week of `anyDay`: which of its days are kept, with empty texts.
+    WeekEntry weekShape(QDate anyDay) const;
+    WeekEntry readWeek(QDate anyDay) const;
+    // Writes the kept days of `week`, then saves (once, even when no day is kept).
+    void writeWeek(const WeekEntry& week) const;
+
+    // Whether every day of the month that begins on `first` lies in the year.
+    bool monthInYear(QDate first) const;
+    // Months of the year only.
+    MonthEntry readMonth(QDate first) const;
+    void writeMonth(const MonthEntry& month) const;
+
+private:
+    int dayRow(QDate date) const;
+
+    store::DiaryStore m_store;
+    RowLayout m_layout;
+};
+
+} // namespace corvelle::diary

@@ -1,0 +1,195 @@
+#include "diary/yearfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace corvelle::diary {
+
+namespace {
+
+const QString kInUse = QStringLiteral("data.xls");
+
+// Column widths of a new diary, in 1/256 of a digit's width: date, schedule, weekday, seven
+// subjects, seven contents, impressions, attendance.
+constexpr int kDateWidth = 11 * 256;
+constexpr int kScheduleWidth = 20 * 256;
+constexpr int kWeekdayWidth = 5 * 256;
+constexpr int kSubjectWidth = 8 * 256;
+constexpr int kContentWidth = 16 * 256;
+constexpr int kImpressionsWidth = 32 * 256;
+constexpr int kAttendanceWidth = 12 * 256;
+
+QString quoted(const QString& name) { return QStringLiteral("「") + name + QStringLiteral("」"); }
+
+[[noreturn]] void refuse(const QString& text, const std::string& detail)
+{
+    throw store::StoreError(store::StoreError::Kind::WriteFailed,
+                            text + QStringLiteral("\nファイルは何も変えていません。"), detail);
+}
+
+// Renames without ever replacing an existing file (RENAME_NOREPLACE). Gives errno, 0 on success.
+int renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+} // namespace
+
+QString yearFileName(int startYear) { return QStringLiteral("data-%1.xls").arg(startYear); }
+
+SchoolYear yearOf(store::DiaryBook& book)
+{
+    const std::optional<QDate> date = book.read_date(2, column::kDate);
+    if (!date || !date->isValid())
+        return SchoolYear::legacy();
+    const SchoolYear year = SchoolYear::containing(*date);
+    if (year.startYear() < SchoolYear::kEarliestStartYear || year.startYear() > SchoolYear::kLatestStartYear)
+        return SchoolYear::legacy();
+    return year;
+}
+
+SchoolYear readYear(const store::DiaryStore& store)
+{
+    store::DiaryBook book = store::open_diary_book(store);
+    const SchoolYear year = yearOf(book);
+    book.close_diary_book();
+    return year;
+}
+
+void layOutNewDiary(store::DiaryBook& book, const SchoolYear& year)
+{
+    static const char16_t* const kHeadings[] = {u"日付", u"今日の予定", u"曜日"};
+    static const char16_t* const kWeekdays[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
+    for (int c = 0; c < 3; ++c)
+        book.write_heading(1, column::kDate + c, QString::fromUtf16(kHeadings[c]));
+    for (int period = 1; period <= column::kPeriods; ++period) {
+        book.write_heading(1, column::period_subject(period), QStringLiteral("時間%1").arg(period));
+        book.write_heading(1, column::period_content(period), QStringLiteral("内容%1").arg(period));
+    }
+    book.write_heading(1, column::kImpressions, QStringLiteral("感想"));
+    book.write_heading(1, column::kAttendance, QStringLiteral("出欠"));
+
+    const RowLayout layout(year);
+    for (QDate date = year.first(); date <= layout.lastLaidOut(); date = date.addDays(1)) {
+        const int row = *layout.rowOf(date);
+        book.write_date(row, column::kDate, date);
+        book.write_cell(row, column::kWeekday, QString::fromUtf16(kWeekdays[weekday_of(date) - 1]));
+    }
+
+    book.set_column_width(column::kDate, kDateWidth);
+    book.set_column_width(column::kSchedule, kScheduleWidth);
+    book.set_column_width(column::kWeekday, kWeekdayWidth);
+    for (int period = 1; period <= column::kPeriods; ++period) {
+        book.set_column_width(column::period_subject(period), kSubjectWidth);
+        book.set_column_width(column::period_content(period), kContentWidth);
+    }
+    book.set_column_width(column::kImpressions, kImpressionsWidth);
+    book.set_column_width(column::kAttendance, kAttendanceWidth);
+}
+
+void createDiaryIfMissing(const store::DiaryStore& store, const SchoolYear& year)
+{
+    store.createIfMissing([&](store::DiaryBook& book) { layOutNewDiary(book, year); });
+}
+
+QList<int> parkedYears(const QString& folder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^data-(\\d{4})\\.xls$"));
+    QList<int> years;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("data-*.xls")}, QDir::Files | QDir::System);
+    for (const QString& name : names) {
+        const auto match = pattern.match(name);
+        if (match.hasMatch())
+            years << match.captured(1).toInt();
+    }
+    std::sort(years.begin(), years.end());
+    return years;
+}
+
+void switchYear(const QString& folder, const SchoolYear& current, int target)
+{
+    const QDir dir(folder);
+    const QString inUse = dir.filePath(kInUse);
+    const QString targetName = yearFileName(target);
+    const QString targetPath = dir.filePath(targetName);
+    const store::DiaryStore inUseStore(folder);
+    const store::DiaryStore targetStore(folder, targetName);
+
+    if (!inUseStore.exists()) {
+        // Nothing in use yet: the chosen year becomes data.xls, made afresh or taken from beside.
+        if (!targetStore.exists()) {
+            createDiaryIfMissing(inUseStore, SchoolYear::starting(target));
+            return;
+        }
+        if (const int error = renameNoReplace(targetPath, inUse))
+            refuse(QStringLiteral("%1 を data.xls にできませんでした（%2）。").arg(quoted(targetName), errorText(error)),
+                   "rename to data.xls failed");
+        syncFolder(folder);
+        return;
+    }
+    if (current.startYear() == target)
+        return;
+
+    const QString parkedName = yearFileName(current.startYear());
+    const QString parked = dir.filePath(parkedName);
+    if (QFileInfo::exists(parked) || QFileInfo(parked).isSymLink())
+        refuse(QStringLiteral("data.xls（%1）を %2 という名前で残そうとしましたが、その名前のファイルがすでにあります。\n"
+                              "同じ年度のファイルが2つにならないよう、切り替えをやめました。どちらかのファイルの名前を変えてから、もう一度お試しください。")
+                   .arg(current.caption(), quoted(parkedName)),
+               "the parked year's name is taken");
+
+    if (targetStore.exists()) {
+        const SchoolYear held = readYear(targetStore);
+        if (held.startYear() != target)
+            refuse(QStringLiteral("%1 には %2 の日記が入っているため、%3 として使えません。").arg(quoted(targetName), held.caption(),
+                                                                                         SchoolYear::starting(target).caption()),
+                   "the year file holds another year");
+    } else {
+        createDiaryIfMissing(targetStore, SchoolYear::starting(target));
+    }
+
+    if (const int error = renameNoReplace(inUse, parked))
+        refuse(QStringLiteral("data.xls を %1 に名前を変えられませんでした（%2）。\nフォルダーに書き込めるか確かめてください。")
+                   .arg(quoted(parkedName), errorText(error)),
+               "parking data.xls failed");
+    if (const int error = renameNoReplace(targetPath, inUse)) {
+        // Put data.xls back; it cannot have been taken meanwhile, since we just moved it away.
+        if (renameNoReplace(parked, inUse) != 0)
+            throw store::StoreError(store::StoreError::Kind::WriteFailed,
+                                    QStringLiteral("年度を切り替えられず、元にも戻せませんでした（%1）。\n"
+                                                   "これまでの日記は %2 に、%3 の日記は %4 にあります。Corvelle を終了してから、"
+                                                   "%2 の名前を data.xls に戻してください。")
+                                        .arg(errorText(error), quoted(parkedName), SchoolYear::starting(target).caption(),
+                                             quoted(targetName)),
+                                    "switch and undo both failed");
+        refuse(QStringLiteral("%1 を data.xls にできませんでした（%2）。").arg(quoted(targetName), errorText(error)),
+               "taking the year's file failed");
+    }
+    syncFolder(folder);
+}
+
+} // namespace corvelle::diary

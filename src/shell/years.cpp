@@ -1,0 +1,102 @@
+#include "shell/years.h"
+
+#include "diary/yearfiles.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace corvelle::shell {
+
+using diary::SchoolYear;
+
+Opening openDiaryAtStart(const QString& folder, QDate today, std::optional<int> requestedYear,
+                         const StartYearQuestion& ask)
+{
+    const store::DiaryStore store(folder);
+    if (requestedYear) {
+        const SchoolYear inUse = store.exists() ? diary::readYear(store) : SchoolYear::starting(*requestedYear);
+        diary::switchYear(folder, inUse, *requestedYear);
+    } else if (!store.exists()) {
+        diary::createDiaryIfMissing(store, SchoolYear::containing(today));
+    }
+
+    SchoolYear year = diary::readYear(store);
+    if (!requestedYear && today > year.last()) {
+        const SchoolYear todays = SchoolYear::containing(today);
+        if (todays.startYear() <= SchoolYear::kLatestStartYear && ask && ask(year, todays)) {
+            diary::switchYear(folder, year, todays.startYear());
+            year = diary::readYear(store);
+        }
+    }
+    return Opening{diary::Diary(store, year), openingDay(year, today)};
+}
+
+QDate openingDay(const SchoolYear& year, QDate today) { return year.clamp(today); }
+
+bool askToStartTodaysYear(QWidget* parent, const SchoolYear& inUse, const SchoolYear& todays)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Corvelle"),
+                    QStringLiteral("data.xls の日記は %1 のものですが、今日はもう %2 です。\n\n"
+                                   "%2 の日記に切り替えますか？ %1 の日記は data-%3.xls として同じフォルダーに残ります。")
+                        .arg(inUse.caption(), todays.caption())
+                        .arg(inUse.startYear()),
+                    QMessageBox::NoButton, parent);
+    QPushButton* keep = box.addButton(QStringLiteral("%1 のまま使う").arg(inUse.caption()), QMessageBox::RejectRole);
+    QPushButton* change = box.addButton(QStringLiteral("%1 に切り替える").arg(todays.caption()), QMessageBox::AcceptRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == change;
+}
+
+QList<int> yearChoices(const QString& folder, const SchoolYear& inUse, QDate today)
+{
+    QList<int> years = diary::parkedYears(folder);
+    const int todays = SchoolYear::containing(today).startYear();
+    years << inUse.startYear() << todays - 1 << todays << todays + 1;
+    std::sort(years.begin(), years.end());
+    years.erase(std::unique(years.begin(), years.end()), years.end());
+    years.erase(std::remove_if(years.begin(), years.end(),
+                               [](int y) { return y < SchoolYear::kEarliestStartYear || y > SchoolYear::kLatestStartYear; }),
+                years.end());
+    return years;
+}
+
+std::optional<int> chooseYear(QWidget* parent, const QList<int>& years, int inUse)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("YearDialog"));
+    dialog.setWindowTitle(QStringLiteral("年度の切り替え"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("使う年度を選んでください。\n"
+                                                "いま表示している内容は、切り替える前に保存します。"),
+                                 &dialog));
+    auto* list = new QComboBox(&dialog);
+    list->setObjectName(QStringLiteral("years"));
+    for (int year : years) {
+        QString caption = SchoolYear::starting(year).caption();
+        if (year == inUse)
+            caption += QStringLiteral("（使用中）");
+        list->addItem(caption, year);
+        if (year == inUse)
+            list->setCurrentIndex(list->count() - 1);
+    }
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("切り替える"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return list->currentData().toInt();
+}
+
+} // namespace corvelle::shell
