@@ -66,7 +66,7 @@ struct Fixture {
     std::function<bool(const AccessEvent&)> failOn;
     std::unique_ptr<Form7> window;
 
-    Fixture()
+    explicit Fixture(int startYear = corvelle::diary::SchoolYear::kLegacyStartYear)
     {
         {
             auto book = corvelle::store::open_diary_book(store);
@@ -80,7 +80,7 @@ struct Fixture {
             if (failOn && failOn(event))
                 throw StoreError(StoreError::Kind::Injected, QStringLiteral("テストで起こした失敗です。"));
         });
-        window = std::make_unique<Form7>(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::legacy()));
+        window = std::make_unique<Form7>(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::starting(startYear)));
     }
 
     void record(const AccessEvent& event)
@@ -317,20 +317,25 @@ void Form7Test::labelLook()
 
 void Form7Test::calendarLimits_data()
 {
+    QTest::addColumn<int>("startYear");
     QTest::addColumn<int>("index");
     QTest::addColumn<QDate>("earliest");
     QTest::addColumn<QDate>("latest");
-    QTest::newRow("left") << 0 << QDate(2002, 3, 1) << QDate(2003, 2, 28);
-    QTest::newRow("middle") << 1 << QDate(2002, 4, 1) << QDate(2003, 3, 31);
-    QTest::newRow("right") << 2 << QDate(2002, 4, 1) << QDate(2003, 4, 30);
+    QTest::newRow("left") << 2002 << 0 << QDate(2002, 3, 1) << QDate(2003, 2, 28);
+    QTest::newRow("middle") << 2002 << 1 << QDate(2002, 4, 1) << QDate(2003, 3, 31);
+    QTest::newRow("right") << 2002 << 2 << QDate(2002, 4, 1) << QDate(2003, 4, 30);
+    QTest::newRow("left, leap year") << 2023 << 0 << QDate(2023, 3, 1) << QDate(2024, 2, 29);
+    QTest::newRow("middle, leap year") << 2023 << 1 << QDate(2023, 4, 1) << QDate(2024, 3, 31);
+    QTest::newRow("right, 2029") << 2029 << 2 << QDate(2029, 4, 1) << QDate(2030, 4, 30);
 }
 
 void Form7Test::calendarLimits()
 {
+    QFETCH(int, startYear);
     QFETCH(int, index);
     QFETCH(QDate, earliest);
     QFETCH(QDate, latest);
-    Fixture f;
+    Fixture f(startYear);
     QCalendarWidget* calendar = f.window->monthView1(index);
     QCOMPARE(calendar->objectName(), QStringLiteral("MonthView1_%1").arg(index));
     QCOMPARE(calendar->minimumDate(), earliest);
@@ -559,6 +564,7 @@ void Form7Test::monthOutsideTheSchoolYearIsRefused()
     QFETCH(int, month);
     Fixture f;
     f.loadQuietly(QDate(2002, 6, 20));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("月日程 — 2002年度 6月"));
     const QStringList grid = f.gridState();
     QVERIFY(!f.window->dascalender(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month)));
     // Rows outside the year (the header row among them) are never read.

@@ -639,6 +639,60 @@ private slots:
 
     // Reloading reads the shown week again, even with the calendar turned to another month, and
     // shows what the workbook holds.
+    // The first week of a year that starts midweek shows the days before the year blank and
+    // read-only, and neither reads nor writes a row before the year's first; the last week runs
+    // on into the rows after the year.
+    void yearEdges_data()
+    {
+        QTest::addColumn<int>("startYear");
+        QTest::addColumn<int>("daysBefore"); // days of the first week before 1 April
+        QTest::addColumn<QString>("firstTitle");
+        QTest::newRow("2002, Monday") << 2002 << 1 << "週日程 — 2002年度 3月31日～4月6日";
+        QTest::newRow("2023, Saturday, leap") << 2023 << 6 << "週日程 — 2023年度 3月26日～4月1日";
+        QTest::newRow("2029, Sunday") << 2029 << 0 << "週日程 — 2029年度 4月1日～4月7日";
+    }
+
+    void yearEdges()
+    {
+        QFETCH(int, startYear);
+        QFETCH(int, daysBefore);
+        QFETCH(QString, firstTitle);
+        const auto year = corvelle::diary::SchoolYear::starting(startYear);
+        Form5 form(corvelle::diary::Diary(*m_store, year));
+        QVERIFY(form.load(year.first()));
+        QCOMPARE(form.windowTitle(), firstTitle);
+        for (int day = 0; day < Form5::kDays; ++day) {
+            const bool before = day < daysBefore;
+            QCOMPARE(form.text1(day)->isReadOnly(), before);
+            if (before)
+                QCOMPARE(form.text1(day)->toPlainText(), QString());
+            else
+                QCOMPARE(form.text1(day)->toPlainText(), cellText(day - daysBefore + 2, 2));
+            if (day > 0)
+                QCOMPARE(form.text3((day - 1) * 7 + 6)->isReadOnly(), before);
+        }
+        for (int i = 0; i < Form5::kDays; ++i)
+            if (!form.text1(i)->isReadOnly())
+                form.text1(i)->setPlainText(QStringLiteral("初週"));
+        QVERIFY(form.data_save());
+        for (const AccessEvent& e : m_events)
+            if (e.op == Op::Read || e.op == Op::Write)
+                QVERIFY2(e.row >= 2, qPrintable(describe(e)));
+
+        // The last week: every box open, the days after the year in the rows after it.
+        m_events.clear();
+        form.monthView1()->setSelectedDate(year.last()); // as the keyboard would: stores, then loads
+        QCOMPARE(form.date(), year.last());
+        const QDate saturday = corvelle::diary::sunday_of(year.last()).addDays(6);
+        QCOMPARE(form.text1(6)->isReadOnly(), false);
+        QVERIFY(!written(0, 0));
+        const int saturdayRow = int(year.origin().daysTo(saturday)) + 1;
+        QVERIFY(std::any_of(m_events.cbegin(), m_events.cend(),
+                            [&](const AccessEvent& e) { return e.op == Op::Read && e.row == saturdayRow; }));
+        QCOMPARE(form.text1(6)->toPlainText(), saturdayRow <= kFixtureRows ? cellText(saturdayRow, 2) : QString());
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void reloadReadsShownWeek()
     {
         loadShown(QDate(2002, 4, 10));
