@@ -238,6 +238,7 @@ bool Form1::changeDiary(diary::Diary diary, QDate date)
     m_yearButton->setText(year.caption());
     // No day of the new year is shown until it has been read.
     m_label7->setText(QStringLiteral("Label7"));
+    m_loaded.reset();
     setWindowTitle(QStringLiteral("Corvelle"));
     look::setCalendarDate(m_monthView1, date);
     return start_data(diary::day_index_of(m_monthView1->selectedDate(), year));
@@ -263,6 +264,7 @@ bool Form1::start_data(const std::int16_t& Hizuke)
     recordShownIndex(Hizuke);
     showOnCalendar(Hizuke);
     showTexts(texts);
+    m_loaded = shownTexts();
     return true;
 }
 
@@ -276,8 +278,10 @@ bool Form1::data_change()
     }
 
     DayTexts texts;
-    if (!attempt(diary::Action::StoreAndLoad,
-                 [&] { texts = m_diary.writeDayThenRead(dateOf(*old), shownTexts(), dateOf(next)); })) {
+    const DayTexts shown = shownTexts();
+    if (!attempt(diary::Action::StoreAndLoad, [&] {
+            texts = m_diary.writeDayThenRead(dateOf(*old), shown, dateOf(next), m_loaded ? &*m_loaded : nullptr);
+        })) {
         // Whether or not the old day reached the file, the boxes still hold it: keep the
         // calendar and Label7 on it, so the next store goes to its row and nowhere else.
         showOnCalendar(*old);
@@ -285,6 +289,7 @@ bool Form1::data_change()
     }
     recordShownIndex(next);
     showTexts(texts);
+    m_loaded = shownTexts();
     return true;
 }
 
@@ -293,7 +298,11 @@ bool Form1::storeShownDay()
     const std::optional<std::int16_t> shown = shownIndex();
     if (!shown)
         return true; // nothing was loaded, so nothing typed belongs to a day
-    return attempt(diary::Action::Store, [&] { m_diary.writeDay(dateOf(*shown), shownTexts()); });
+    const DayTexts texts = shownTexts();
+    if (!attempt(diary::Action::Store, [&] { m_diary.writeDay(dateOf(*shown), texts, m_loaded ? &*m_loaded : nullptr); }))
+        return false;
+    m_loaded = texts;
+    return true;
 }
 
 bool Form1::reloadShownDay()

@@ -106,6 +106,9 @@ private:
     bool attempt(diary::Action action, const std::function<void()>& operation);
 
     diary::Diary m_diary;
+    // The texts the boxes held when the shown day was loaded or last stored: a box still
+    // holding its text is not written.
+    std::optional<DayTexts> m_loaded;
     // True while the window's load runs: a failure then ends the program.
     bool m_opening = false;
 

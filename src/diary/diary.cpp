@@ -6,17 +6,24 @@ namespace corvelle::diary {
 
 namespace {
 
-void writeFields(store::DiaryBook& book, int row, const DayEntry& entry)
+// Writes a text unless it is still the one the window loaded.
+void writeChanged(store::DiaryBook& book, int row, int column, const QString& text, const QString* loaded)
+{
+    if (!loaded || *loaded != text)
+        book.write_cell(row, column, text);
+}
+
+void writeFields(store::DiaryBook& book, int row, const DayEntry& entry, const DayEntry* loaded)
 {
     for (int period = 1; period <= column::kPeriods; ++period) {
         const auto at = static_cast<std::size_t>(period - 1);
-        book.write_cell(row, column::period_subject(period), entry.subjects[at]);
-        book.write_cell(row, column::period_content(period), entry.contents[at]);
+        writeChanged(book, row, column::period_subject(period), entry.subjects[at], loaded ? &loaded->subjects[at] : nullptr);
+        writeChanged(book, row, column::period_content(period), entry.contents[at], loaded ? &loaded->contents[at] : nullptr);
     }
-    book.write_cell(row, column::kImpressions, entry.impressions);
-    book.write_cell(row, column::kSchedule, entry.schedule);
+    writeChanged(book, row, column::kImpressions, entry.impressions, loaded ? &loaded->impressions : nullptr);
+    writeChanged(book, row, column::kSchedule, entry.schedule, loaded ? &loaded->schedule : nullptr);
     // The attendance came to the row later than the other fields, so it is last.
-    book.write_cell(row, column::kAttendance, entry.attendance);
+    writeChanged(book, row, column::kAttendance, entry.attendance, loaded ? &loaded->attendance : nullptr);
 }
 
 DayEntry readFields(store::DiaryBook& book, int row)
@@ -53,21 +60,21 @@ DayEntry Diary::readDay(QDate date) const
     return entry;
 }
 
-void Diary::writeDay(QDate date, const DayEntry& entry) const
+void Diary::writeDay(QDate date, const DayEntry& entry, const DayEntry* loaded) const
 {
     const int row = dayRow(date);
     store::DiaryBook book = store::open_diary_book(m_store);
-    writeFields(book, row, entry);
+    writeFields(book, row, entry, loaded);
     book.save_diary_book();
     book.close_diary_book();
 }
 
-DayEntry Diary::writeDayThenRead(QDate written, const DayEntry& entry, QDate next) const
+DayEntry Diary::writeDayThenRead(QDate written, const DayEntry& entry, QDate next, const DayEntry* loaded) const
 {
     const int writtenRow = dayRow(written);
     const int nextRow = dayRow(next);
     store::DiaryBook book = store::open_diary_book(m_store);
-    writeFields(book, writtenRow, entry);
+    writeFields(book, writtenRow, entry, loaded);
     book.save_diary_book();
     DayEntry read = readFields(book, nextRow);
     book.close_diary_book();
@@ -108,21 +115,26 @@ WeekEntry Diary::readWeek(QDate anyDay) const
     return week;
 }
 
-void Diary::writeWeek(const WeekEntry& week) const
+void Diary::writeWeek(const WeekEntry& week, const WeekEntry* loaded) const
 {
     const WeekEntry shape = weekShape(week.sunday);
+    if (loaded && loaded->sunday != week.sunday)
+        throw std::invalid_argument("the loaded texts are of another week");
     store::DiaryBook book = store::open_diary_book(m_store);
     for (int day = 0; day < WeekEntry::kDays; ++day) {
         const auto at = static_cast<std::size_t>(day);
         if (!shape.days[at].kept)
             continue;
         const WeekEntry::Day& d = week.days[at];
+        const WeekEntry::Day* was = loaded ? &loaded->days[at] : nullptr;
         const int row = *m_layout.rowOf(shape.days[at].date);
-        book.write_cell(row, column::kSchedule, d.schedule);
+        writeChanged(book, row, column::kSchedule, d.schedule, was ? &was->schedule : nullptr);
         if (day == 0)
             continue;
-        for (int period = 1; period <= column::kPeriods; ++period)
-            book.write_cell(row, column::period_subject(period), d.subjects[static_cast<std::size_t>(period - 1)]);
+        for (int period = 1; period <= column::kPeriods; ++period) {
+            const auto p = static_cast<std::size_t>(period - 1);
+            writeChanged(book, row, column::period_subject(period), d.subjects[p], was ? &was->subjects[p] : nullptr);
+        }
     }
     book.save_diary_book();
     book.close_diary_book();
@@ -148,14 +160,17 @@ MonthEntry Diary::readMonth(QDate first) const
     return month;
 }
 
-void Diary::writeMonth(const MonthEntry& month) const
+void Diary::writeMonth(const MonthEntry& month, const MonthEntry* loaded) const
 {
     if (!monthInYear(month.first) || month.schedules.size() != month.first.daysInMonth())
         throw std::invalid_argument("a month outside the school year");
+    if (loaded && (loaded->first != month.first || loaded->schedules.size() != month.schedules.size()))
+        throw std::invalid_argument("the loaded texts are of another month");
     const int firstRow = *m_layout.rowOf(month.first);
     store::DiaryBook book = store::open_diary_book(m_store);
     for (int n = 1; n <= month.first.daysInMonth(); ++n)
-        book.write_cell(firstRow + n - 1, column::kSchedule, month.schedules[n - 1]);
+        writeChanged(book, firstRow + n - 1, column::kSchedule, month.schedules[n - 1],
+                     loaded ? &loaded->schedules[n - 1] : nullptr);
     book.save_diary_book();
     book.close_diary_book();
 }

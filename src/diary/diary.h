@@ -10,6 +10,12 @@
 //   a week:  Sunday's schedule, then Monday to Saturday each its schedule and periods 1 to 7;
 //   a month: the schedule of the 1st, the 2nd, … to the month's last day.
 // Failures of the workbook are store::StoreError.
+//
+// A write may name the texts the window loaded (`loaded`): a field whose text is still the one
+// loaded is not written, whatever the file holds now. So a window never writes back an old text
+// over a newer one that another window or program stored, and an untouched cell keeps its exact
+// text (a CR LF line break, say). The cells that are written keep the order above, and a write
+// saves once even when no cell needs writing.
 
 #include "diary/entries.h"
 #include "diary/schoolyear.h"
@@ -29,21 +35,21 @@ public:
 
     // Days of the year only (the day window's calendar keeps to them).
     DayEntry readDay(QDate date) const;
-    void writeDay(QDate date, const DayEntry& entry) const;
+    void writeDay(QDate date, const DayEntry& entry, const DayEntry* loaded = nullptr) const;
     // Stores `entry` as the day `written`, saves, then reads `next`: one access.
-    DayEntry writeDayThenRead(QDate written, const DayEntry& entry, QDate next) const;
+    DayEntry writeDayThenRead(QDate written, const DayEntry& entry, QDate next, const DayEntry* loaded = nullptr) const;
 
     // The week of `anyDay`: which of its days are kept, with empty texts.
     WeekEntry weekShape(QDate anyDay) const;
     WeekEntry readWeek(QDate anyDay) const;
     // Writes the kept days of `week`, then saves (once, even when no day is kept).
-    void writeWeek(const WeekEntry& week) const;
+    void writeWeek(const WeekEntry& week, const WeekEntry* loaded = nullptr) const;
 
     // Whether every day of the month that begins on `first` lies in the year.
     bool monthInYear(QDate first) const;
     // Months of the year only.
     MonthEntry readMonth(QDate first) const;
-    void writeMonth(const MonthEntry& month) const;
+    void writeMonth(const MonthEntry& month, const MonthEntry* loaded = nullptr) const;
 
 private:
     int dayRow(QDate date) const;

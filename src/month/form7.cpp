@@ -273,6 +273,7 @@ bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
         m_text3[i]->setPlainText(month.schedules[n - 1]);
     }
     m_shownMonth = first;
+    m_loaded = shownMonth();
     setWindowTitle(QStringLiteral("月日程 — %1 %2月").arg(m_diary.year().caption()).arg(first.month()));
     return true;
 }
@@ -281,12 +282,21 @@ bool Form7::save_Calender()
 {
     if (!m_shownMonth)
         return true;
+    const diary::MonthEntry month = shownMonth();
+    if (!attempt(diary::Action::Store, [&] { m_diary.writeMonth(month, m_loaded ? &*m_loaded : nullptr); }))
+        return false;
+    m_loaded = month;
+    return true;
+}
+
+diary::MonthEntry Form7::shownMonth() const
+{
     const MonthGrid grid(*m_shownMonth);
     diary::MonthEntry month;
     month.first = *m_shownMonth;
     for (int n = 1; n <= grid.days(); ++n)
         month.schedules.push_back(m_text3[static_cast<std::size_t>(grid.cellOf(n))]->toPlainText());
-    return attempt(diary::Action::Store, [&] { m_diary.writeMonth(month); });
+    return month;
 }
 
 void Form7::cal_change(const std::int16_t& Y, const std::int16_t& m, const std::int16_t& d)

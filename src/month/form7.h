@@ -92,7 +92,13 @@ private:
     // month before the grid's), the right one ends a month late.
     std::pair<QDate, QDate> calendarLimits(int index) const;
 
+    // The month as the grid shows it.
+    diary::MonthEntry shownMonth() const;
+
     diary::Diary m_diary;
+    // The texts the cells held when the shown month was loaded or last stored: a cell still
+    // holding its text is not written.
+    std::optional<diary::MonthEntry> m_loaded;
     // The first day of the month the grid shows; empty until a month has been loaded.
     std::optional<QDate> m_shownMonth;
     std::array<PressStore, kCalendars> m_pressStore{};

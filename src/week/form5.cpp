@@ -230,6 +230,7 @@ bool Form5::dascalender(const std::int16_t& Hizuke)
             boxOf(day, period)->setPlainText(d.subjects[static_cast<std::size_t>(period - 1)]);
     }
     m_shownDate = shown;
+    m_loaded = shownWeek();
     m_pressStore = PressStore::None;
     setBoxesEditable(true);
     showWeekInTitle();
@@ -242,6 +243,15 @@ bool Form5::storeShownWeek(diary::Action action)
 {
     if (!m_shownDate.isValid())
         return true; // nothing read, nothing to store
+    const diary::WeekEntry week = shownWeek();
+    if (!attempt(action, [&] { m_diary.writeWeek(week, m_loaded ? &*m_loaded : nullptr); }))
+        return false;
+    m_loaded = week;
+    return true;
+}
+
+diary::WeekEntry Form5::shownWeek() const
+{
     diary::WeekEntry week = m_diary.weekShape(m_shownDate);
     for (int day = 0; day < kDays; ++day) {
         diary::WeekEntry::Day& d = week.days[static_cast<std::size_t>(day)];
@@ -251,7 +261,7 @@ bool Form5::storeShownWeek(diary::Action action)
         for (int period = 1; period <= kPeriods; ++period)
             d.subjects[static_cast<std::size_t>(period - 1)] = boxOf(day, period)->toPlainText();
     }
-    return attempt(action, [&] { m_diary.writeWeek(week); });
+    return week;
 }
 
 bool Form5::reloadWeek()

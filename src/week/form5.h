@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 
 class QCalendarWidget;
@@ -84,7 +85,13 @@ private:
     // The schedule box of a day (period 0) or the box of one of its periods (1..7).
     QPlainTextEdit* boxOf(int day, int period) const;
 
+    // The week as the boxes show it.
+    diary::WeekEntry shownWeek() const;
+
     diary::Diary m_diary;
+    // The texts the boxes held when the shown week was loaded or last stored: a box still
+    // holding its text is not written.
+    std::optional<diary::WeekEntry> m_loaded;
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command2 = nullptr;
     QCalendarWidget* m_monthView1 = nullptr;

@@ -437,10 +437,35 @@ private slots:
 
         m_events.clear();
         clickDate(m_form->monthView1(), a);
-        QCOMPARE(m_events, changeAccess(rowOf(b), seededTexts(rowOf(b)), rowOf(a)));
+        // Nothing of B was changed: nothing of B is written.
+        QCOMPARE(m_events, (QStringList{"open", "save"} + reads(rowOf(a)) + QStringList{"close"}));
         QCOMPARE(shown(), typed);
         QCOMPARE(box("Text2")->toPlainText(), QStringLiteral("欠席：山田"));
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // Only the boxes the teacher changed are written: what another window or program stored in
+    // the day meanwhile stays, and an untouched text keeps its exact line breaks.
+    void storesOnlyWhatTheTeacherChanged()
+    {
+        const QDate a = inYear(9, 14);
+        DayTexts seeded = seededTexts(rowOf(a));
+        seeded[18] = QStringLiteral("一行目\r\n二行目"); // as a spreadsheet on Windows writes it
+        seed(rowOf(a), seeded);
+        openOn(a);
+        seed(rowOf(a), {{2, QStringLiteral("ほかの画面で書いた予定")}});
+        box("Text2")->setPlainText(QStringLiteral("全員出席"));
+        QVERIFY(m_form->storeShownDay());
+        QCOMPARE(m_events, (QStringList{"open", QStringLiteral("write %1,19 [全員出席]").arg(rowOf(a)), "save", "close"}));
+        DayTexts expected = seeded;
+        expected[2] = QStringLiteral("ほかの画面で書いた予定");
+        expected[19] = QStringLiteral("全員出席");
+        QCOMPARE(stored(rowOf(a)), expected);
+
+        // Once stored, the text is the one to compare with: storing again writes nothing.
+        m_events.clear();
+        QVERIFY(m_form->storeShownDay());
+        QCOMPARE(m_events, (QStringList{"open", "save", "close"}));
     }
 
     void pickingTheShownDayDoesNothing()

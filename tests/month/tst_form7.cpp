@@ -47,7 +47,8 @@ QStringList loadEvents(int firstRow, int lastRow)
     return events;
 }
 
-// open, a write of each row, save, close: the store of one month.
+// open, a write of each row, save, close: the store of a month whose cells of rows firstRow to
+// lastRow changed (a store writes only the cells whose text is no longer the one loaded).
 QStringList storeEvents(int firstRow, int lastRow)
 {
     QStringList events{QStringLiteral("open")};
@@ -126,6 +127,14 @@ struct Fixture {
 
     // Everything a teacher sees in the grid: each cell's day number, whether its box is shown,
     // and the boxes' texts, plus the caption.
+    // Adds a mark to every day of the shown month, so that a store writes each of them.
+    void changeEveryDay()
+    {
+        for (int k = 0; k < Form7::kCells; ++k)
+            if (!window->text3(k)->isHidden())
+                window->text3(k)->setPlainText(window->text3(k)->toPlainText() + QStringLiteral("＊"));
+    }
+
     QStringList gridState() const
     {
         QStringList state{window->label3()->text()};
@@ -521,10 +530,13 @@ void Form7Test::storeAfterLoadWritesTheRowsItRead()
     }
     f.events.clear();
 
-    // A box outside the month holds a text of its own: it must not reach the workbook.
+    // A box outside the month holds a text of its own: it must not reach the workbook. Every
+    // day of the month is changed, so that each is written.
     for (int k = 0; k < Form7::kCells; ++k) {
         if (f.window->text3(k)->isHidden())
             f.window->text3(k)->setPlainText(QStringLiteral("見えない"));
+        else
+            f.window->text3(k)->setPlainText(f.window->text3(k)->toPlainText() + QStringLiteral("＊"));
     }
     f.window->text3(editedCell)->setPlainText(QString());
     typeJapanese(f.window->text3(editedCell), QStringLiteral("遠足"));
@@ -572,7 +584,7 @@ void Form7Test::monthOutsideTheSchoolYearIsRefused()
     QCOMPARE(f.gridState(), grid);
     // The store still walks the month last loaded.
     QVERIFY(f.window->save_Calender());
-    QCOMPARE(f.events, storeEvents(63, 92));
+    QCOMPARE(f.events, storeEvents(0, -1)); // nothing changed: nothing written, one save
 }
 
 void Form7Test::reloadReadsTheShownMonthAgain()
@@ -685,7 +697,6 @@ void Form7Test::clickOnSideCalendar()
     f.show();
     const QDate firstOfShown(shown.year(), shown.month(), 1);
     const int shownFirstRow = 1 + static_cast<int>(QDate(2002, 3, 31).daysTo(firstOfShown));
-    const int shownLastRow = shownFirstRow + shown.daysInMonth() - 1;
     const int shownFirstCell = firstOfShown.dayOfWeek() % 7; // Sunday first
     QCOMPARE(f.window->label1(shownFirstCell)->text(), QStringLiteral("1"));
     f.window->text3(shownFirstCell)->setPlainText(QStringLiteral("編集中"));
@@ -694,7 +705,7 @@ void Form7Test::clickOnSideCalendar()
     clickDate(f.window->monthView1(calendar), picked);
 
     // The shown month is stored at the press, once, with the edit; then the picked month loaded.
-    QStringList expected = storeEvents(shownFirstRow, shownLastRow);
+    QStringList expected = storeEvents(shownFirstRow, shownFirstRow);
     if (loadFirstRow > 0)
         expected << loadEvents(loadFirstRow, loadLastRow);
     QCOMPARE(f.events, expected);
@@ -748,13 +759,13 @@ void Form7Test::keyOnSideCalendarStoresFirst()
     QStringList expected;
     if (pressFirst) {
         clickDate(f.window->monthView1(calendar), f.window->monthView1(calendar)->selectedDate());
-        expected << storeEvents(63, 92);
+        expected << storeEvents(0, -1);
     }
     f.window->text3(10)->setPlainText(QStringLiteral("キーの前"));
 
     pressKey(f.window->monthView1(calendar), static_cast<Qt::Key>(key));
 
-    expected << storeEvents(63, 92) << loadEvents(loadFirstRow, loadLastRow);
+    expected << storeEvents(67, 67) << loadEvents(loadFirstRow, loadLastRow);
     QCOMPARE(f.events, expected);
     QCOMPARE(f.saved(67), QStringLiteral("キーの前"));
     QCOMPARE(f.calendarDates(), calendars);
@@ -796,7 +807,7 @@ void Form7Test::middleCalendarNeitherStoresNorLoads()
     QCOMPARE(f.window->monthView1(2)->selectedDate(), QDate(2002, 7, 20));
     // The store still writes June, the month the grid shows.
     QVERIFY(f.window->save_Calender());
-    QCOMPARE(f.events, storeEvents(63, 92));
+    QCOMPARE(f.events, storeEvents(63, 63));
     QCOMPARE(f.saved(63), QStringLiteral("未保存"));
 }
 
@@ -844,6 +855,7 @@ void Form7Test::failedOperationKeepsTheGrid()
     QFETCH(QStringList, attempted);
     Fixture f;
     f.loadQuietly(QDate(2002, 6, 20));
+    f.changeEveryDay(); // so that a store writes every day of June
     f.window->text3(6)->setPlainText(QStringLiteral("未保存の予定"));
     const QStringList grid = f.gridState();
     const QList<QDate> dates = f.calendarDates();
@@ -899,6 +911,7 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     Fixture f;
     f.loadQuietly(QDate(2002, 6, 20));
     f.show();
+    f.changeEveryDay(); // so that a store writes every day of June
     f.window->text3(6)->setPlainText(QStringLiteral("未保存の予定"));
     const QStringList grid = f.gridState();
     const QList<QDate> dates = f.calendarDates();

@@ -76,6 +76,21 @@ struct Harness {
         }
         return result;
     }
+    // Which columns were read or written before each save.
+    QList<QString> columnsBeforeEachSave() const
+    {
+        QList<QString> result;
+        QString current;
+        for (const AccessEvent& e : events) {
+            if ((e.op == Op::Write || e.op == Op::Read) && !current.contains(QStringLiteral("c%1 ").arg(e.column)))
+                current += QStringLiteral("c%1 ").arg(e.column);
+            if (e.op == Op::Save) {
+                result << current.trimmed();
+                current.clear();
+            }
+        }
+        return result;
+    }
     int saveCount() const { return static_cast<int>(std::count_if(events.begin(), events.end(), [](const AccessEvent& e) { return e.op == Op::Save; })); }
 
     QString state() const
@@ -212,13 +227,21 @@ void ShellTest::exitStoresMonthThenWeekThenDay()
     h.act("週日程");
     h.act("月日程");
     h.act("日記");
+    type(h.shell->dayWindow()->text1(), QStringLiteral("日"));
+    for (auto* box : h.shell->dayWindow()->findChildren<QPlainTextEdit*>())
+        box->setPlainText(QStringLiteral("日"));
     h.events.clear();
     h.act("終了");
-    // The month writes only schedules; the week schedules and subjects; the day everything.
+    // The hidden month and week windows read their texts again and store them, which writes
+    // nothing since nothing changed; the day writes everything. The columns each reaches say
+    // which window it is: the month only schedules, the week schedules and subjects.
     const QList<QString> saves = h.saves();
     QCOMPARE(saves.size(), 3);
-    QCOMPARE(saves[0], QStringLiteral("c2"));
-    QVERIFY2(saves[1].startsWith(QStringLiteral("c2 c4")) && !saves[1].contains(QStringLiteral("c11")), qPrintable(saves[1]));
+    QCOMPARE(saves[0], QString());
+    QCOMPARE(saves[1], QString());
+    const QList<QString> reached = h.columnsBeforeEachSave();
+    QCOMPARE(reached[0], QStringLiteral("c2"));
+    QVERIFY2(reached[1].startsWith(QStringLiteral("c2 c4")) && !reached[1].contains(QStringLiteral("c11")), qPrintable(reached[1]));
     QVERIFY2(saves[2].contains(QStringLiteral("c18")) && saves[2].contains(QStringLiteral("c19")), qPrintable(saves[2]));
     QCOMPARE(h.state(), QString());
 }

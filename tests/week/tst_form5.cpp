@@ -91,6 +91,18 @@ QStringList storeCycle(int sundayRow)
     return events;
 }
 
+// A store in which only the `changed` cells' boxes hold new texts: it writes those, in the
+// week's order, and saves once.
+QStringList storeCycle(int sundayRow, const QList<std::pair<int, int>>& changed)
+{
+    QStringList events{QStringLiteral("Open")};
+    for (const auto& cell : weekCells(sundayRow))
+        if (changed.contains(cell))
+            events << QStringLiteral("Write %1 %2").arg(cell.first).arg(cell.second);
+    events << QStringLiteral("Save") << QStringLiteral("Close");
+    return events;
+}
+
 QTableView* calendarView(QCalendarWidget* calendar)
 {
     return calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
@@ -374,8 +386,9 @@ private slots:
 
     void storeAfterLoad_data() { weekOfDate_data(); }
 
-    // A store right after a load writes back exactly the cells the load read, in the same order,
-    // with the texts read, and always saves.
+    // A store right after a load writes nothing, since every box still holds what was read, and
+    // still saves once. Once every box is changed, a store writes back exactly the cells the load
+    // read, in the same order.
     void storeAfterLoad()
     {
         QFETCH(QDate, date);
@@ -385,8 +398,14 @@ private slots:
         QList<AccessEvent> loaded = m_events;
         m_events.clear();
         QVERIFY(m_form->data_save());
-        QCOMPARE(events(), storeCycle(sundayRow));
+        QCOMPARE(events(), storeCycle(sundayRow, {}));
 
+        for (auto* box : m_form->findChildren<QPlainTextEdit*>())
+            if (!box->isReadOnly())
+                box->setPlainText(box->toPlainText() + QStringLiteral("＊"));
+        m_events.clear();
+        QVERIFY(m_form->data_save());
+        QCOMPARE(events(), storeCycle(sundayRow));
         const QList<AccessEvent> stored = m_events;
         loaded.removeIf([](const AccessEvent& e) { return e.op != Op::Read; });
         QList<AccessEvent> writes = stored;
@@ -395,7 +414,7 @@ private slots:
         for (qsizetype i = 0; i < writes.size(); ++i) {
             QCOMPARE(writes[i].row, loaded[i].row);
             QCOMPARE(writes[i].column, loaded[i].column);
-            QCOMPARE(writes[i].text, cellText(loaded[i].row, loaded[i].column));
+            QCOMPARE(writes[i].text, cellText(loaded[i].row, loaded[i].column) + QStringLiteral("＊"));
         }
     }
 
@@ -492,7 +511,7 @@ private slots:
             clickDate(m_form->monthView1(), clicked, Qt::MouseButton(button));
 
         QCOMPARE(m_form->date(), selected);
-        QStringList expected = storeCycle(shownSunday);
+        QStringList expected = storeCycle(shownSunday, {{10, 8}});
         if (loadedSunday)
             expected += loadCycle(loadedSunday);
         QCOMPARE(events(), expected);
@@ -509,7 +528,7 @@ private slots:
         auto* next = m_form->monthView1()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
         QVERIFY(next);
         QTest::mouseClick(next, Qt::LeftButton);
-        QCOMPARE(events(), storeCycle(8));
+        QCOMPARE(events(), storeCycle(8, {}));
         QCOMPARE(m_form->date(), QDate(2002, 4, 10));
     }
 
@@ -540,7 +559,8 @@ private slots:
         else
             m_form->monthView1()->setSelectedDate(QDate(2002, 4, 17));
         QCOMPARE(m_form->date(), QDate(2002, 4, 17));
-        QCOMPARE(events(), storeCycle(8) + loadCycle(15));
+        QCOMPARE(events(), storeCycle(8, typeBetween ? QList<std::pair<int, int>>{{11, 2}} : QList<std::pair<int, int>>{})
+                               + loadCycle(15));
         if (typeBetween)
             QCOMPARE(storedCell(11, 2), QStringLiteral("参観日"));
     }
@@ -583,6 +603,9 @@ private slots:
 
         const QDate start(2002, 4, 10);
         loadShown(start);
+        // Every box changed, so that a store writes every cell.
+        for (auto* box : m_form->findChildren<QPlainTextEdit*>())
+            box->setPlainText(box->toPlainText() + QStringLiteral("＊"));
         retype(m_form->text1(0), QStringLiteral("運動会"));
         retype(m_form->text3(41), QStringLiteral("学活"));
         const QStringList texts = allTexts();
@@ -609,7 +632,9 @@ private slots:
         // The window goes on: the next store writes the kept texts into the kept week.
         m_events.clear();
         QVERIFY(m_form->data_save());
-        QCOMPARE(events(), storeCycle(8));
+        // A change of date whose store went through before its load failed left nothing unstored.
+        const bool storedBefore = (trigger == QLatin1String("key") || trigger == QLatin1String("click")) && failOp == Op::Read;
+        QCOMPARE(events(), storedBefore ? storeCycle(8, {}) : storeCycle(8));
         QCOMPARE(storedCell(8, 2), QStringLiteral("運動会"));
         QCOMPARE(storedCell(14, 10), QStringLiteral("学活"));
     }
