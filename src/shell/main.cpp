@@ -5,11 +5,13 @@
 #include "shell/shell.h"
 #include "shell/splash.h"
 #include "store/diarybook.h"
+#include "store/lock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -63,6 +65,20 @@ int main(int argc, char* argv[])
 
     const QString folder = QDir(parser.isSet(kDataDir) ? parser.value(kDataDir) : QCoreApplication::applicationDirPath()).absolutePath();
     store::DiaryStore store(folder);
+    // Held until main returns, on every way out: one Corvelle per diary, and spreadsheet
+    // programs see that the diary is in use.
+    std::unique_ptr<store::DiaryLock> lock;
+    try {
+        lock = store::DiaryLock::acquire(folder);
+    } catch (const store::StoreError& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), error.message() + QStringLiteral("\n\nCorvelle を終了します。"));
+        return 1;
+    }
+    lock->removeOnTerminationSignals();
+    // Told after the access that met it, not in the middle of a save.
+    store.setWarningHandler([](const QString& text) {
+        QTimer::singleShot(0, qApp, [text] { look::reportProblem(QApplication::activeWindow(), text); });
+    });
     try {
         store.createIfMissing();
     } catch (const store::StoreError& error) {

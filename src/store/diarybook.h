@@ -10,6 +10,7 @@
 // atomically (a new file beside it, flushed and synced, renamed over it, the folder synced).
 // Nothing is held between two accesses.
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 
@@ -32,6 +33,9 @@ public:
         DiskFull,
         NotWritable,   // folder or file read-only, or no permission
         WriteFailed,   // any other failure while saving
+        InUse,         // another program has the diary open (another Corvelle, a spreadsheet program)
+        NotAFile,      // a folder, FIFO or device has the file's name
+        LinkMissing,   // data.xls is a link whose target is gone (an unmounted stick or network folder)
         Injected,      // raised by a test through the access observer
     };
     StoreError(Kind kind, QString message, const std::string& detail = {});
@@ -71,8 +75,15 @@ public:
 
     void setObserver(AccessObserver observer);
 
-    // Makes a new data.xls (header row, the dates of the school year) if there is none.
-    // Throws StoreError when the folder cannot be written.
+    // Something that went wrong without stopping a store (today's backup could not be made) is
+    // handed here once, in Japanese for the teacher; by default it is dropped.
+    void setWarningHandler(std::function<void(const QString& text)> handler);
+    // Today's date for the daily backup (tests set it; by default the system's date).
+    void setClock(std::function<QDate()> today);
+
+    // Makes a new data.xls (header row, the dates of the school year) if there is none. A
+    // data.xls that is a link to something missing is never replaced.
+    // Throws StoreError when the folder cannot be written or the link's target is missing.
     void createIfMissing() const;
 
 private:
