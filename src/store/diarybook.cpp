@@ -80,9 +80,9 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
                           failure.what());
     if (failure.step() == SaveStep::CreateTemporary && (error == ENOENT || error == ENOTDIR))
         return StoreError(StoreError::Kind::NotWritable,
-                          QStringLiteral("日記のフォルダー %1 が見つかりません。\n"
+                          QStringLiteral("日記のフォルダー %1 が見つからないため、%2 を保存できません。\n"
                                          "USB メモリーやネットワークのフォルダーがつながっているか、フォルダーを移動したり名前を変えたりしていないか確かめてください。")
-                              .arg(quoted(folderOf(path))),
+                              .arg(quoted(folderOf(path)), where),
                           failure.what());
     if (error == EACCES || error == EPERM || error == EROFS)
         return StoreError(StoreError::Kind::NotWritable,
