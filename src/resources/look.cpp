@@ -1,5 +1,7 @@
 #include "resources/look.h"
 
+#include "resources/textbox.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QEvent>
@@ -192,7 +194,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRe
 QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, const QFont* font,
                             const QColor* textColor)
 {
-    auto* box = new QPlainTextEdit(parent);
+    auto* box = new CellTextBox(parent); // refuses a paste longer than a cell holds
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -7,11 +7,13 @@
 #include "shell/years.h"
 #include "diary/failure.h"
 #include "store/diarybook.h"
+#include "store/lock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -86,11 +88,27 @@ int main(int argc, char* argv[])
         requestedYear = year;
     }
 
+    store::DiaryStore store(folder);
+    // Held until main returns, on every way out: one Corvelle per diary, and spreadsheet
+    // programs see that the diary is in use.
+    std::unique_ptr<store::DiaryLock> lock;
+    try {
+        lock = store::DiaryLock::acquire(folder);
+    } catch (const store::StoreError& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), error.message() + QStringLiteral("\n\nCorvelle を終了します。"));
+        return 1;
+    }
+    lock->removeOnTerminationSignals();
+    // Told after the access that met it, not in the middle of a save.
+    store.setWarningHandler([](const QString& text) {
+        QTimer::singleShot(0, qApp, [text] { look::reportProblem(QApplication::activeWindow(), text); });
+    });
+
     const QDate today = QDate::currentDate();
-    const bool hadDiary = store::DiaryStore(folder).exists();
+    const bool hadDiary = store.exists();
     std::optional<shell::Opening> opening;
     try {
-        opening = shell::openDiaryAtStart(folder, today, requestedYear,
+        opening = shell::openDiaryAtStart(store, today, requestedYear,
                                           [](const diary::SchoolYear& inUse, const diary::SchoolYear& todays) {
                                               return shell::askToStartTodaysYear(nullptr, inUse, todays);
                                           });

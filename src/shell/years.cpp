@@ -16,10 +16,10 @@ namespace corvelle::shell {
 
 using diary::SchoolYear;
 
-Opening openDiaryAtStart(const QString& folder, QDate today, std::optional<int> requestedYear,
+Opening openDiaryAtStart(const store::DiaryStore& store, QDate today, std::optional<int> requestedYear,
                          const StartYearQuestion& ask)
 {
-    const store::DiaryStore store(folder);
+    const QString folder = store.folder();
     if (requestedYear) {
         const SchoolYear inUse = store.exists() ? diary::readYear(store) : SchoolYear::starting(*requestedYear);
         diary::switchYear(folder, inUse, *requestedYear);

@@ -26,7 +26,7 @@ struct Opening {
     QDate day; // the day the day window opens on
 };
 
-// The diary of `folder` at start:
+// The diary of data.xls in `store`'s folder at start:
 // - `requestedYear` (the command line's --school-year) switches to that year, made if need
 //   be, without a question;
 // - with no data.xls, a new one is made for the year that holds today;
@@ -34,7 +34,7 @@ struct Opening {
 // - the day window opens on today, or on the first day of a year not yet begun, or on the
 //   last day of a year that is over.
 // Throws store::StoreError.
-Opening openDiaryAtStart(const QString& folder, QDate today, std::optional<int> requestedYear,
+Opening openDiaryAtStart(const store::DiaryStore& store, QDate today, std::optional<int> requestedYear,
                          const StartYearQuestion& ask);
 
 // The day a year's diary opens on, seen from `today`.

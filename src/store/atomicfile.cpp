@@ -43,9 +43,12 @@ void check(const SaveFaults& faults, SaveStep step, const char* what)
 
 void replaceFileAtomically(const QString& path, const QByteArray& bytes, const SaveFaults& faults)
 {
-    // A link (say, into a synced folder) stays a link: the file it points to is replaced.
+    // A link (say, into a synced folder) stays a link: the file it points to is replaced. A
+    // link to nothing is never replaced by a file of ours: the real file is elsewhere.
     const QFileInfo link(path);
-    const QString real = link.isSymLink() && !link.canonicalFilePath().isEmpty() ? link.canonicalFilePath() : path;
+    if (link.isSymLink() && link.canonicalFilePath().isEmpty())
+        fail(SaveStep::CheckTarget, ENOENT, "the link's target is missing");
+    const QString real = link.isSymLink() ? link.canonicalFilePath() : path;
     const QByteArray target = QFile::encodeName(real);
     const QByteArray folder = QFile::encodeName(QFileInfo(real).absolutePath());
 
@@ -54,6 +57,14 @@ void replaceFileAtomically(const QString& path, const QByteArray& bytes, const S
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
         fail(SaveStep::CheckTarget, errno, "checking the file");
+    if (exists && S_ISDIR(old.st_mode))
+        fail(SaveStep::CheckTarget, EISDIR, "a folder has the file's name");
+    if (exists && !S_ISREG(old.st_mode))
+        fail(SaveStep::CheckTarget, EINVAL, "not a regular file");
+    // A writable folder lets anyone rename over a file; only the file's own permission for
+    // this user (with the effective ids) says whether we may change it.
+    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        fail(SaveStep::CheckTarget, errno, "no permission to write the file");
     // Root may write anything; a file the teacher made read-only stays unchanged all the same.
     if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         fail(SaveStep::CheckTarget, EACCES, "the file is read-only");

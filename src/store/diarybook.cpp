@@ -1,6 +1,10 @@
 #include "store/diarybook.h"
 
 #include "store/atomicfile.h"
+#include "store/backup.h"
+#include "store/lock.h"
+#include "store/safefile.h"
+#include "store/xls/compoundfile.h"
 #include "store/xls/workbook.h"
 
 #include <QDir>
@@ -19,10 +23,36 @@ const QString kSheetName = QStringLiteral("sheet1");
 // The largest worksheet of the .xls format.
 constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
-// A diary workbook is some hundred kilobytes; this is far beyond any real one.
-constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
 
 QString quoted(const QString& path) { return QStringLiteral("「") + path + QStringLiteral("」"); }
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+StoreError notAFileError(const QString& path, bool folder)
+{
+    if (folder)
+        return StoreError(StoreError::Kind::NotAFile,
+                          QStringLiteral("%1 はファイルではなく、フォルダーです。\n"
+                                         "このフォルダーには何も書き込んでいません。フォルダーの名前を変えるか別の場所へ移してから、"
+                                         "日記のファイル data.xls をそこに置いてください。")
+                              .arg(quoted(path)),
+                          "a folder has the workbook's name");
+    return StoreError(StoreError::Kind::NotAFile,
+                      QStringLiteral("%1 は普通のファイルではありません（特殊なファイルか、装置へのリンクです）。\n"
+                                     "これには何も書き込んでいません。%1 を削除するか名前を変えてから、日記のファイル data.xls を置いてください。")
+                          .arg(quoted(path)),
+                      "not a regular file");
+}
+
+StoreError linkMissingError(const QString& path)
+{
+    return StoreError(StoreError::Kind::LinkMissing,
+                      QStringLiteral("%1 はリンクですが、その先のファイル %2 が見つかりません。\n"
+                                     "新しい日記は作っていません。USB メモリーやネットワークのフォルダーがつながっているか確かめてから、"
+                                     "Corvelle をもう一度起動してください。")
+                          .arg(quoted(path), quoted(linkTarget(path))),
+                      "the link's target is missing");
+}
 
 StoreError saveError(const QString& path, const SaveFailure& failure)
 {
@@ -34,11 +64,30 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
                                          "元のファイルはそのまま残っています。不要なファイルを削除して空きを作ってください。")
                               .arg(where),
                           failure.what());
+    if (failure.step() == SaveStep::CheckTarget && error == EISDIR)
+        return notAFileError(path, true);
+    if (failure.step() == SaveStep::CheckTarget && error == EINVAL)
+        return notAFileError(path, false);
+    if (failure.step() == SaveStep::CheckTarget && error == ENOENT)
+        return linkMissingError(path);
+    if (failure.step() == SaveStep::CheckTarget && (error == EACCES || error == EPERM))
+        return StoreError(StoreError::Kind::NotWritable,
+                          QStringLiteral("%1 に書き込めません（読み取り専用か、ほかの利用者のファイルです）。\n"
+                                         "元のファイルはそのまま残っています。このファイルの読み取り専用を解除するか、"
+                                         "ファイルの持ち主に書き込みを許可してもらってください。")
+                              .arg(where),
+                          failure.what());
+    if (failure.step() == SaveStep::CreateTemporary && (error == ENOENT || error == ENOTDIR))
+        return StoreError(StoreError::Kind::NotWritable,
+                          QStringLiteral("日記のフォルダー %1 が見つからないため、%2 を保存できません。\n"
+                                         "USB メモリーやネットワークのフォルダーがつながっているか、フォルダーを移動したり名前を変えたりしていないか確かめてください。")
+                              .arg(quoted(folderOf(path)), where),
+                          failure.what());
     if (error == EACCES || error == EPERM || error == EROFS)
         return StoreError(StoreError::Kind::NotWritable,
-                          QStringLiteral("%1 またはそのフォルダーに書き込めません（読み取り専用か、書き込みの権限がありません）。\n"
-                                         "元のファイルはそのまま残っています。ファイルとフォルダーの読み取り専用を解除してください。")
-                              .arg(where),
+                          QStringLiteral("日記のフォルダー %1 に書き込めません（読み取り専用か、書き込みの権限がありません）。\n"
+                                         "%2 はそのまま残っています。フォルダーの読み取り専用を解除するか、書き込めるフォルダーに日記を移してください。")
+                              .arg(quoted(folderOf(path)), where),
                           failure.what());
     if (failure.step() == SaveStep::SyncFolder)
         return StoreError(StoreError::Kind::WriteFailed,
@@ -105,6 +154,27 @@ struct DiaryStore::Shared {
     QHash<std::pair<int, int>, QString> memoryCells;
     QHash<std::pair<int, int>, QDate> memoryDates;
     AccessObserver observer;
+    std::function<void(const QString&)> warn;
+    std::function<QDate()> today;
+    bool backupFailureTold = false;
+
+    // Before data.xls is replaced: nobody else may hold it, and the day's first store keeps a
+    // copy. A copy that cannot be made is told once (until one is made again); the store goes on.
+    void beforeReplacing(const QString& path)
+    {
+        refuseIfHeldByAnother(path);
+        try {
+            backUpForDay(path, today ? today() : QDate::currentDate());
+            backupFailureTold = false;
+        } catch (const BackupFailure& failure) {
+            if (!backupFailureTold && warn)
+                warn(QStringLiteral("日記のバックアップを作れませんでした（%1：%2）。\n"
+                                    "日記の保存はこのまま続けます。フォルダー %3 に書き込めるか、ディスクに空きがあるか確かめてください。")
+                         .arg(quoted(backupFolder(path)), QString::fromLocal8Bit(std::strerror(failure.error())),
+                              quoted(folderOf(path))));
+            backupFailureTold = true;
+        }
+    }
 
     void notify(const AccessEvent& event) const
     {
@@ -141,10 +211,23 @@ bool DiaryStore::exists() const { return d->inMemory || QFileInfo::exists(path()
 
 void DiaryStore::setObserver(AccessObserver observer) { d->observer = std::move(observer); }
 
+void DiaryStore::setWarningHandler(std::function<void(const QString&)> handler) { d->warn = std::move(handler); }
+
+void DiaryStore::setClock(std::function<QDate()> today) { d->today = std::move(today); }
+
 void DiaryStore::createIfMissing(const std::function<void(DiaryBook&)>& layOut) const
 {
-    if (d->inMemory || exists())
+    if (d->inMemory)
         return;
+    switch (pathState(path())) {
+    case PathState::Present:
+        return;
+    case PathState::DanglingLink:
+        // The teacher would type into a new, empty diary while the real one waits elsewhere.
+        throw linkMissingError(path());
+    case PathState::Absent:
+        break;
+    }
     DiaryBook book = create_diary_book(*this);
     if (layOut)
         layOut(book);
@@ -196,26 +279,37 @@ DiaryBook open_diary_book(const DiaryStore& store)
         return DiaryBook(std::move(impl));
 
     const QString& path = impl->path;
-    QFile file(path);
-    if (!file.exists())
-        throw StoreError(StoreError::Kind::Missing,
-                         QStringLiteral("%1 が見つかりません。\n"
-                                        "ファイルを移動したり名前を変えたりしていないか確かめ、元の場所に戻してください。")
-                             .arg(quoted(path)),
-                         "data.xls missing");
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = readRegularFile(path, xls::kMaxFileBytes);
+    } catch (const FileReadError& error) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(error.error()));
+        switch (error.kind()) {
+        case FileReadError::Kind::Missing:
+            throw StoreError(StoreError::Kind::Missing,
+                             QStringLiteral("%1 が見つかりません。\n"
+                                            "ファイルを移動したり名前を変えたりしていないか確かめ、元の場所に戻してください。")
+                                 .arg(quoted(path)),
+                             error.what());
+        case FileReadError::Kind::LinkTargetMissing:
+            throw linkMissingError(path);
+        case FileReadError::Kind::Folder:
+            throw notAFileError(path, true);
+        case FileReadError::Kind::NotRegular:
+            throw notAFileError(path, false);
+        case FileReadError::Kind::TooLarge:
+            throw formatError(path, xls::FormatError(xls::FormatError::Kind::TooLarge, "file too large"));
+        case FileReadError::Kind::Denied:
+            throw StoreError(StoreError::Kind::Unreadable,
+                             QStringLiteral("%1 を開けません（%2）。\nファイルの読み取りの権限を確かめてください。").arg(quoted(path), reason),
+                             error.what());
+        case FileReadError::Kind::Failed:
+            break;
+        }
         throw StoreError(StoreError::Kind::Unreadable,
-                         QStringLiteral("%1 を開けません（%2）。\nファイルの読み取りの権限を確かめてください。")
-                             .arg(quoted(path), file.errorString()),
-                         file.errorString().toStdString());
-    if (file.size() > kMaxFileSize)
-        throw formatError(path, xls::FormatError(xls::FormatError::Kind::TooLarge, "file too large"));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw StoreError(StoreError::Kind::Unreadable,
-                         QStringLiteral("%1 を読み込めません（%2）。\nディスクの状態を確かめてください。")
-                             .arg(quoted(path), file.errorString()),
-                         file.errorString().toStdString());
+                         QStringLiteral("%1 を読み込めません（%2）。\nディスクの状態を確かめてください。").arg(quoted(path), reason),
+                         error.what());
+    }
     try {
         impl->workbook.emplace(xls::Workbook::parse(bytes));
     } catch (const xls::FormatError& error) {
@@ -346,6 +440,7 @@ void DiaryBook::save_diary_book()
         d->pendingDates.clear();
         return;
     }
+    d->store->beforeReplacing(d->path);
     try {
         replaceFileAtomically(d->path, d->workbook->serialize());
     } catch (const SaveFailure& failure) {

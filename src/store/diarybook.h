@@ -34,6 +34,9 @@ public:
         DiskFull,
         NotWritable,   // folder or file read-only, or no permission
         WriteFailed,   // any other failure while saving
+        InUse,         // another program has the diary open (another Corvelle, a spreadsheet program)
+        NotAFile,      // a folder, FIFO or device has the file's name
+        LinkMissing,   // data.xls is a link whose target is gone (an unmounted stick or network folder)
         Injected,      // raised by a test through the access observer
     };
     StoreError(Kind kind, QString message, const std::string& detail = {});
@@ -76,9 +79,16 @@ public:
 
     void setObserver(AccessObserver observer);
 
+    // Something that went wrong without stopping a store (today's backup could not be made) is
+    // handed here once, in Japanese for the teacher; by default it is dropped.
+    void setWarningHandler(std::function<void(const QString& text)> handler);
+    // Today's date for the daily backup (tests set it; by default the system's date).
+    void setClock(std::function<QDate()> today);
+
     // Makes the workbook when there is none: an empty worksheet "sheet1" that `layOut` fills
     // through the access it is given, then saved. An existing file, even a damaged one, is
-    // left alone. Throws StoreError when the folder cannot be written.
+    // left alone, and so is a link to something missing. Throws StoreError when the folder
+    // cannot be written or the link's target is missing.
     void createIfMissing(const std::function<void(DiaryBook&)>& layOut = {}) const;
 
 private:

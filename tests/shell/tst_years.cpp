@@ -88,7 +88,7 @@ private slots:
             diary::createDiaryIfMissing(store::DiaryStore(dir.path(), "data-2026.xls"), SchoolYear::starting(2026));
         Question question{answer};
         const shell::Opening opening = shell::openDiaryAtStart(
-            dir.path(), today, requested ? std::optional<int>(requested) : std::nullopt, question.function());
+            store::DiaryStore(dir.path()), today, requested ? std::optional<int>(requested) : std::nullopt, question.function());
         QCOMPARE(question.asked, asked);
         QCOMPARE(opening.diary.year().startYear(), openedYear);
         QCOMPARE(yearOfDataXls(dir.path()), openedYear);

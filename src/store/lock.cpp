@@ -1,0 +1,392 @@
+#include "store/lock.h"
+
+#include "store/diarybook.h"
+#include "store/safefile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace corvelle::store {
+
+namespace {
+
+const QString kDataName = QStringLiteral("data.xls");
+const QString kProgram = QStringLiteral("Corvelle");
+// A lock file is a line; anything much longer is not one.
+constexpr qsizetype kMaxLockBytes = 64 * 1024;
+
+QString quoted(const QString& path) { return QStringLiteral("「") + path + QStringLiteral("」"); }
+
+// Lock files we wrote, by path, with their content: not someone else's.
+QHash<QString, QByteArray>& ownOfficeLocks()
+{
+    static QHash<QString, QByteArray> locks;
+    return locks;
+}
+
+QString loginName()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::fromLocal8Bit(qgetenv("USER"));
+}
+
+QString fullName()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_gecos) {
+        const QString name = QString::fromLocal8Bit(pw->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return loginName();
+}
+
+QString escapeField(const QString& field)
+{
+    QString out;
+    for (const QChar c : field) {
+        if (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+// Is a LibreOffice running on this computer? Its process is "soffice.bin" (started through
+// "soffice" or "oosplash"). When the processes cannot be listed, it counts as running.
+bool officeRunsHere()
+{
+    QDir proc(QStringLiteral("/proc"));
+    if (!proc.exists())
+        return true;
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool sawAny = false;
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        sawAny = true;
+        const QByteArray name = comm.readAll().trimmed();
+        if (name == "soffice.bin" || name == "soffice" || name == "oosplash")
+            return true;
+    }
+    return !sawAny;
+}
+
+QByteArray readSmall(const QString& path)
+{
+    try {
+        return readRegularFile(path, kMaxLockBytes);
+    } catch (const FileReadError& error) {
+        if (error.kind() == FileReadError::Kind::Missing || error.kind() == FileReadError::Kind::LinkTargetMissing)
+            return {};
+        // A lock file we cannot read still says someone has the workbook.
+        return QByteArray("?");
+    }
+}
+
+const QRegularExpression& temporaryName()
+{
+    // ".data.xls.XXXXXX" (mkostemp's six letters and digits), also for a year's "data-2002.xls".
+    static const QRegularExpression re(QStringLiteral(R"(^\.data(-\d{4})?\.xls\.[A-Za-z0-9]{6}$)"));
+    return re;
+}
+
+const QRegularExpression& backupTemporaryName()
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\.data(-\d{4})?-\d{8}\.xls\.[A-Za-z0-9]{6}$)"));
+    return re;
+}
+
+int removeMatching(const QString& folder, const QRegularExpression& pattern)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& entry : entries) {
+        if (pattern.match(entry).hasMatch() && QFile::remove(dir.filePath(entry)))
+            ++removed;
+    }
+    return removed;
+}
+
+// The paths removed on a termination signal, made before the handler may run.
+struct SignalCleanup {
+    QByteArray instanceLock;
+    QByteArray officeLock;
+};
+SignalCleanup* g_cleanup = nullptr;
+
+extern "C" void removeLocksAndEnd(int sig)
+{
+    if (g_cleanup) {
+        ::unlink(g_cleanup->officeLock.constData());
+        ::unlink(g_cleanup->instanceLock.constData());
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace
+
+std::optional<OfficeLock> parseOfficeLock(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QStringList fields;
+    QString field;
+    bool escaped = false;
+    bool ended = false;
+    for (const QChar c : text) {
+        if (escaped) {
+            field += c;
+            escaped = false;
+        } else if (c == QLatin1Char('\\')) {
+            escaped = true;
+        } else if (c == QLatin1Char(',')) {
+            fields.append(field);
+            field.clear();
+        } else if (c == QLatin1Char(';')) {
+            ended = true;
+            break;
+        } else {
+            field += c;
+        }
+    }
+    fields.append(field);
+    if (!ended || fields.size() < 4)
+        return std::nullopt;
+    OfficeLock lock;
+    lock.name = fields.value(0);
+    lock.host = fields.value(1);
+    lock.user = fields.value(2);
+    lock.date = fields.value(3);
+    lock.profile = fields.value(4);
+    return lock;
+}
+
+QByteArray composeOfficeLock(const OfficeLock& lock)
+{
+    return (escapeField(lock.name) + QLatin1Char(',') + escapeField(lock.host) + QLatin1Char(',') + escapeField(lock.user)
+            + QLatin1Char(',') + escapeField(lock.date) + QLatin1Char(',') + escapeField(lock.profile) + QLatin1Char(';'))
+        .toUtf8();
+}
+
+QString officeLockPath(const QString& dataPath)
+{
+    const QFileInfo info(dataPath);
+    return info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + QLatin1Char('#'));
+}
+
+QString ownerFilePath(const QString& dataPath)
+{
+    const QFileInfo info(dataPath);
+    return info.dir().filePath(QStringLiteral("~$") + info.fileName());
+}
+
+QString ownerFileUser(const QByteArray& bytes)
+{
+    if (bytes.size() >= 56) {
+        const int length = static_cast<unsigned char>(bytes[54]) | (static_cast<unsigned char>(bytes[55]) << 8);
+        if (length > 0 && 56 + 2 * length <= bytes.size()) {
+            QString name;
+            for (int i = 0; i < length; ++i)
+                name += QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[56 + 2 * i])
+                                                    | (static_cast<unsigned char>(bytes[57 + 2 * i]) << 8)));
+            return name.trimmed();
+        }
+    }
+    if (!bytes.isEmpty()) {
+        const int length = static_cast<unsigned char>(bytes[0]);
+        if (length > 0 && length < 54 && 1 + length <= bytes.size())
+            return QString::fromLocal8Bit(bytes.mid(1, length)).trimmed();
+    }
+    return {};
+}
+
+std::optional<ForeignEditor> foreignEditor(const QString& dataPath)
+{
+    const QString officePath = officeLockPath(dataPath);
+    const QByteArray office = readSmall(officePath);
+    if (!office.isEmpty() && ownOfficeLocks().value(officePath) != office) {
+        const auto lock = parseOfficeLock(office);
+        const QString here = QSysInfo::machineHostName();
+        bool alive = true;
+        if (lock && lock->host == here) {
+            // Made on this computer: a Corvelle's is ours or was left by one that died (a
+            // running one holds the folder's lock), and LibreOffice's only lives with a running
+            // LibreOffice. A lock from another computer cannot be checked: it counts.
+            alive = lock->name.startsWith(kProgram) ? false : officeRunsHere();
+        }
+        if (alive) {
+            ForeignEditor editor;
+            editor.program = lock && lock->name.startsWith(kProgram) ? kProgram : QStringLiteral("LibreOffice");
+            if (lock) {
+                editor.user = !lock->name.isEmpty() ? lock->name : lock->user;
+                editor.host = lock->host;
+                editor.since = lock->date;
+            }
+            editor.lockFile = officePath;
+            return editor;
+        }
+    }
+
+    // The owner file holds no computer or process to check: while it is there, it counts.
+    const QString ownerPath = ownerFilePath(dataPath);
+    if (pathState(ownerPath) == PathState::Present) {
+        ForeignEditor editor;
+        editor.program = QStringLiteral("表計算ソフト（Excel など）");
+        editor.user = ownerFileUser(readSmall(ownerPath));
+        editor.lockFile = ownerPath;
+        return editor;
+    }
+    return std::nullopt;
+}
+
+void refuseIfHeldByAnother(const QString& dataPath)
+{
+    const auto editor = foreignEditor(dataPath);
+    if (!editor)
+        return;
+    QStringList who;
+    who << (editor->user.isEmpty() ? QStringLiteral("利用者名は不明") : QStringLiteral("利用者：") + editor->user);
+    if (!editor->host.isEmpty())
+        who << QStringLiteral("コンピューター：") + editor->host;
+    if (!editor->since.isEmpty())
+        who << editor->since + QStringLiteral(" から");
+    throw StoreError(StoreError::Kind::InUse,
+                     QStringLiteral("%1 は %2 で開かれています（%3）。\n"
+                                    "いま保存すると、%2 が次に保存したときにこの内容が消えてしまうため、保存しませんでした。\n"
+                                    "%2 で %4 を閉じてから、もう一度保存してください。"
+                                    "%2 を使っていないのにこの表示が出るときは、同じフォルダーのファイル %5 を削除してください。")
+                         .arg(quoted(dataPath), editor->program, who.join(QStringLiteral("、")),
+                              QFileInfo(dataPath).fileName(), quoted(QFileInfo(editor->lockFile).fileName())),
+                     "the workbook is open in another program");
+}
+
+bool isTemporaryOf(const QString& entry, const QString& fileName)
+{
+    static const QRegularExpression suffix(QStringLiteral(R"(^[A-Za-z0-9]{6}$)"));
+    const QString prefix = QLatin1Char('.') + fileName + QLatin1Char('.');
+    return entry.startsWith(prefix) && suffix.match(entry.mid(prefix.size())).hasMatch();
+}
+
+int removeTemporaries(const QString& folder)
+{
+    return removeMatching(folder, temporaryName())
+         + removeMatching(QDir(folder).filePath(QStringLiteral("backup")), backupTemporaryName());
+}
+
+std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder)
+{
+    std::unique_ptr<DiaryLock> self(new DiaryLock);
+    self->m_dataPath = QDir::cleanPath(QDir(folder).filePath(kDataName));
+    // Named after the folder's data.xls and kept apart from it, so that it stays while the
+    // program renames workbooks in the folder.
+    self->m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral(".data.xls.corvelle-lock")));
+    // A Corvelle may run for days: only a holder that no longer runs makes a lock stale.
+    self->m_lock->setStaleLockTime(0);
+    if (!self->m_lock->tryLock(0)) {
+        if (self->m_lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            self->m_lock->getLockInfo(&pid, &host, &app);
+            throw StoreError(StoreError::Kind::InUse,
+                             QStringLiteral("この日記（%1）は、ほかの Corvelle がすでに開いています（コンピューター：%2、プロセス番号：%3）。\n"
+                                            "二つの Corvelle で同じ日記を開くと、入力した内容が失われます。"
+                                            "すでに開いている Corvelle を使うか、それを終了してから、もう一度起動してください。")
+                                 .arg(quoted(self->m_dataPath), host.isEmpty() ? QStringLiteral("不明") : host)
+                                 .arg(pid),
+                             "another Corvelle holds the diary");
+        }
+        // No lock can be made here (a read-only folder): nothing can be stored here either,
+        // and every store says so.
+        self->m_lock.reset();
+        return self;
+    }
+    self->m_removed = removeTemporaries(folder);
+    self->writeOfficeLock();
+    return self;
+}
+
+DiaryLock::~DiaryLock()
+{
+    removeOfficeLock();
+    if (g_cleanup && m_lock && g_cleanup->instanceLock == QFile::encodeName(m_lock->fileName())) {
+        for (const int sig : {SIGTERM, SIGHUP, SIGINT})
+            std::signal(sig, SIG_DFL);
+        delete g_cleanup;
+        g_cleanup = nullptr;
+    }
+}
+
+bool DiaryLock::held() const { return m_lock && m_lock->isLocked(); }
+
+void DiaryLock::writeOfficeLock()
+{
+    const QString path = officeLockPath(m_dataPath);
+    // A live spreadsheet program's lock stays: the stores refuse while it is there.
+    if (const auto editor = foreignEditor(m_dataPath); editor && editor->lockFile == path)
+        return;
+    OfficeLock lock;
+    lock.name = kProgram + QStringLiteral(" - ") + fullName();
+    lock.host = QSysInfo::machineHostName();
+    lock.user = loginName();
+    lock.date = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    lock.profile = QUrl::fromLocalFile(QDir(QFileInfo(m_dataPath).absolutePath()).absolutePath()).toString();
+    const QByteArray bytes = composeOfficeLock(lock);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        file.remove();
+        return; // a courtesy to other programs; the diary works without it
+    }
+    file.close();
+    m_officeLock = bytes;
+    ownOfficeLocks().insert(path, bytes);
+}
+
+void DiaryLock::removeOfficeLock()
+{
+    if (m_officeLock.isEmpty())
+        return;
+    const QString path = officeLockPath(m_dataPath);
+    // Someone who chose to edit anyway wrote their own lock over ours: theirs stays.
+    if (readSmall(path) == m_officeLock)
+        QFile::remove(path);
+    ownOfficeLocks().remove(path);
+    m_officeLock.clear();
+}
+
+void DiaryLock::removeOnTerminationSignals()
+{
+    if (!held())
+        return;
+    delete g_cleanup;
+    g_cleanup = new SignalCleanup{QFile::encodeName(m_lock->fileName()),
+                                  m_officeLock.isEmpty() ? QByteArray() : QFile::encodeName(officeLockPath(m_dataPath))};
+    struct sigaction action {};
+    action.sa_handler = removeLocksAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &action, nullptr);
+}
+
+} // namespace corvelle::store
