@@ -36,7 +36,20 @@ if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || skip "setpriv is missing"
   run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
-mkdir -p "$work/home" "$work/run" "$work/data" "$work/out"
+mkdir -p "$work/home/.config/mozc" "$work/run" "$work/data" "$work/out"
+# mozc starts with Japanese input on. (A teacher turns it on with Zenkaku_Hankaku; xdotool sends
+# that key through a keycode it maps for the moment, which the input method now and then misses.)
+cat >"$work/home/.config/mozc/ibus_config.textproto" <<'CONFIG'
+engines {
+  name: "mozc-jp"
+  longname: "Mozc"
+  layout: "default"
+  layout_variant: ""
+  layout_option: ""
+  rank: 80
+}
+active_on_launch: True
+CONFIG
 cp "$program" "$work/corvelle"
 chmod 700 "$work/run"
 [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$work/home" "$work/run" "$work/data" "$work/out"
@@ -88,9 +101,8 @@ click() {
 # The day window opens on 2002-06-12. Schedule box (Text1) at 360,3720 (2175 × 1935 twips);
 # attendance box (Text2) at 360,6840 (2175 × 1695); "終了" at 8280,0 (1215 × 375).
 click 1400 4600
-# Japanese input on (off when mozc starts), then romaji left composing as こくご.
-xdotool key Zenkaku_Hankaku
 sleep 0.5
+# Romaji left composing as こくご (mozc starts with Japanese input on, see above).
 xdotool type --delay 80 kokugo
 sleep 0.5
 click 1400 7600
