@@ -1,5 +1,6 @@
 #include "resources/look.h"
 
+#include "resources/composition.h"
 #include "resources/textbox.h"
 
 #include <QApplication>
@@ -115,6 +116,7 @@ void installApplicationLook(QApplication& app)
         translated = true;
     }
     app.setWindowIcon(appIcon());
+    installCompositionGuard(app);
 }
 
 QPixmap backgroundPhoto()

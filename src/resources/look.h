@@ -44,7 +44,8 @@ QFont gothic(double points, bool bold = false, bool italic = false);
 QFont mincho(double points, bool bold = false, bool italic = false);
 
 // Once at start-up (and in tests): font substitutions, the Japanese locale, Qt's Japanese
-// translations of the standard dialogs, the application icon.
+// translations of the standard dialogs, the application icon, and an input method's composing
+// text entered once when the focus leaves a box (composition.h).
 void installApplicationLook(QApplication& app);
 
 QPixmap backgroundPhoto(); // 1155 × 910

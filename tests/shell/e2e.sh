@@ -33,7 +33,7 @@ app=$!
 origin() {
   local id
   for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1( — .*)?\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+    id=$(xdotool search --onlyvisible --name "^$1( |\$)" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
     sleep 0.1
   done
   [ -n "$id" ] || { echo "no window '$1'" >&2; exit 1; }
