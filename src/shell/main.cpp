@@ -2,22 +2,25 @@
 
 #include "day/form1.h"
 #include "resources/look.h"
+#include "shell/datafolder.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
 #include "store/diarybook.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
 const QCommandLineOption kDataDir(QStringList{QStringLiteral("d"), QStringLiteral("data-dir")},
-                                  QStringLiteral("Folder of data.xls (default: the program's folder)."),
+                                  QStringLiteral("Folder of data.xls (default: the program's folder if you may write\n"
+                                                 "there, else Corvelle in your documents folder)."),
                                   QStringLiteral("DIR"));
 
 void describe(QCoreApplication& app, QCommandLineParser& parser)
@@ -61,8 +64,14 @@ int main(int argc, char* argv[])
     describe(app, parser);
     look::installApplicationLook(app);
 
-    const QString folder = QDir(parser.isSet(kDataDir) ? parser.value(kDataDir) : QCoreApplication::applicationDirPath()).absolutePath();
-    store::DiaryStore store(folder);
+    const shell::DataFolder folder = shell::prepareDataFolder(
+        parser.isSet(kDataDir) ? std::optional(parser.value(kDataDir)) : std::nullopt,
+        QCoreApplication::applicationDirPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!folder.problem.isEmpty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), folder.problem + QStringLiteral("\n\nCorvelle を終了します。"));
+        return 1;
+    }
+    store::DiaryStore store(folder.path);
     try {
         store.createIfMissing();
     } catch (const store::StoreError& error) {
