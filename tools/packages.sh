@@ -9,6 +9,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   python3 python3-xlrd
   xvfb xdotool x11-utils faketime
+  dpkg-dev file lintian
 )
 
 # Installs whatever of the given packages is missing (as root, or through sudo).

@@ -1,4 +1,5 @@
 // Corvelle: a diary and timetable for one school year.
+// The options are described for users in packaging/corvelle.1 too: keep the two in step.
 
 #include "day/form1.h"
 #include "resources/look.h"
@@ -19,8 +20,8 @@
 namespace {
 
 const QCommandLineOption kDataDir(QStringList{QStringLiteral("d"), QStringLiteral("data-dir")},
-                                  QStringLiteral("Folder of data.xls (default: the program's folder if you may write\n"
-                                                 "there, else Corvelle in your documents folder)."),
+                                  QStringLiteral("Folder of data.xls (default: the program's folder if you may "
+                                                 "write there, else Corvelle in your documents folder)."),
                                   QStringLiteral("DIR"));
 
 void describe(QCoreApplication& app, QCommandLineParser& parser)
