@@ -1,6 +1,8 @@
 // Draws the pictures the windows share: the background photograph (a calm landscape,
-// 1155 × 910, JPEG) and the program's icon (red pens, 32 × 32, 256 colours).
-// Usage: make_pictures OUTPUT_FOLDER
+// 1155 × 910, JPEG) and the program's icon (red pens, 32 × 32, 256 colours); and, given a second
+// folder, the icon for the desktop's menu at the sizes of the icon theme (corvelle-16.png …
+// corvelle-256.png, full colour).
+// Usage: make_pictures OUTPUT_FOLDER [ICON_FOLDER]
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -52,15 +54,28 @@ static QImage background()
     return image;
 }
 
-static QImage icon()
+// Drawn on a 32-unit grid and scaled, so that each size is drawn rather than enlarged. From
+// 48 px on, the sheet shows the ruled lines of a diary page, which would blur at smaller sizes.
+static QImage icon(int size)
 {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    const double unit = size / 32.0;
+    p.scale(unit, unit);
+    // The sheet's edge stays one pixel wide at every size.
     p.setBrush(QColor(0xff, 0xf8, 0xe8));
-    p.setPen(QPen(QColor(0xc8, 0xb8, 0x90), 1));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 4, 4);
+    p.setPen(QPen(QColor(0xc8, 0xb8, 0x90), 1.0 / unit));
+    const double inset = 1.0 + 0.5 / unit;
+    p.drawRoundedRect(QRectF(inset, inset, 32 - 2 * inset, 32 - 2 * inset), 4, 4);
+    if (size >= 48) {
+        p.setPen(QPen(QColor(0xb8, 0xcc, 0xe0), 1.0 / unit));
+        for (double y = 8; y < 29; y += 4)
+            p.drawLine(QPointF(4, y), QPointF(28, y));
+        p.setPen(QPen(QColor(0xe8, 0xa0, 0xa0), 1.0 / unit));
+        p.drawLine(QPointF(7, 3), QPointF(7, 29));
+    }
     auto pen = [&](double angle, QColor body) {
         p.save();
         p.translate(16, 16);
@@ -83,18 +98,23 @@ static QImage icon()
     pen(-32, QColor(0xd0, 0x10, 0x18));
     pen(28, QColor(0xe8, 0x30, 0x30));
     p.end();
-    return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    return image;
 }
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures OUTPUT_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_pictures OUTPUT_FOLDER [ICON_FOLDER]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const bool ok = background().save(folder + "/background.jpg", "JPEG", 88)
-                    && icon().save(folder + "/icon.png", "PNG");
+    bool ok = background().save(folder + "/background.jpg", "JPEG", 88)
+              && icon(32).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither).save(folder + "/icon.png", "PNG");
+    if (argc == 3) {
+        const QString icons = QString::fromLocal8Bit(argv[2]);
+        for (int size : {16, 32, 48, 64, 128, 256})
+            ok = ok && icon(size).save(QStringLiteral("%1/corvelle-%2.png").arg(icons).arg(size), "PNG");
+    }
     return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@ TEST_PACKAGES=(
   python3 python3-xlrd
   xvfb xdotool x11-utils faketime
   dbus ibus ibus-mozc procps
+  dpkg-dev file lintian
 )
 
 # Installs whatever of the given packages is missing (as root, or through sudo).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test, then builds the workbook reader's fuzzer with clang and runs it for a bounded
-# time on its seed corpus.
+# runs every test, builds the Debian package and checks it with lintian, then builds the workbook
+# reader's fuzzer with clang and runs it for a bounded time on its seed corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/packages.sh"
@@ -13,6 +13,23 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_SANITIZE=ON -DCO
 cmake --build "$build" -j"$jobs"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
 
+# The Debian package, built as Debian builds programs (Release, Debian's hardening flags) in a
+# folder of its own, listed, and checked by lintian. It is not installed here.
+package="$top/build/package"
+rm -f "$package"/corvelle_*.deb
+(
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    cmake -S "$top" -B "$package" -DCMAKE_BUILD_TYPE=Release -DCORVELLE_TESTS=OFF >/dev/null
+)
+cmake --build "$package" -j"$jobs"
+(cd "$package" && cpack -G DEB >/dev/null)
+deb=$(ls "$package"/corvelle_*.deb)
+dpkg-deb -c "$deb"
+lint=$(lintian --fail-on error "$deb" 2>&1) || { echo "$lint"; echo "lintian: errors in ${deb##*/}"; exit 1; }
+grep -v 'root privileges' <<<"$lint" || true
+echo "package: ${deb##*/}, lintian: no error"
+
 fuzz="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLE_FUZZ=ON -DCORVELLE_TESTS=OFF >/dev/null
 cmake --build "$fuzz" --target fuzz_workbook -j"$jobs"
@@ -23,5 +40,6 @@ cp "$top"/fuzz/corpus/* "$corpus"/
 ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$top/fuzz/lsan.supp" \
   "$fuzz/fuzz/fuzz_workbook" -max_total_time="${FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -timeout=10 "$corpus" \
   >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; exit 1; }
-tail -n 3 "$corpus.log"
+# The run's last line, not the leak checker's table of suppressions that follows it.
+grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
 echo "fuzz: no crash in ${FUZZ_SECONDS:-120} s"

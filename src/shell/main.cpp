@@ -1,7 +1,9 @@
-// Corvelle: a diary and timetable for one school year.
+// Corvelle: a diary and timetable for the school years of a Japanese teacher.
+// The options are described for users in packaging/corvelle.1 too: keep the two in step.
 
 #include "day/form1.h"
 #include "resources/look.h"
+#include "shell/datafolder.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
 #include "shell/years.h"
@@ -11,19 +13,21 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <memory>
+#include <optional>
 
 namespace {
 
 const QCommandLineOption kDataDir(QStringList{QStringLiteral("d"), QStringLiteral("data-dir")},
-                                  QStringLiteral("Folder of data.xls (default: the program's folder)."),
+                                  QStringLiteral("Folder of data.xls (default: the program's folder if you may "
+                                                 "write there, else Corvelle in your documents folder)."),
                                   QStringLiteral("DIR"));
 const QCommandLineOption kSchoolYear(QStringLiteral("school-year"),
                                      QStringLiteral("Use the school year that begins on 1 April of YYYY, making its diary if "
@@ -73,7 +77,6 @@ int main(int argc, char* argv[])
     describe(app, parser);
     look::installApplicationLook(app);
 
-    const QString folder = QDir(parser.isSet(kDataDir) ? parser.value(kDataDir) : QCoreApplication::applicationDirPath()).absolutePath();
     std::optional<int> requestedYear;
     if (parser.isSet(kSchoolYear)) {
         bool ok = false;
@@ -88,12 +91,20 @@ int main(int argc, char* argv[])
         requestedYear = year;
     }
 
-    store::DiaryStore store(folder);
+    const shell::DataFolder folder = shell::prepareDataFolder(
+        parser.isSet(kDataDir) ? std::optional(parser.value(kDataDir)) : std::nullopt,
+        QCoreApplication::applicationDirPath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!folder.problem.isEmpty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), folder.problem + QStringLiteral("\n\nCorvelle を終了します。"));
+        return 1;
+    }
+    store::DiaryStore store(folder.path);
+
     // Held until main returns, on every way out: one Corvelle per diary, and spreadsheet
     // programs see that the diary is in use.
     std::unique_ptr<store::DiaryLock> lock;
     try {
-        lock = store::DiaryLock::acquire(folder);
+        lock = store::DiaryLock::acquire(folder.path);
     } catch (const store::StoreError& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), error.message() + QStringLiteral("\n\nCorvelle を終了します。"));
         return 1;
