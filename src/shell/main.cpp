@@ -2,6 +2,7 @@
 
 #include "day/form1.h"
 #include "resources/look.h"
+#include "shell/holidaylist.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
 #include "store/diarybook.h"
@@ -19,6 +20,9 @@ namespace {
 const QCommandLineOption kDataDir(QStringList{QStringLiteral("d"), QStringLiteral("data-dir")},
                                   QStringLiteral("Folder of data.xls (default: the program's folder)."),
                                   QStringLiteral("DIR"));
+const QCommandLineOption kHolidays(QStringLiteral("holidays"),
+                                   QStringLiteral("Print the national holidays of a year (2000-2099) and exit."),
+                                   QStringLiteral("YYYY"));
 
 void describe(QCoreApplication& app, QCommandLineParser& parser)
 {
@@ -28,6 +32,7 @@ void describe(QCoreApplication& app, QCommandLineParser& parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(kDataDir);
+    parser.addOption(kHolidays);
     parser.process(app); // --help, --version and mistakes end the program here
 }
 
@@ -49,6 +54,8 @@ int main(int argc, char* argv[])
 {
     using namespace corvelle;
 
+    if (const std::optional<int> status = shell::runHolidaysOption(argc, argv))
+        return *status;
     if (asksOnlyForText(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCommandLineParser parser;
