@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
-// The rules, the years each fixed day was held and the sources behind them are in the project's
-// notes on the holiday law (holidays.md).
+// The rules, the years each fixed day was held, and the sources behind every number below: see
+// the project's notes on the holiday law (holidays.md).
 
 namespace corvelle::holidays {
 
