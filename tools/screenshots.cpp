@@ -3,6 +3,7 @@
 #include "day/form1.h"
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "holidays/holidays.h"
 #include "month/form7.h"
 #include "resources/look.h"
 #include "shell/splash.h"
@@ -18,29 +19,32 @@ using namespace corvelle;
 namespace {
 
 const QDate kShown(2026, 6, 10);
+// A week with holidays: 敬老の日, the 国民の休日 between it and 秋分の日, and 秋分の日.
+const QDate kHolidayWeek(2026, 9, 22);
 
 void fillSampleDiary(const diary::Diary& diary)
 {
     const QStringList subjects = {"国語", "算数", "理科", "社会", "音楽", "体育", "学活"};
     const QStringList plans = {"朝会\n職員会議", "プール開き", "遠足の下見", "授業参観\n懇談会", "漢字テスト", "避難訓練"};
-    const QDate first = kShown.addDays(1 - kShown.day());
-    for (QDate d = first; d < first.addMonths(1); d = d.addDays(1)) {
-        const int weekday = diary::weekday_of(d);
-        if (weekday == 1)
-            continue;
-        diary::DayEntry entry;
-        entry.schedule = plans[d.day() % plans.size()];
-        for (int p = 1; p <= (weekday == 7 ? 4 : 6); ++p)
-            entry.subjects[static_cast<std::size_t>(p - 1)] = subjects[(p + d.day()) % subjects.size()];
-        if (d == kShown) {
-            const QStringList contents = {"物語文の音読と感想", "小数のかけ算（筆算）", "植物の成長を観察",
-                                          "地図記号を調べる", "合奏の練習", "水泳・けのび"};
-            for (int p = 1; p <= contents.size(); ++p)
-                entry.contents[static_cast<std::size_t>(p - 1)] = contents[p - 1];
-            entry.impressions = "音読がとても上手になってきた。算数は筆算の位取りでつまずく子が数人。明日もう一度確認する。";
-            entry.attendance = "欠席：山田（発熱）\n遅刻：なし";
+    for (const QDate first : {QDate(2026, 6, 1), QDate(2026, 9, 1)}) {
+        for (QDate d = first; d < first.addMonths(1); d = d.addDays(1)) {
+            const int weekday = diary::weekday_of(d);
+            if (weekday == 1 || holidays::holidayOf(d))
+                continue;
+            diary::DayEntry entry;
+            entry.schedule = plans[d.day() % plans.size()];
+            for (int p = 1; p <= (weekday == 7 ? 4 : 6); ++p)
+                entry.subjects[static_cast<std::size_t>(p - 1)] = subjects[(p + d.day()) % subjects.size()];
+            if (d == kShown) {
+                const QStringList contents = {"物語文の音読と感想", "小数のかけ算（筆算）", "植物の成長を観察",
+                                              "地図記号を調べる", "合奏の練習", "水泳・けのび"};
+                for (int p = 1; p <= contents.size(); ++p)
+                    entry.contents[static_cast<std::size_t>(p - 1)] = contents[p - 1];
+                entry.impressions = "音読がとても上手になってきた。算数は筆算の位取りでつまずく子が数人。明日もう一度確認する。";
+                entry.attendance = "欠席：山田（発熱）\n遅刻：なし";
+            }
+            diary.writeDay(d, entry);
         }
-        diary.writeDay(d, entry);
     }
 }
 
@@ -73,6 +77,8 @@ int main(int argc, char** argv)
     month::Form7 month(diary);
     const bool ok = save(splash, out.filePath("splash.png")) && day.load(kShown) && save(day, out.filePath("day.png"))
                     && week.load(kShown) && save(week, out.filePath("week.png")) && month.load(kShown)
-                    && save(month, out.filePath("month.png"));
+                    && save(month, out.filePath("month.png")) && week.load(kHolidayWeek)
+                    && save(week, out.filePath("week-holiday.png")) && month.load(kHolidayWeek)
+                    && save(month, out.filePath("month-holiday.png"));
     return ok ? 0 : 1;
 }

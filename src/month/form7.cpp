@@ -1,5 +1,6 @@
 #include "month/form7.h"
 
+#include "holidays/holidays.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -47,6 +48,20 @@ constexpr int kHeaderLefts[Form7::kWeekdays] = {1320, 3120, 4920, 6600, 8400, 10
 constexpr int kDayNumberLefts[Form7::kWeekdays] = {1200, 2955, 4725, 6480, 8235, 10005, 11760};
 constexpr int kCellColumnStep = 1800;
 constexpr int kWeekRowStep = 1560;
+// A holiday's name stands to the right of its day number, from the number's row down to the
+// cell's box: there is no room under the number (105 twips) without covering the box. It starts
+// 285 twips right of the number's centre (half the widest number, "28", in its italic font, and
+// a gap) and ends where the next column's box begins.
+constexpr int kHolidayFromNumberCentre = 285;
+constexpr int kHolidayTop = 480;
+constexpr int kHolidayHeight = 840 - 480;
+
+QRect holidayPlace(int column, int row)
+{
+    const int left = kDayNumberLefts[column] + kDayNumber.width / 2 + kHolidayFromNumberCentre;
+    const int right = kCellBox.left + kCellColumnStep * (column + 1) - look::kTwipsPerPixel;
+    return QRect(left, kHolidayTop + kWeekRowStep * row, right - left, kHolidayHeight);
+}
 
 struct NamedRect {
     QString name;
@@ -75,6 +90,7 @@ std::vector<NamedRect> layoutPlaces()
         places.push_back({memberName(kCellBox.name, k),
                           QRect(kCellBox.left + kCellColumnStep * column, kCellBox.top + kWeekRowStep * row,
                                 kCellBox.width, kCellBox.height)});
+        places.push_back({memberName("Holiday", k), holidayPlace(column, row)});
     }
     return places;
 }
@@ -179,6 +195,12 @@ void Form7::buildControls()
         m_label1[static_cast<std::size_t>(k)] =
             look::makeLabel(this, labelName.constData(), QString(), unplaced, look::gothic(kDayNumberPoints, true, true),
                             weekdayColour(column, kDayNumberColour), Qt::AlignHCenter);
+        const QByteArray holidayName = memberName("Holiday", k).toLatin1();
+        QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(), unplaced,
+                                          look::gothic(kHolidayPoints), kSundayColour);
+        holiday->setAlignment(Qt::AlignLeft | Qt::AlignBottom); // beside the number's foot
+        holiday->setWordWrap(true);
+        m_holiday[static_cast<std::size_t>(k)] = holiday;
         const QByteArray boxName = memberName(kCellBox.name, k).toLatin1();
         QPlainTextEdit* box = look::makeTextBox(this, boxName.constData(), unplaced);
         box->hide();
@@ -272,10 +294,22 @@ bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
         m_label1[i]->setText(QString::number(n));
         m_text3[i]->setPlainText(month.schedules[n - 1]);
     }
+    showHolidays(first);
     m_shownMonth = first;
     m_loaded = shownMonth();
     setWindowTitle(QStringLiteral("月日程 — %1 %2月").arg(m_diary.year().caption()).arg(first.month()));
     return true;
+}
+
+void Form7::showHolidays(QDate first)
+{
+    const int lead = diary::weekday_of(first) - 1;
+    for (int k = 0; k < kCells; ++k) {
+        const QDate date = first.addDays(k - lead);
+        const std::optional<holidays::Holiday> holiday =
+            date.month() == first.month() ? holidays::holidayOf(date) : std::nullopt;
+        m_holiday[static_cast<std::size_t>(k)]->setText(holiday ? holiday->name : QString());
+    }
 }
 
 bool Form7::save_Calender()

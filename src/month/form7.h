@@ -29,6 +29,7 @@ public:
     static constexpr int kCells = 37;   // five full weeks and Sunday and Monday of a sixth
     static constexpr int kWeekdays = 7; // Sunday .. Saturday
     static constexpr int kCalendars = 3; // month before, shown month, month after
+    static constexpr double kHolidayPoints = 7; // the holiday names beside the day numbers
 
     explicit Form7(diary::Diary diary, QWidget* parent = nullptr);
 
@@ -64,6 +65,8 @@ public:
     QLabel* label3() const { return m_label3; }
     QLabel* label2(int weekday) const { return m_label2.at(static_cast<std::size_t>(weekday)); }
     QLabel* label1(int cell) const { return m_label1.at(static_cast<std::size_t>(cell)); }
+    // The name of the cell's national holiday beside its day number, or empty.
+    QLabel* holidayLabel(int cell) const { return m_holiday.at(static_cast<std::size_t>(cell)); }
     QPlainTextEdit* text3(int cell) const { return m_text3.at(static_cast<std::size_t>(cell)); }
     QCalendarWidget* monthView1(int index) const { return m_monthView1.at(static_cast<std::size_t>(index)); }
 
@@ -82,6 +85,8 @@ private:
     enum class PressStore { None, Stored, Failed };
 
     void buildControls();
+    // Names the holidays of the month beginning on `first` beside their day numbers.
+    void showHolidays(QDate first);
     void onSidePress(int index);
     void onSideSelection(int index);
     void onShownSelection();
@@ -110,6 +115,7 @@ private:
     QLabel* m_label3 = nullptr;
     std::array<QLabel*, kWeekdays> m_label2{};
     std::array<QLabel*, kCells> m_label1{};
+    std::array<QLabel*, kCells> m_holiday{};
     std::array<QPlainTextEdit*, kCells> m_text3{};
     std::array<QCalendarWidget*, kCalendars> m_monthView1{};
 };

@@ -1,8 +1,10 @@
 #include "resources/look.h"
 
+#include "holidays/holidays.h"
 #include "resources/composition.h"
 #include "resources/textbox.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QEvent>
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTextCharFormat>
@@ -74,6 +77,61 @@ protected:
 private:
     QCalendarWidget* m_calendar;
     std::function<void()> m_onPress;
+};
+
+// Gives the national holidays on a calendar's pages the colour of Sundays, whatever its date
+// range. A page shows days of the months before and after it too, so those are marked with it.
+// Formats are only ever added: each month is marked once. The page is checked when it turns,
+// when the program sets a date (its signals blocked) and before the days are painted, so no path
+// to a page leaves it unmarked; a check costs a lookup in a small set.
+class HolidayMarker : public QObject {
+public:
+    static constexpr const char* kName = "corvelle_holiday_marker";
+
+    explicit HolidayMarker(QCalendarWidget* calendar) : QObject(calendar), m_calendar(calendar)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        connect(calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) { markPage(year, month); });
+        if (auto* view = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"))) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+                area->viewport()->installEventFilter(this);
+        }
+        markShownPage();
+    }
+
+    void markShownPage() { markPage(m_calendar->yearShown(), m_calendar->monthShown()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            markShownPage();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void markPage(int year, int month)
+    {
+        const QDate first(year, month, 1);
+        for (int offset = -1; offset <= 1; ++offset)
+            markMonth(first.addMonths(offset));
+    }
+
+    void markMonth(QDate first)
+    {
+        if (!first.isValid() || m_marked.contains(first))
+            return;
+        m_marked.insert(first);
+        QTextCharFormat holiday;
+        holiday.setForeground(m_calendar->weekdayTextFormat(Qt::Sunday).foreground());
+        for (const holidays::Holiday& h : holidays::holidaysOf(first.year())) {
+            if (h.date.month() == first.month())
+                m_calendar->setDateTextFormat(h.date, holiday);
+        }
+    }
+
+    QCalendarWidget* m_calendar;
+    QSet<QDate> m_marked; // first days of the months marked
 };
 
 } // namespace
@@ -234,6 +292,7 @@ QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QRect geom
     QTextCharFormat saturday;
     saturday.setForeground(QColor(0x00, 0x80, 0x80));
     calendar->setWeekdayTextFormat(Qt::Saturday, saturday);
+    new HolidayMarker(calendar);
     calendar->setMinimumSize(0, 0);
     calendar->setGeometry(geometry);
     return calendar;
@@ -241,8 +300,13 @@ QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QRect geom
 
 void setCalendarDate(QCalendarWidget* calendar, QDate date)
 {
-    const QSignalBlocker blocker(calendar);
-    calendar->setSelectedDate(date);
+    {
+        const QSignalBlocker blocker(calendar);
+        calendar->setSelectedDate(date);
+    }
+    // The blocked signals included the page's turn.
+    if (auto* marker = calendar->findChild<QObject*>(QString::fromLatin1(HolidayMarker::kName), Qt::FindDirectChildrenOnly))
+        static_cast<HolidayMarker*>(marker)->markShownPage();
 }
 
 void watchCalendarPresses(QCalendarWidget* calendar, std::function<void()> onPress)

@@ -84,7 +84,8 @@ QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry,
                             const QFont* font = nullptr, const QColor* textColor = nullptr);
 
 // A month calendar: Japanese locale (Sunday first), no week numbers, 9 pt mincho, no date
-// editor, limited to [minimum, maximum], legible at the layout's 155 × 144 px.
+// editor, limited to [minimum, maximum], legible at the layout's 155 × 144 px. National holidays
+// show in the Sunday colour on whatever page the calendar turns to.
 QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QRect geometry,
                                    QDate minimum, QDate maximum);
 

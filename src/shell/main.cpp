@@ -4,6 +4,7 @@
 #include "day/form1.h"
 #include "resources/look.h"
 #include "shell/datafolder.h"
+#include "shell/holidaylist.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
 #include "shell/years.h"
@@ -34,6 +35,9 @@ const QCommandLineOption kSchoolYear(QStringLiteral("school-year"),
                                                     "there is none (data.xls becomes that year; the year in use is kept beside "
                                                     "it as data-<year>.xls)."),
                                      QStringLiteral("YYYY"));
+const QCommandLineOption kHolidays(QStringLiteral("holidays"),
+                                   QStringLiteral("Print the national holidays of a year (2000-2099) and exit."),
+                                   QStringLiteral("YYYY"));
 
 void describe(QCoreApplication& app, QCommandLineParser& parser)
 {
@@ -44,6 +48,7 @@ void describe(QCoreApplication& app, QCommandLineParser& parser)
     parser.addVersionOption();
     parser.addOption(kDataDir);
     parser.addOption(kSchoolYear);
+    parser.addOption(kHolidays);
     parser.process(app); // --help, --version and mistakes end the program here
 }
 
@@ -65,6 +70,8 @@ int main(int argc, char* argv[])
 {
     using namespace corvelle;
 
+    if (const std::optional<int> status = shell::runHolidaysOption(argc, argv))
+        return *status;
     if (asksOnlyForText(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCommandLineParser parser;

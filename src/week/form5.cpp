@@ -1,5 +1,6 @@
 #include "week/form5.h"
 
+#include "holidays/holidays.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -42,7 +43,7 @@ constexpr std::array<PeriodNumber, kPeriods> kPeriodNumbers{{
 
 // The whole layout of the window. Monday to Saturday are columns of equal width to the right of
 // the calendar; Sunday stands apart under the calendar.
-constexpr int kPlaceCount = 1 + 2 + 1 + Form5::kDays * 3 + Form5::kPeriodBoxes + kPeriods;
+constexpr int kPlaceCount = 1 + 2 + 1 + Form5::kDays * 4 + Form5::kPeriodBoxes + kPeriods;
 constexpr std::array<Place, kPlaceCount> kPlaces = [] {
     std::array<Place, kPlaceCount> places{};
     std::size_t n = 0;
@@ -62,6 +63,13 @@ constexpr std::array<Place, kPlaceCount> kPlaces = [] {
     constexpr std::array<int, 6> dateLefts{2760, 4440, 6360, 8160, 9960, 11760};
     for (int day = 1; day < Form5::kDays; ++day)
         places[n++] = {"Label4", day, dateLefts[static_cast<std::size_t>(day - 1)], 480, 1455, day == 4 ? 495 : 375};
+
+    // Holiday names: under each date's text (the date font's line is 315 twips, 21 px), across
+    // the date label's width, down to the top of the day's schedule box (960, Sunday's 4560).
+    constexpr int dateLine = 315;
+    places[n++] = {"Holiday", 0, 480, 4080 + dateLine, 1455, 4560 - 4080 - dateLine};
+    for (int day = 1; day < Form5::kDays; ++day)
+        places[n++] = {"Holiday", day, dateLefts[static_cast<std::size_t>(day - 1)], 480 + dateLine, 1455, 960 - 480 - dateLine};
 
     // Schedule boxes and the timetable grid.
     constexpr int columnLeft = 2520;
@@ -154,6 +162,9 @@ void Form5::buildControls()
         look::makeLabel(this, controlName(number.name, number.index).constData(), QString::number(period), {},
                         numberFont, numberColor);
     }
+    for (int day = 0; day < kDays; ++day)
+        m_holiday[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {}, {},
+                                                                  look::gothic(kHolidayPoints), sundayColor, Qt::AlignHCenter);
 
     // Made in reading order, Sunday first, then each day's schedule and periods, so that the
     // Tab key walks down a day's column.
@@ -198,6 +209,15 @@ void Form5::week_labels()
         const QDate date = sunday.addDays(day);
         m_label4[static_cast<std::size_t>(day)]->setText(
             QStringLiteral("%1月%2日").arg(diary::month_of(date)).arg(diary::day_of(date)));
+    }
+    showHolidays(sunday);
+}
+
+void Form5::showHolidays(QDate sunday)
+{
+    for (int day = 0; day < kDays; ++day) {
+        const std::optional<holidays::Holiday> holiday = holidays::holidayOf(sunday.addDays(day));
+        m_holiday[static_cast<std::size_t>(day)]->setText(holiday ? holiday->name : QString());
     }
 }
 

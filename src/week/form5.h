@@ -26,6 +26,7 @@ class Form5 : public look::PictureWindow {
 public:
     static constexpr int kDays = 7;        // Sunday (0) to Saturday (6)
     static constexpr int kPeriodBoxes = 42; // Monday's periods 1..7 are 0..6, Tuesday's 7..13, …
+    static constexpr double kHolidayPoints = 7; // the holiday names under the dates
 
     explicit Form5(diary::Diary diary, QWidget* parent = nullptr);
 
@@ -53,6 +54,8 @@ public:
     QPushButton* command1() const { return m_command1; }
     QPushButton* command2() const { return m_command2; }
     QLabel* label4(int day) const { return m_label4.at(static_cast<std::size_t>(day)); }
+    // The name of the day's national holiday under its date, or empty.
+    QLabel* holidayLabel(int day) const { return m_holiday.at(static_cast<std::size_t>(day)); }
     QPlainTextEdit* text1(int day) const { return m_text1.at(static_cast<std::size_t>(day)); }
     QPlainTextEdit* text3(int index) const { return m_text3.at(static_cast<std::size_t>(index)); }
 
@@ -73,6 +76,8 @@ private:
 
     void buildControls();
     void placeControls();
+    // Names the holidays of the week beginning on `sunday` under their dates.
+    void showHolidays(QDate sunday);
     void onCalendarPressed();
     void onSelectionChanged();
     bool storeShownWeek(diary::Action action);
@@ -96,6 +101,7 @@ private:
     QPushButton* m_command2 = nullptr;
     QCalendarWidget* m_monthView1 = nullptr;
     std::array<QLabel*, kDays> m_label4{};
+    std::array<QLabel*, kDays> m_holiday{};
     std::array<QPlainTextEdit*, kDays> m_text1{};
     std::array<QPlainTextEdit*, kPeriodBoxes> m_text3{};
 

@@ -1,0 +1,259 @@
+// The holidays where the teacher sees them: in the Sunday colour on every calendar, and by name
+// under the dates of the week window and beside the day numbers of the month window, where the
+// names must fit and cover no control.
+
+#include "holidays/holidays.h"
+#include "month/form7.h"
+#include "resources/look.h"
+#include "week/form5.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QTest>
+#include <QTextCharFormat>
+
+#include <memory>
+
+using corvelle::month::Form7;
+using corvelle::store::DiaryStore;
+using corvelle::week::Form5;
+
+namespace {
+
+QStringList lines(std::initializer_list<const char*> texts)
+{
+    QStringList result;
+    for (const char* text : texts)
+        result << QString::fromUtf8(text);
+    return result;
+}
+
+// Every name a holiday has in the years the program knows.
+QSet<QString> allHolidayNames()
+{
+    QSet<QString> names;
+    for (int year = corvelle::holidays::kFirstYear; year <= corvelle::holidays::kLastYear; ++year)
+        for (const auto& holiday : corvelle::holidays::holidaysOf(year))
+            names.insert(holiday.name);
+    return names;
+}
+
+// The colour the calendar's view paints the cell of `date` in: the cell is found by its day
+// number, the first one on the page at or after the row of the month's first week.
+QColor cellColour(QCalendarWidget* calendar, QDate date)
+{
+    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return {};
+    QAbstractItemModel* model = view->model();
+    bool inMonth = false;
+    for (int row = 1; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const int day = model->data(index, Qt::DisplayRole).toInt();
+            if (day == 1)
+                inMonth = !inMonth;
+            if (inMonth && day == date.day())
+                return model->data(index, Qt::ForegroundRole).value<QBrush>().color();
+        }
+    }
+    return {};
+}
+
+// The controls of a window other than `own`, whatever their kind.
+QList<QWidget*> othersThan(QWidget* window, const QWidget* label, const QWidget* own)
+{
+    QList<QWidget*> others;
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != label && child != own)
+            others << child;
+    }
+    return others;
+}
+
+// Where a transparent label draws the ink of `text` (no frame, no margin, top-aligned).
+QRect inkOf(const QLabel* label, const QString& text)
+{
+    const QFontMetrics fm(label->font());
+    int x = label->x();
+    if (label->alignment() & Qt::AlignHCenter)
+        x += (label->width() - fm.horizontalAdvance(text)) / 2;
+    return fm.tightBoundingRect(text).translated(x, label->y() + fm.ascent());
+}
+
+// A name label covers no control, nor the ink of the date or number next to it, and every
+// holiday name fits it (wrapped where the label wraps).
+void checkNameLabel(QWidget* window, QLabel* name, QLabel* own, const QStringList& ownTexts)
+{
+    for (QWidget* other : othersThan(window, name, own))
+        QVERIFY2(!name->geometry().intersects(other->geometry()),
+                 qPrintable(name->objectName() + QStringLiteral(" covers ") + other->objectName()));
+    for (const QString& text : ownTexts)
+        QVERIFY2(!name->geometry().intersects(inkOf(own, text)), qPrintable(name->objectName() + QStringLiteral(" covers ") + text));
+    const QFontMetrics fm(name->font());
+    const int flags = name->wordWrap() ? Qt::TextWordWrap : 0;
+    for (const QString& holiday : allHolidayNames()) {
+        const QRect needed = fm.boundingRect(QRect(0, 0, name->width(), 1000), flags, holiday);
+        QVERIFY2(needed.width() <= name->width() && needed.height() <= name->height(),
+                 qPrintable(holiday + QStringLiteral(" does not fit ") + name->objectName()));
+    }
+}
+
+} // namespace
+
+class HolidayViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void calendarShowsHolidaysInTheSundayColour();
+    void calendarMarksPagesWhateverTheirRange();
+    void weekWindowNamesTheHolidays_data();
+    void weekWindowNamesTheHolidays();
+    void weekNamesFitAndCoverNothing();
+    void monthWindowNamesTheHolidays_data();
+    void monthWindowNamesTheHolidays();
+    void monthNamesFitAndCoverNothing();
+};
+
+void HolidayViewsTest::calendarShowsHolidaysInTheSundayColour()
+{
+    std::unique_ptr<QCalendarWidget> calendar(corvelle::look::makeMonthCalendar(
+        nullptr, "MonthView1", QRect(0, 0, 155, 144), QDate(2002, 4, 1), QDate(2003, 3, 31)));
+    const QBrush sunday = calendar->weekdayTextFormat(Qt::Sunday).foreground();
+    QVERIFY(sunday.style() != Qt::NoBrush);
+    QVERIFY(sunday.color() != calendar->weekdayTextFormat(Qt::Saturday).foreground().color());
+
+    // A date set by the program (its signals blocked), the teacher turning a page.
+    corvelle::look::setCalendarDate(calendar.get(), QDate(2002, 5, 10));
+    for (QDate date : {QDate(2002, 5, 3), QDate(2002, 5, 4), QDate(2002, 5, 6), QDate(2002, 4, 29), QDate(2002, 6, 1)})
+        QCOMPARE(calendar->dateTextFormat(date).foreground().color() == sunday.color(),
+                 corvelle::holidays::holidayOf(date).has_value());
+    // What the view paints: the Monday off and the Saturday holiday red, an ordinary Tuesday not.
+    QCOMPARE(cellColour(calendar.get(), QDate(2002, 5, 6)), sunday.color());
+    QCOMPARE(cellColour(calendar.get(), QDate(2002, 5, 4)), sunday.color());
+    QVERIFY(cellColour(calendar.get(), QDate(2002, 5, 7)) != sunday.color());
+
+    calendar->setCurrentPage(2002, 11);
+    QCOMPARE(calendar->dateTextFormat(QDate(2002, 11, 4)).foreground().color(), sunday.color());
+    QCOMPARE(cellColour(calendar.get(), QDate(2002, 11, 23)), sunday.color());
+    QCOMPARE(calendar->dateTextFormat(QDate(2002, 11, 5)).foreground().style(), Qt::NoBrush);
+}
+
+void HolidayViewsTest::calendarMarksPagesWhateverTheirRange()
+{
+    std::unique_ptr<QCalendarWidget> calendar(corvelle::look::makeMonthCalendar(
+        nullptr, "MonthView1", QRect(0, 0, 155, 144), QDate(2002, 4, 1), QDate(2003, 3, 31)));
+    const QColor sunday = calendar->weekdayTextFormat(Qt::Sunday).foreground().color();
+    {
+        // Another school year, set with the calendar's signals blocked: the page moves silently.
+        const QSignalBlocker blocker(calendar.get());
+        calendar->setDateRange(QDate(2026, 4, 1), QDate(2027, 3, 31));
+        calendar->setSelectedDate(QDate(2026, 9, 24));
+    }
+    (void)calendar->grab(); // painting the page marks it
+    QCOMPARE(calendar->dateTextFormat(QDate(2026, 9, 22)).foreground().color(), sunday);
+    QCOMPARE(cellColour(calendar.get(), QDate(2026, 9, 21)), sunday);
+    // The greyed days of the neighbouring months, too.
+    QCOMPARE(calendar->dateTextFormat(QDate(2026, 10, 12)).foreground().color(), sunday);
+}
+
+void HolidayViewsTest::weekWindowNamesTheHolidays_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QStringList>("names"); // Sunday to Saturday
+    QTest::newRow("5/5 a Sunday, 5/6 off") << QDate(2002, 5, 8) << lines({"こどもの日", "振替休日", "", "", "", "", ""});
+    QTest::newRow("Golden Week") << QDate(2002, 4, 29)
+                                 << lines({"", "みどりの日", "", "", "", "憲法記念日", "国民の休日"});
+    QTest::newRow("Sunday 11/3, 11/4 off, 11/23 a Saturday") << QDate(2002, 11, 4)
+                                                              << lines({"文化の日", "振替休日", "", "", "", "", ""});
+    QTest::newRow("no holiday") << QDate(2002, 6, 12) << lines({"", "", "", "", "", "", ""});
+    QTest::newRow("New Year") << QDate(2003, 1, 1) << lines({"", "", "", "元日", "", "", ""});
+}
+
+void HolidayViewsTest::weekWindowNamesTheHolidays()
+{
+    QFETCH(QDate, date);
+    QFETCH(QStringList, names);
+    Form5 window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
+    QVERIFY(window.load(QDate(2002, 11, 20))); // a week with a holiday first: names must not stay
+    QVERIFY(window.load(date));
+    QStringList shown;
+    for (int day = 0; day < Form5::kDays; ++day)
+        shown << window.holidayLabel(day)->text();
+    QCOMPARE(shown, names);
+}
+
+void HolidayViewsTest::weekNamesFitAndCoverNothing()
+{
+    Form5 window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
+    QStringList dates;
+    for (int month = 1; month <= 12; ++month)
+        for (int day : {1, 11, 22, 23, 28, 30})
+            dates << QStringLiteral("%1月%2日").arg(month).arg(day);
+    for (int day = 0; day < Form5::kDays; ++day) {
+        QLabel* name = window.holidayLabel(day);
+        QVERIFY(name->isVisibleTo(&window));
+        QVERIFY(name->font().pointSizeF() < window.label4(day)->font().pointSizeF());
+        checkNameLabel(&window, name, window.label4(day), dates);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void HolidayViewsTest::monthWindowNamesTheHolidays_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QStringList>("names"); // "cell name", every named cell
+    // May 2002 starts on a Wednesday (cell 3).
+    QTest::newRow("May 2002") << QDate(2002, 5, 6)
+                              << lines({"5 憲法記念日", "6 国民の休日", "7 こどもの日", "8 振替休日"});
+    QTest::newRow("September 2002") << QDate(2002, 9, 1) << lines({"14 敬老の日", "15 振替休日", "22 秋分の日"});
+    QTest::newRow("June 2002") << QDate(2002, 6, 30) << QStringList();
+    QTest::newRow("March 2003") << QDate(2003, 3, 31) << lines({"26 春分の日"});
+}
+
+void HolidayViewsTest::monthWindowNamesTheHolidays()
+{
+    QFETCH(QDate, date);
+    QFETCH(QStringList, names);
+    Form7 window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
+    QVERIFY(window.load(QDate(2002, 11, 4))); // a month with holidays first: names must not stay
+    QVERIFY(window.load(date));
+    QStringList shown;
+    for (int cell = 0; cell < Form7::kCells; ++cell) {
+        if (!window.holidayLabel(cell)->text().isEmpty())
+            shown << QString::number(cell) + QLatin1Char(' ') + window.holidayLabel(cell)->text();
+    }
+    QCOMPARE(shown, names);
+}
+
+void HolidayViewsTest::monthNamesFitAndCoverNothing()
+{
+    Form7 window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
+    QStringList numbers;
+    for (int n = 1; n <= 31; ++n)
+        numbers << QString::number(n);
+    for (int cell = 0; cell < Form7::kCells; ++cell) {
+        QLabel* name = window.holidayLabel(cell);
+        QVERIFY(name->isVisibleTo(&window));
+        checkNameLabel(&window, name, window.label1(cell), numbers);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    corvelle::look::installApplicationLook(app);
+    corvelle::look::setErrorPresenter([](QWidget*, const QString&, const QString& text) { qWarning() << text; });
+    HolidayViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_holidayviews.moc"
