@@ -281,6 +281,28 @@ TEST_P(SheetName, IsFoundWhateverItsCaseAndPlace)
 INSTANTIATE_TEST_SUITE_P(Fixtures, SheetName, testing::Values(std::pair{"case-sheet.xls", "大文字のシート"},
                                                                   std::pair{"other-first.xls", "二枚目のシート"}));
 
+// Excel 5/95 workbooks and the bare files of Excel 4 and older: the teacher is told the format is
+// old and how to save it again, and the file is left as it is.
+TEST(DiaryFile, AnOldFormatSaysHowToSaveItAgain)
+{
+    for (const char* fixture : {"biff4.xls", "biff2.xls"}) {
+        QTemporaryDir dir;
+        DiaryStore store(dir.path());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/") + fixture, store.path()));
+        const QByteArray before = readAll(store.path());
+        try {
+            open_diary_book(store);
+            FAIL() << "an old workbook was opened";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.kind(), StoreError::Kind::NotWorkbook);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("古い形式"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("「Excel 97-2003 ブック（.xls）」")));
+        }
+        store.createIfMissing();
+        EXPECT_EQ(readAll(store.path()), before);
+    }
+}
+
 TEST(DiaryFile, MissingFileIsReported)
 {
     QTemporaryDir dir;

@@ -151,6 +151,42 @@ bool travelsWithCell(std::uint16_t type)
     return type == rt::String || type == rt::ShrFmla || type == rt::Array || type == rt::Table;
 }
 
+// A number format's code. Some writers give a character count larger than the record holds;
+// other readers take the characters that are there, and so do we: a format only changes how a
+// number looks, and the record itself goes back to the file as it was read.
+QString formatString(const unsigned char* p, std::size_t size)
+{
+    try {
+        PieceReader reader({{p, size}});
+        return reader.string(true).text;
+    } catch (const FormatError&) {
+    }
+    const std::size_t count = le16(p);
+    const bool wide = (p[2] & 0x01) != 0;
+    std::size_t at = 3 + ((p[2] & 0x08) ? 2 : 0) + ((p[2] & 0x04) ? 4 : 0);
+    QString text;
+    for (std::size_t k = 0; k < count && at + (wide ? 2 : 1) <= size; ++k, at += wide ? 2 : 1)
+        text.append(QChar(wide ? le16(p + at) : p[at]));
+    return text;
+}
+
+// A file from Excel 4 or older is a bare BIFF2, BIFF3 or BIFF4 stream with no compound file
+// around it: its first record is a BOF of one of those versions for a worksheet, chart, macro
+// sheet or (BIFF4) workbook.
+void refuseBareOldWorkbook(const QByteArray& file)
+{
+    if (file.size() < 8)
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(file.constData());
+    const std::uint16_t type = le16(p);
+    const std::uint16_t len = le16(p + 2);
+    const std::uint16_t kind = le16(p + 6);
+    if ((type == rt::BofBiff2 || type == rt::BofBiff3 || type == rt::BofBiff4) && len >= 4
+        && len <= 16 && (kind == 0x0010 || kind == 0x0020 || kind == 0x0040 || kind == 0x0100))
+        throw FormatError(Kind::OldFormat, "the file is a BIFF2-4 workbook (Excel 4 or older), "
+                                           "not a BIFF8 one in a compound file");
+}
+
 } // namespace
 
 struct Workbook::Impl {
@@ -348,13 +384,11 @@ void Workbook::Impl::readGlobals()
         case rt::DateMode:
             date1904 = r.len >= 2 && le16(p) == 1;
             break;
-        case rt::Format: {
+        case rt::Format:
             if (r.len < 5)
                 damaged("a FORMAT record of " + std::to_string(r.len) + " bytes");
-            PieceReader reader({{p + 2, std::size_t(r.len - 2)}});
-            formats.insert(le16(p), reader.string(true).text);
+            formats.insert(le16(p), formatString(p + 2, std::size_t(r.len - 2)));
             break;
-        }
         case rt::Xf:
             if (r.len < 4)
                 damaged("an XF record of " + std::to_string(r.len) + " bytes");
@@ -1411,15 +1445,16 @@ Workbook::~Workbook() = default;
 
 Workbook Workbook::parse(const QByteArray& fileBytes)
 {
+    refuseBareOldWorkbook(fileBytes);
     auto d = std::make_unique<Impl>();
     d->file = CompoundFile::read(fileBytes);
+    // "Book" is the stream name of BIFF5, but some writers put BIFF8 under it too: the BOF
+    // record's version decides, and the name stays as it was on save.
     const CompoundEntry* wb = d->file.findStream("Workbook");
-    if (!wb) {
-        if (d->file.findStream("Book"))
-            throw FormatError(Kind::OldFormat,
-                              "the workbook is in the BIFF5 format (a \"Book\" stream), not BIFF8");
+    if (!wb)
+        wb = d->file.findStream("Book");
+    if (!wb)
         throw FormatError(Kind::NoWorkbookStream, "the compound file has no \"Workbook\" stream");
-    }
     d->workbookEntry = std::size_t(wb - d->file.entries.data());
     d->stream = wb->data;
     d->read();
@@ -1429,6 +1464,13 @@ Workbook Workbook::parse(const QByteArray& fileBytes)
 void Workbook::Impl::read()
 {
     Impl* d = this;
+    // The version first: an older format is refused as such even when its records would not
+    // split as BIFF8 ones do.
+    const auto* head = reinterpret_cast<const unsigned char*>(stream.constData());
+    if (stream.size() >= 8 && le16(head) == rt::Bof && le16(head + 2) >= 4
+        && le16(head + 4) != kBiff8Version)
+        throw FormatError(Kind::OldFormat, "the workbook is not in the BIFF8 format (BOF version "
+                                               + hex(le16(head + 4)) + ")");
     d->splitRecords();
     d->readGlobals();
     d->countStringRefs();
