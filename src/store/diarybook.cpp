@@ -280,6 +280,8 @@ void DiaryBook::save_diary_book()
         d->pending.clear();
         return;
     }
+    if (!d->workbook->isModified())
+        return; // nothing changed: data.xls stays the very file it was (bytes, time, inode)
     try {
         replaceFileAtomically(d->path, d->workbook->serialize());
     } catch (const SaveFailure& failure) {

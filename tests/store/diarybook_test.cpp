@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace corvelle::store;
@@ -89,6 +90,48 @@ TEST_P(StoreContract, LoadNeverSavesAndStoreSavesOnceEvenWithoutWrites)
     ops.clear();
     store_cells({});
     EXPECT_EQ(ops, (std::vector{Op::Open, Op::Save, Op::Close}));
+}
+
+// Backup, sync tools and other programs must not see a changed file after a store that changed
+// no cell: not the bytes, not the modification time, not the file itself.
+TEST(DiaryFile, AStoreThatChangesNoCellLeavesTheFileUntouched)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/other-first.xls"), store.path()));
+    ASSERT_TRUE(QFile::setPermissions(store.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}}; // 2001: clearly not "now"
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(store.path()).constData(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(store.path()).constData(), &before), 0);
+    const QByteArray bytes = readAll(store.path());
+    std::vector<AccessEvent::Op> ops;
+    store.setObserver([&ops](const AccessEvent& e) { ops.push_back(e.op); });
+    {
+        DiaryBook book = open_diary_book(store);
+        const QString text = book.read_cell(diary_row_of(1), column::kSchedule);
+        book.write_cell(diary_row_of(1), column::kSchedule, text); // the same text again
+        book.save_diary_book();
+        book.close_diary_book();
+    }
+    EXPECT_EQ(ops, (std::vector{AccessEvent::Op::Open, AccessEvent::Op::Read, AccessEvent::Op::Write,
+                                AccessEvent::Op::Save, AccessEvent::Op::Close}));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(store.path()).constData(), &after), 0);
+    EXPECT_EQ(readAll(store.path()), bytes);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("data.xls")});
+
+    // A store that changes a cell still writes.
+    {
+        DiaryBook book = open_diary_book(store);
+        book.write_cell(diary_row_of(1), column::kSchedule, QStringLiteral("書き換えた"));
+        book.save_diary_book();
+    }
+    EXPECT_NE(readAll(store.path()), bytes);
 }
 
 TEST_P(StoreContract, StoreThenLoadReadsBackWhatItWrote)
