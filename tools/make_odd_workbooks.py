@@ -1,12 +1,17 @@
 #!/usr/bin/python3
 """Makes the test workbooks of kinds other programs write and ours must still read or refuse well.
 
-    tools/make_odd_workbooks.py      # writes tests/fixtures/{book-stream,format-count-long,biff2,biff4}.xls
+    tools/make_odd_workbooks.py      # writes tests/fixtures/{book-stream,format-count-long,duplicate-cells,biff2,biff4}.xls
 
 - book-stream.xls: a BIFF8 workbook written by python3-xlwt whose workbook stream is named "Book"
   (the BIFF5 name, which some libraries and older tools use for BIFF8 too).
 - format-count-long.xls: a BIFF8 workbook written by python3-xlwt whose FORMAT record for
   '0.0"点"' says it holds more characters than it does.
+- duplicate-cells.xls: the xlwt workbook with two records for some cells, the later ones standing
+  for the earlier ones as other readers take them, and starting at an earlier column (so that
+  a writer that sorts cells by their first column puts them first): in row 3 a MULRK (111, 222,
+  333) over columns 0-2 after the LABELSST of column 1 and before the RK of column 2; in row 4
+  a MULBLANK over columns 0-1 after the row's last cell.
 - biff2.xls, biff4.xls: bare BIFF2 and BIFF4 worksheets (Excel 2.1 and Excel 4), no compound file.
 
 Needs Debian's python3-xlwt and python3-xlrd (only to make the files; the tests read the
@@ -85,6 +90,26 @@ def lengthen_format_count(data, code, extra):
     raise SystemExit("no FORMAT record for %r" % code)
 
 
+def with_duplicate_cells(data):
+    stream = bytearray(workbook_stream(data))
+    inserts = []
+    for pos, rtype, length in records(stream):
+        row, col = struct.unpack_from("<HH", stream, pos + 4) if length >= 4 else (None, None)
+        end = pos + 4 + length
+        if rtype == 0x00FD and (row, col) == (3, 1):
+            rk = lambda n: (n << 2) | 2
+            inserts.append((end, rec(0x00BD, struct.pack("<HHHIHIHIH", 3, 0, 15, rk(111), 15, rk(222),
+                                                         15, rk(333), 2))))
+        if rtype == 0x027E and (row, col) == (4, 2):
+            inserts.append((end, rec(0x00BE, struct.pack("<HHHHH", 4, 0, 15, 15, 1))))
+    assert len(inserts) == 2
+    for at, record in reversed(inserts):
+        stream[at:at] = record
+    out = io.BytesIO()
+    xlwt.CompoundDoc.XlsDoc().save(out, bytes(stream))
+    return bytearray(out.getvalue())
+
+
 def rec(rtype, payload=b""):
     return struct.pack("<HH", rtype, len(payload)) + payload
 
@@ -114,6 +139,7 @@ def main():
     files = {
         "book-stream.xls": rename_workbook_stream(xlwt_book(), "Book"),
         "format-count-long.xls": lengthen_format_count(xlwt_book(), '0.0"点"', 20),
+        "duplicate-cells.xls": with_duplicate_cells(xlwt_book()),
         "biff2.xls": biff2(),
         "biff4.xls": biff4(),
     }

@@ -54,6 +54,7 @@ struct CellRec {
     int record = -1; // the original record while unchanged
     QByteArray own;  // the payload once changed
     std::vector<int> attached;
+    bool dropped = false; // a later record holds all its cells: not written back
 };
 
 struct RowRec {
@@ -73,20 +74,25 @@ constexpr std::uint32_t cellKey(int row, int col) { return (std::uint32_t(row) <
 class CellIndex {
 public:
     void append(std::uint32_t key, CellLoc loc) { m_entries.push_back({key, loc}); }
-    // Sorts what append() gave; of two records for one cell, the later one counts.
-    void finish()
+    // Sorts what append() gave; of two records for one cell, the later one counts (as in other
+    // readers). True when there were such cells.
+    bool finish()
     {
+        bool duplicates = false;
         auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
         if (!std::is_sorted(m_entries.begin(), m_entries.end(), byKey))
             std::stable_sort(m_entries.begin(), m_entries.end(), byKey);
         std::size_t kept = 0;
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (kept > 0 && m_entries[kept - 1].key == m_entries[i].key)
+            if (kept > 0 && m_entries[kept - 1].key == m_entries[i].key) {
                 m_entries[kept - 1] = m_entries[i];
-            else
+                duplicates = true;
+            } else {
                 m_entries[kept++] = m_entries[i];
+            }
         }
         m_entries.resize(kept);
+        return duplicates;
     }
     std::optional<CellLoc> find(std::uint32_t key) const
     {
@@ -144,6 +150,7 @@ struct Sheet {
     std::unordered_map<std::uint16_t, int> rowAt;
     QByteArray dimensions; // changed DIMENSIONS payload
     bool dirty = false;
+    bool duplicateCells = false; // two records for one cell, not yet resolved
 };
 
 bool travelsWithCell(std::uint16_t type)
@@ -280,6 +287,7 @@ struct Workbook::Impl {
     void setText(Sheet& s, int row, int col, const QString& text);
     void setColumnWidth(Sheet& s, int col, int width);
     void splitMulti(Sheet& s, CellLoc loc, int col);
+    void dropShadowedCells(Sheet& s);
     std::uint16_t newCellXf(const Sheet& s, int col) const;
     void touchRow(Sheet& s, int row, int col);
     void touchDimensions(Sheet& s, int row, int col);
@@ -624,7 +632,7 @@ void Workbook::Impl::readWorksheet(Sheet& s)
         }
         previousInTable = inTable;
     }
-    s.cellAt.finish();
+    s.duplicateCells = s.cellAt.finish();
     if (s.tableBegin >= 0) {
         s.tableEnd = lastTableRecord + 1;
     } else {
@@ -1017,6 +1025,37 @@ void Workbook::Impl::touchDimensions(Sheet& s, int row, int col)
     set16(s.dimensions, 10, colEnd);
 }
 
+namespace {
+
+// A run of columns [from, to] of a MULRK or MULBLANK record `c` (payload `p`) as a record of its
+// own: RK or BLANK for one column.
+CellRec multiPart(const CellRec& c, const unsigned char* p, int from, int to)
+{
+    const bool rk = c.type == rt::MulRk;
+    const int each = rk ? 6 : 2;
+    const int row = c.row;
+    CellRec piece;
+    piece.row = std::uint16_t(row);
+    piece.firstCol = std::uint16_t(from);
+    piece.lastCol = std::uint16_t(to);
+    const unsigned char* e = p + 4 + each * (from - c.firstCol);
+    if (from == to) {
+        piece.type = rk ? rt::Rk : rt::Blank;
+        piece.own = cellHead(row, from, le16(e));
+        if (rk)
+            piece.own.append(reinterpret_cast<const char*>(e + 2), 4);
+    } else {
+        piece.type = c.type;
+        put16(piece.own, std::uint32_t(row));
+        put16(piece.own, std::uint32_t(from));
+        piece.own.append(reinterpret_cast<const char*>(e), each * (to - from + 1));
+        put16(piece.own, std::uint32_t(to));
+    }
+    return piece;
+}
+
+} // namespace
+
 void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
 {
     CellRec& c = s.cells[loc.cell];
@@ -1024,33 +1063,10 @@ void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
     const unsigned char* src = cellPayload(c, &len);
     const QByteArray copy(reinterpret_cast<const char*>(src), len);
     const auto* p = reinterpret_cast<const unsigned char*>(copy.constData());
-    const bool rk = c.type == rt::MulRk;
-    const int each = rk ? 6 : 2;
     const int row = c.row;
     const int first = c.firstCol;
     const int last = c.lastCol;
-
-    // A run of columns [from, to] of the original record as a record of its own.
-    auto part = [&](int from, int to) {
-        CellRec piece;
-        piece.row = std::uint16_t(row);
-        piece.firstCol = std::uint16_t(from);
-        piece.lastCol = std::uint16_t(to);
-        const unsigned char* e = p + 4 + each * (from - first);
-        if (from == to) {
-            piece.type = rk ? rt::Rk : rt::Blank;
-            piece.own = cellHead(row, from, le16(e));
-            if (rk)
-                piece.own.append(reinterpret_cast<const char*>(e + 2), 4);
-        } else {
-            piece.type = c.type;
-            put16(piece.own, std::uint32_t(row));
-            put16(piece.own, std::uint32_t(from));
-            piece.own.append(reinterpret_cast<const char*>(e), each * (to - from + 1));
-            put16(piece.own, std::uint32_t(to));
-        }
-        return piece;
-    };
+    auto part = [&](int from, int to) { return multiPart(c, p, from, to); };
 
     std::vector<CellRec> pieces;
     if (col > first)
@@ -1069,12 +1085,76 @@ void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
     }
 }
 
+// A sheet with two records for one cell reads as the later one. Before its cell table is written
+// again (in row and column order, which may put the earlier record last), the cells a later
+// record replaced leave the earlier one: a record all of whose cells were replaced is dropped,
+// a MULRK or MULBLANK keeps the runs of columns still its own. A saved sheet then reads as the
+// read one did, here and in other programs.
+void Workbook::Impl::dropShadowedCells(Sheet& s)
+{
+    if (!s.duplicateCells)
+        return;
+    s.duplicateCells = false;
+    const int count = int(s.cells.size());
+    for (int idx = 0; idx < count; ++idx) {
+        CellRec& c = s.cells[idx];
+        std::vector<std::pair<int, int>> runs; // columns still read from this record
+        for (int col = c.firstCol; col <= c.lastCol; ++col) {
+            const std::optional<CellLoc> at = s.cellAt.find(cellKey(c.row, col));
+            if (!at || at->cell != idx)
+                continue;
+            if (!runs.empty() && runs.back().second == col - 1)
+                runs.back().second = col;
+            else
+                runs.emplace_back(col, col);
+        }
+        if (runs.size() == 1 && runs[0] == std::pair<int, int>(c.firstCol, c.lastCol))
+            continue;
+        if (runs.empty()) {
+            if (c.type == rt::LabelSst)
+                dropString(le32(cellPayload(c) + 6));
+            // The cached text of a formula goes with it; anything else that travelled with it stays.
+            std::vector<int> kept;
+            bool inString = false;
+            for (int rec : c.attached) {
+                const std::uint16_t t = records[rec].type;
+                inString = t == rt::String || (t == rt::Continue && inString);
+                if (!inString || c.type != rt::Formula)
+                    kept.push_back(rec);
+            }
+            c.attached = std::move(kept);
+            c.dropped = true;
+            continue;
+        }
+        // Only MULRK and MULBLANK cover several columns.
+        int len = 0;
+        const unsigned char* src = cellPayload(c, &len);
+        const QByteArray copy(reinterpret_cast<const char*>(src), len);
+        const auto* p = reinterpret_cast<const unsigned char*>(copy.constData());
+        std::vector<CellRec> pieces;
+        for (const auto& [from, to] : runs)
+            pieces.push_back(multiPart(c, p, from, to));
+        pieces.front().attached = std::move(c.attached);
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const int at = k == 0 ? idx : int(s.cells.size());
+            for (int col = pieces[k].firstCol; col <= pieces[k].lastCol; ++col)
+                s.cellAt.set(cellKey(pieces[k].row, col), {at, col - pieces[k].firstCol});
+            if (k == 0)
+                s.cells[idx] = std::move(pieces[k]);
+            else
+                s.cells.push_back(std::move(pieces[k]));
+        }
+    }
+    s.dirty = true; // written in its resolved form from now on
+}
+
 // Makes (row, col) a cell record of its own, ready to take new content: a cell inside a MULRK or
 // MULBLANK is split out of it, the string it named is let go, the cached text of a formula goes
 // (shared and array formula records stay). A missing cell is added with the column's format.
 // Returns the cell's index; *xf is the format it has.
 int Workbook::Impl::prepareCell(Sheet& s, int row, int col, std::uint16_t* xf)
 {
+    dropShadowedCells(s);
     if (const std::optional<CellLoc> found = s.cellAt.find(cellKey(row, col))) {
         if (s.cells[found->cell].type == rt::MulRk || s.cells[found->cell].type == rt::MulBlank)
             splitMulti(s, *found, col);
@@ -1136,6 +1216,7 @@ void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
 
 void Workbook::Impl::setColumnWidth(Sheet& s, int col, int width)
 {
+    dropShadowedCells(s);
     if (!s.colInfosChanged) {
         for (int rec : s.colInfoRecords)
             s.ownColInfos.emplace_back(reinterpret_cast<const char*>(payload(rec)), records[rec].len);
@@ -1386,10 +1467,12 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
             const CellRec& c = s.cells[cellOrder[nextCell++]];
             while (pending < blockRows.size() && s.rows[blockRows[pending]].row <= c.row)
                 rowCellsAt[pending++] = out.size();
-            if (c.record >= 0)
-                copy(c.record);
-            else
-                putRecord(out, c.type, c.own);
+            if (!c.dropped) {
+                if (c.record >= 0)
+                    copy(c.record);
+                else
+                    putRecord(out, c.type, c.own);
+            }
             for (int rec : c.attached)
                 copy(rec);
         }
