@@ -1,6 +1,7 @@
 #include "store/diarybook.h"
 
 #include "store/atomicfile.h"
+#include "store/xls/bufferpool.h"
 #include "store/xls/workbook.h"
 
 #include <QDir>
@@ -212,7 +213,7 @@ DiaryBook open_diary_book(const DiaryStore& store)
                          file.errorString().toStdString());
     if (file.size() > kMaxFileSize)
         throw formatError(path, xls::FormatError(xls::FormatError::Kind::TooLarge, "file too large"));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = xls::readWholeFile(file); // into memory an earlier access left
     if (file.error() != QFileDevice::NoError)
         throw StoreError(StoreError::Kind::Unreadable,
                          QStringLiteral("%1 を読み込めません（%2）。\nディスクの状態を確かめてください。")

@@ -1,5 +1,6 @@
 #include "store/xls/workbook.h"
 
+#include "store/xls/bufferpool.h"
 #include "store/xls/cellformat.h"
 #include "store/xls/compoundfile.h"
 #include "store/xls/records.h"
@@ -73,6 +74,7 @@ constexpr std::uint32_t cellKey(int row, int col) { return (std::uint32_t(row) <
 // Where each cell of a sheet is, by cellKey(): a sorted array, filled while the sheet is read.
 class CellIndex {
 public:
+    void reserve(std::size_t n) { m_entries.reserve(n); }
     void append(std::uint32_t key, CellLoc loc) { m_entries.push_back({key, loc}); }
     // Sorts what append() gave; of two records for one cell, the later one counts (as in other
     // readers). True when there were such cells.
@@ -198,6 +200,9 @@ void refuseBareOldWorkbook(const QByteArray& file)
 
 struct Workbook::Impl {
     CompoundFile file;
+    // The file as read (shared with the caller's copy while it keeps one), and later the file
+    // as written: serialize() builds the compound file in this memory once no one else holds it.
+    mutable QByteArray fileBuffer;
     std::size_t workbookEntry = 0;
     QByteArray stream;
     std::vector<Record> records;
@@ -240,6 +245,19 @@ struct Workbook::Impl {
     int dateXf = -1; // the first cell XF that shows "yyyy/mm/dd"
     int boldXf = -1; // the first cell XF with a bold font and the General format
     bool modified = false;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl()
+    {
+        // The big buffers serve the next access.
+        stream = QByteArray();
+        sstPieces.clear();
+        giveBackBuffer(std::move(fileBuffer));
+        for (CompoundEntry& e : file.entries)
+            giveBackBuffer(std::move(e.data));
+    }
 
     const unsigned char* payload(int rec) const
     {
@@ -292,8 +310,8 @@ struct Workbook::Impl {
     void touchRow(Sheet& s, int row, int col);
     void touchDimensions(Sheet& s, int row, int col);
 
-    QByteArray buildStream() const;
-    void writeSheet(const Sheet& s, QByteArray& out) const;
+    void buildStream(QByteArray& out, qsizetype base) const;
+    void writeSheet(const Sheet& s, QByteArray& out, qsizetype base) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -302,6 +320,11 @@ struct Workbook::Impl {
 void Workbook::Impl::splitRecords()
 {
     const auto size = std::uint32_t(stream.size());
+    // Counted first, so that the table is allocated once.
+    std::size_t count = 0;
+    for (std::uint64_t at = 0; at + 4 <= size; ++count)
+        at += 4 + le16(reinterpret_cast<const unsigned char*>(stream.constData()) + at + 2);
+    records.reserve(count);
     std::uint32_t pos = 0;
     while (size - pos >= 4) {
         const auto* p = reinterpret_cast<const unsigned char*>(stream.constData()) + pos;
@@ -567,6 +590,11 @@ void Workbook::Impl::readWorksheet(Sheet& s)
     int lastTableRecord = -1;
     bool previousInTable = false;
     std::vector<int> loose; // records inside the table range not yet known to be inside it
+    std::size_t cellRecords = 0;
+    for (int i = s.bof; i < s.end; ++i)
+        cellRecords += isCellRecord(records[i].type) ? 1 : 0;
+    s.cells.reserve(cellRecords);
+    s.cellAt.reserve(cellRecords);
     for (int i = s.bof; i < s.end; ++i) {
         const Record& r = records[i];
         if (r.type == rt::Bof) {
@@ -1270,19 +1298,18 @@ void Workbook::Impl::setColumnWidth(Sheet& s, int col, int width)
 // ---------------------------------------------------------------------------------------------
 // Writing the stream
 
-QByteArray Workbook::Impl::buildStream() const
+// Appends the Workbook stream to `out`, where it starts at `base`.
+void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
 {
-    if (!modified)
-        return stream;
-    QByteArray out;
-    out.reserve(stream.size() + stream.size() / 8 + 1024);
+    // Where the next record will stand in the stream.
+    auto streamPos = [&] { return std::uint32_t(out.size() - base); };
     auto copy = [&](int rec) { out.append(stream.constData() + records[rec].pos, records[rec].len + 4); };
 
     auto writeSst = [&] {
         std::uint16_t perBucket = sstPerBucket;
         if (perBucket == 0 || (sst.size() + perBucket - 1) / perBucket > 1024)
             perBucket = std::uint16_t(std::max<std::size_t>(8, (sst.size() + 127) / 128));
-        SharedStringWriter w(out, sstRefTotal, std::uint32_t(sst.size()), std::uint32_t(out.size()),
+        SharedStringWriter w(out, sstRefTotal, std::uint32_t(sst.size()), streamPos(),
                              perBucket);
         for (const SstEntry& e : sst) {
             if (e.isOwn) {
@@ -1329,10 +1356,10 @@ QByteArray Workbook::Impl::buildStream() const
         const auto at = sheetAtRecord.find(i);
         if (at != sheetAtRecord.end()) {
             const Sheet& s = sheets[at->second];
-            movedTo[records[i].pos] = std::uint32_t(out.size());
-            shift = std::uint32_t(out.size()) - records[i].pos;
+            movedTo[records[i].pos] = streamPos();
+            shift = streamPos() - records[i].pos;
             if (s.dirty) {
-                writeSheet(s, out);
+                writeSheet(s, out, base);
                 i = s.end;
                 continue;
             }
@@ -1356,10 +1383,9 @@ QByteArray Workbook::Impl::buildStream() const
         if (it != movedTo.end())
             set32(out, patchAt, it->second);
     }
-    return out;
 }
 
-void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
+void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out, qsizetype base) const
 {
     // Cells in row and column order, rows in order, grouped in blocks of 32 rows.
     std::vector<int> cellOrder(s.cells.size());
@@ -1416,7 +1442,7 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
             putRecord(out, rt::ColInfo, ci);
         colInfosWritten = true;
     };
-    const std::uint32_t sheetStart = std::uint32_t(out.size());
+    const std::uint32_t sheetStart = std::uint32_t(out.size() - base);
     const std::uint32_t shift = sheetStart - records[s.bof].pos;
 
     qsizetype indexAt = -1;
@@ -1487,7 +1513,7 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
             put16(db, std::uint32_t(rowCellsAt[k] - from) & 0xFFFF);
         }
         putRecord(out, rt::DbCell, db);
-        dbCells.push_back(dbCellAt);
+        dbCells.push_back(dbCellAt - std::uint32_t(base));
     }
 
     for (int i = s.tableEnd; i < s.end; ++i)
@@ -1498,7 +1524,7 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
         set32(out, p + 4, rowMin < 0 ? 0 : std::uint32_t(rowMin));
         set32(out, p + 8, rowMin < 0 ? 0 : std::uint32_t(rowMax + 1));
         const std::uint32_t oldIbXf = le32(payload(s.indexRecord) + 12);
-        set32(out, p + 12, defColWidthAt >= 0 ? std::uint32_t(defColWidthAt)
+        set32(out, p + 12, defColWidthAt >= 0 ? std::uint32_t(defColWidthAt - base)
                                               : (oldIbXf ? oldIbXf + shift : 0));
         for (std::size_t k = 0; k < dbCells.size(); ++k)
             set32(out, p + 16 + qsizetype(4 * k), dbCells[k]);
@@ -1541,6 +1567,7 @@ Workbook Workbook::parse(const QByteArray& fileBytes)
     d->workbookEntry = std::size_t(wb - d->file.entries.data());
     d->stream = wb->data;
     d->read();
+    d->fileBuffer = fileBytes;
     return Workbook(std::move(d));
 }
 
@@ -1835,11 +1862,32 @@ bool Workbook::isModified() const { return d->modified; }
 
 QByteArray Workbook::serialize() const
 {
-    if (!d->modified)
-        return d->file.write();
-    CompoundFile copy = d->file;
-    copy.entries[d->workbookEntry].data = d->buildStream();
-    return copy.write();
+    if (!d->modified) {
+        d->file.write(d->fileBuffer);
+        return d->fileBuffer;
+    }
+    CompoundFile copy = d->file; // the streams are shared, not copied
+    // What the rebuilt stream most likely needs: a day's texts add a few kilobytes. More only
+    // costs the buffer a move while it is built.
+    const qsizetype likely = d->stream.size() + d->stream.size() / 32 + 65536;
+    // Best: the stream built where the file will hold it, so that it is never copied.
+    if (QByteArray* out = copy.beginInPlace(d->fileBuffer, d->workbookEntry, likely)) {
+        const qsizetype base = out->size();
+        d->buildStream(*out, base);
+        const qsizetype streamEnd = out->size();
+        if (copy.finishInPlace(d->fileBuffer, d->workbookEntry))
+            return d->fileBuffer;
+        copy.entries[d->workbookEntry].data = d->fileBuffer.mid(base, streamEnd - base);
+    } else {
+        QByteArray built = takeBuffer(likely);
+        d->buildStream(built, 0);
+        copy.entries[d->workbookEntry].data = std::move(built);
+    }
+    QByteArray file;
+    copy.write(file);
+    giveBackBuffer(std::move(copy.entries[d->workbookEntry].data));
+    d->fileBuffer = file;
+    return file;
 }
 
 } // namespace corvelle::xls
