@@ -51,7 +51,8 @@ inline constexpr int kMaxCellChars = 32767;
 
 class Workbook {
 public:
-    // Reads a whole .xls file held in memory. Throws FormatError.
+    // Reads a whole .xls file held in memory. Throws FormatError. The workbook keeps a share of
+    // `fileBytes`: once the caller lets go of its own, serialize() writes into that memory.
     static Workbook parse(const QByteArray& fileBytes);
     // A new workbook holding one empty worksheet named `sheetName`, as a spreadsheet program saves a
     // new file (the default fonts and cell formats, a bold font, a date number format).
@@ -108,7 +109,8 @@ public:
     bool isModified() const;
 
     // The whole compound file. With no modification the Workbook stream is byte for byte the
-    // one that was read.
+    // one that was read. The result shares memory the workbook uses again at the next
+    // serialize() only once the result is let go of.
     QByteArray serialize() const;
 
 private:
