@@ -8,12 +8,19 @@
 #include "diary/schoolyear.h"
 #include "diary/yearfiles.h"
 
+#include "store/xls/bufferpool.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <malloc.h>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace corvelle::store;
 using namespace corvelle::diary;
@@ -115,6 +122,66 @@ void StoreAndLoad(benchmark::State& state, int cells)
 void StoreAndLoadWeek(benchmark::State& state) { StoreAndLoad(state, 49); }
 void StoreAndLoadMonth(benchmark::State& state) { StoreAndLoad(state, 31); }
 
+// A line "Name:   1234 kB" of /proc/self/status, in bytes.
+double statusBytes(const char* name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0)
+            return std::stod(line.substr(std::string(name).size())) * 1024.0;
+    return 0;
+}
+
+// The most memory one store-then-load access of a day adds to the program, as a multiple of the
+// file's size: measured in a child process that starts with no buffers kept from earlier
+// accesses, from its resident size before the access to its peak (Linux: /proc/self/clear_refs
+// resets the peak).
+void OneAccessPeakMemory(benchmark::State& state)
+{
+    FullWorkbook& wb = workbook(static_cast<int>(state.range(0)));
+    double peak = 0;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int i = 0; i < 4; ++i) // what earlier accesses left: not this access's
+                corvelle::xls::takeBuffer(0);
+            ::malloc_trim(0);
+            const double before = statusBytes("VmRSS:");
+            std::ofstream("/proc/self/clear_refs") << "5";
+            {
+                DiaryBook book = open_diary_book(*wb.store);
+                for (int field = 0; field < kFieldsOfADay; ++field)
+                    book.write_cell(diary_row_of(100), fieldColumn(field), text(100, field, -1));
+                book.save_diary_book();
+                benchmark::DoNotOptimize(book.read_cell(diary_row_of(101), column::kSchedule));
+                book.close_diary_book();
+            }
+            const double grown = statusBytes("VmHWM:") - before;
+            const ssize_t written = ::write(pipeFds[1], &grown, sizeof grown);
+            ::_exit(written == sizeof grown ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        double grown = 0;
+        const bool got = ::read(pipeFds[0], &grown, sizeof grown) == sizeof grown;
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the measuring child failed");
+            return;
+        }
+        peak = std::max(peak, grown);
+    }
+    state.counters["file_kB"] = static_cast<double>(wb.size) / 1000.0;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_x_file"] = peak / static_cast<double>(wb.size);
+}
+
 // The floor: write, fsync and rename a file of the full workbook's size, and fsync its folder.
 void DurableWriteFloor(benchmark::State& state)
 {
@@ -131,6 +198,7 @@ void DurableWriteFloor(benchmark::State& state)
 BENCHMARK(DurableWriteFloor)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoreThenLoadOneDay)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoreAndLoadWeek)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OneAccessPeakMemory)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(StoreAndLoadMonth)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

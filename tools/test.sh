@@ -36,10 +36,17 @@ cmake --build "$fuzz" --target fuzz_workbook -j"$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus" "$corpus.log"' EXIT
 cp "$top"/fuzz/corpus/* "$corpus"/
+# Two bounded runs sharing the time: small inputs (up to 64 KiB: record streams, where the cell
+# and string tables get most mutations), then whole files of any size from the same corpus.
 # libgsf itself leaks a few hundred bytes on some malformed directories: fuzz/lsan.supp.
-ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$top/fuzz/lsan.supp" \
-  "$fuzz/fuzz/fuzz_workbook" -max_total_time="${FUZZ_SECONDS:-120}" -rss_limit_mb=2048 -timeout=10 "$corpus" \
-  >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; exit 1; }
-# The run's last line, not the leak checker's table of suppressions that follows it.
-grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
-echo "fuzz: no crash in ${FUZZ_SECONDS:-120} s"
+seconds=${FUZZ_SECONDS:-120}
+for max_len in 65536 0; do
+  limit=()
+  [ "$max_len" -gt 0 ] && limit=(-max_len="$max_len")
+  ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$top/fuzz/lsan.supp" \
+    "$fuzz/fuzz/fuzz_workbook" -max_total_time=$((seconds / 2)) "${limit[@]}" -rss_limit_mb=2048 \
+    -timeout=10 "$corpus" >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; exit 1; }
+  # The run's last line, not the leak checker's table of suppressions that follows it.
+  grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
+done
+echo "fuzz: no crash in $seconds s (small inputs, then whole files)"

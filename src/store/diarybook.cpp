@@ -114,8 +114,14 @@ StoreError formatError(const QString& path, const xls::FormatError& error)
         fault = QStringLiteral("ファイルの中にブックのデータがありません");
         break;
     case Kind::OldFormat:
-        fault = QStringLiteral("古い形式（Excel 95 以前）のブックです");
-        break;
+        // Excel 5/95 workbooks and the bare files of Excel 4 and older: nothing is wrong with
+        // the file, it only has to be saved again in the format this program reads.
+        return StoreError(StoreError::Kind::NotWorkbook,
+                          QStringLiteral("%1 は古い形式（Excel 95 以前）のブックなので読み取れません。\n"
+                                         "このファイルには何も書き込んでいません。表計算ソフトで開いて"
+                                         "「Excel 97-2003 ブック（.xls）」形式で保存し直してから、もう一度開いてください。")
+                              .arg(quoted(path)),
+                          error.what());
     case Kind::Encrypted:
         fault = QStringLiteral("パスワードが設定されています");
         break;
@@ -440,6 +446,8 @@ void DiaryBook::save_diary_book()
         d->pendingDates.clear();
         return;
     }
+    if (!d->created && !d->workbook->isModified())
+        return; // nothing changed: data.xls stays the very file it was (bytes, time, inode)
     d->store->beforeReplacing(d->path);
     try {
         replaceFileAtomically(d->path, d->workbook->serialize());

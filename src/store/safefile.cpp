@@ -1,5 +1,7 @@
 #include "store/safefile.h"
 
+#include "store/xls/bufferpool.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -81,8 +83,10 @@ QByteArray readRegularFile(const QString& path, qsizetype limit)
         fail(FileReadError::Kind::TooLarge, EFBIG, "the file is too large");
 
     // Reads to the end, but never past the limit, even if the file grows while it is read.
-    QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(st.st_size));
+    // Memory an earlier access left, with room for a saved version a little larger.
+    const auto size = static_cast<qsizetype>(st.st_size);
+    QByteArray bytes = xls::takeBuffer(size + size / 8 + 65536);
+    bytes.resize(size);
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {

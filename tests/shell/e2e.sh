@@ -115,8 +115,9 @@ app=$!
 origin "Corvelle" >/dev/null
 sleep 0.5
 click Corvelle 1400 4600
-type_text "年度末"
+# ASCII: keys xdotool need not map for the moment (a remapped key is now and then missed).
+type_text "year end"
 click Corvelle 8880 180
 wait_for_end
-/usr/bin/python3 "$check" "$year/data.xls" 365:1="年度末" 1:0@=2025-04-01
+/usr/bin/python3 "$check" "$year/data.xls" 365:1="year end" 1:0@=2025-04-01
 /usr/bin/python3 "$check" "$year/data-2026.xls" 256:1="二〇二六年の予定" 1:0@=2026-04-01

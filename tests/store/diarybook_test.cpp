@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace corvelle::store;
@@ -95,6 +96,48 @@ TEST_P(StoreContract, LoadNeverSavesAndStoreSavesOnceEvenWithoutWrites)
     ops.clear();
     store_cells({});
     EXPECT_EQ(ops, (std::vector{Op::Open, Op::Save, Op::Close}));
+}
+
+// Backup, sync tools and other programs must not see a changed file after a store that changed
+// no cell: not the bytes, not the modification time, not the file itself.
+TEST(DiaryFile, AStoreThatChangesNoCellLeavesTheFileUntouched)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/other-first.xls"), store.path()));
+    ASSERT_TRUE(QFile::setPermissions(store.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}}; // 2001: clearly not "now"
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(store.path()).constData(), old, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(store.path()).constData(), &before), 0);
+    const QByteArray bytes = readAll(store.path());
+    std::vector<AccessEvent::Op> ops;
+    store.setObserver([&ops](const AccessEvent& e) { ops.push_back(e.op); });
+    {
+        DiaryBook book = open_diary_book(store);
+        const QString text = book.read_cell(diary_row_of(1), column::kSchedule);
+        book.write_cell(diary_row_of(1), column::kSchedule, text); // the same text again
+        book.save_diary_book();
+        book.close_diary_book();
+    }
+    EXPECT_EQ(ops, (std::vector{AccessEvent::Op::Open, AccessEvent::Op::Read, AccessEvent::Op::Write,
+                                AccessEvent::Op::Save, AccessEvent::Op::Close}));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(store.path()).constData(), &after), 0);
+    EXPECT_EQ(readAll(store.path()), bytes);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("data.xls")});
+
+    // A store that changes a cell still writes.
+    {
+        DiaryBook book = open_diary_book(store);
+        book.write_cell(diary_row_of(1), column::kSchedule, QStringLiteral("書き換えた"));
+        book.save_diary_book();
+    }
+    EXPECT_NE(readAll(store.path()), bytes);
 }
 
 TEST_P(StoreContract, StoreThenLoadReadsBackWhatItWrote)
@@ -285,6 +328,28 @@ TEST_P(SheetName, IsFoundWhateverItsCaseAndPlace)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SheetName, testing::Values(std::pair{"case-sheet.xls", "大文字のシート"},
                                                                   std::pair{"other-first.xls", "二枚目のシート"}));
+
+// Excel 5/95 workbooks and the bare files of Excel 4 and older: the teacher is told the format is
+// old and how to save it again, and the file is left as it is.
+TEST(DiaryFile, AnOldFormatSaysHowToSaveItAgain)
+{
+    for (const char* fixture : {"biff4.xls", "biff2.xls"}) {
+        QTemporaryDir dir;
+        DiaryStore store(dir.path());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/") + fixture, store.path()));
+        const QByteArray before = readAll(store.path());
+        try {
+            open_diary_book(store);
+            FAIL() << "an old workbook was opened";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.kind(), StoreError::Kind::NotWorkbook);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("古い形式"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("「Excel 97-2003 ブック（.xls）」")));
+        }
+        store.createIfMissing();
+        EXPECT_EQ(readAll(store.path()), before);
+    }
+}
 
 TEST(DiaryFile, MissingFileIsReported)
 {

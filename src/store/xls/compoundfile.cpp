@@ -1,5 +1,6 @@
 #include "store/xls/compoundfile.h"
 
+#include "store/xls/bufferpool.h"
 #include "store/xls/workbook.h"
 
 #include <gsf/gsf-infile-msole.h>
@@ -7,9 +8,10 @@
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -90,6 +92,7 @@ void readStorage(GsfInfile* storage, std::vector<CompoundEntry>& into, ReadState
                 throw FormatError(FormatError::Kind::TooLarge,
                                   "compound file streams hold more than 256 MiB");
             state.totalBytes += qsizetype(size);
+            entry.data = takeBuffer(qsizetype(size));
             entry.data.resize(qsizetype(size));
             gsf_off_t done = 0;
             while (done < size) {
@@ -123,6 +126,88 @@ void writeStorage(GsfOutfile* storage, const std::vector<CompoundEntry>& entries
         gsf_output_close(child.p);
     }
 }
+
+// A libgsf output that writes into a QByteArray, so that the compound file is built where the
+// caller wants it (a buffer it already has, its pages already in memory) and never copied.
+// Bytes [kHeader, prebuiltEnd) may already hold the first large stream, laid out where libgsf
+// puts it: its write is then no copy. Any other write there means another layout, and fails.
+struct ByteArrayOutput {
+    GsfOutput base;
+    QByteArray* bytes;
+    qsizetype prebuiltEnd;
+    bool unexpected;
+};
+struct ByteArrayOutputClass {
+    GsfOutputClass base;
+};
+
+constexpr qsizetype kHeader = 512;
+
+gboolean byteArrayWrite(GsfOutput* output, size_t count, const guint8* data)
+{
+    auto* self = reinterpret_cast<ByteArrayOutput*>(output);
+    QByteArray& bytes = *self->bytes;
+    // libgsf moves cur_offset itself after a seek or a write.
+    const auto at = qsizetype(output->cur_offset);
+    const auto end = at + qsizetype(count);
+    if (at < self->prebuiltEnd && end > kHeader) {
+        const bool inPlace = reinterpret_cast<const char*>(data) == bytes.constData() + at
+            || (end <= bytes.size() && std::memcmp(data, bytes.constData() + at, count) == 0);
+        if (!inPlace || end > self->prebuiltEnd) {
+            self->unexpected = true;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (end > bytes.capacity() && self->prebuiltEnd > 0) {
+        self->unexpected = true; // growing would move the stream libgsf is reading from
+        return FALSE;
+    }
+    if (at > bytes.size())
+        bytes.append(QByteArray(at - bytes.size(), '\0'));
+    if (end > bytes.size())
+        bytes.resize(end);
+    std::memcpy(bytes.data() + at, data, count);
+    return TRUE;
+}
+
+gboolean byteArraySeek(GsfOutput*, gsf_off_t, GSeekType) { return TRUE; }
+gboolean byteArrayClose(GsfOutput*) { return TRUE; }
+
+void byteArrayOutputClassInit(gpointer klass, gpointer)
+{
+    auto* output = static_cast<GsfOutputClass*>(klass);
+    output->Write = byteArrayWrite;
+    output->Seek = byteArraySeek;
+    output->Close = byteArrayClose;
+}
+
+GType byteArrayOutputType()
+{
+    static const GType type = g_type_register_static_simple(
+        GSF_OUTPUT_TYPE, "CorvelleByteArrayOutput", sizeof(ByteArrayOutputClass),
+        byteArrayOutputClassInit, sizeof(ByteArrayOutput), nullptr, GTypeFlags(0));
+    return type;
+}
+
+qsizetype streamBytes(const std::vector<CompoundEntry>& entries)
+{
+    qsizetype total = 0;
+    for (const CompoundEntry& e : entries)
+        total += e.isStorage ? streamBytes(e.children) + 512 : e.data.size();
+    return total;
+}
+
+// Streams, one 512-byte sector in 128 for the allocation table, the directory, the header.
+qsizetype compoundBytes(const std::vector<CompoundEntry>& entries)
+{
+    const qsizetype streams = streamBytes(entries);
+    return streams + streams / 100 + 8192;
+}
+
+// libgsf keeps streams under 4,096 bytes in the small-block area, written last; the first
+// larger stream written goes right after the header.
+constexpr qsizetype kSmallStream = 4096;
 
 bool sameAsciiName(const QByteArray& a, const char* b)
 {
@@ -162,22 +247,79 @@ CompoundFile CompoundFile::read(const QByteArray& fileBytes)
 
 QByteArray CompoundFile::write() const
 {
-    initGsf();
-    GRef<GsfOutput> sink(gsf_output_memory_new());
     QByteArray bytes;
-    {
-        GRef<GsfOutfile> root(gsf_outfile_msole_new_full(sink.p, 512, 64));
-        if (!root.p)
-            throw std::runtime_error("cannot create a compound file");
-        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root.p), classId.data());
-        writeStorage(root.p, entries);
-        gsf_output_close(GSF_OUTPUT(root.p)); // closes the sink too
-    }
-    const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
-    const gsf_off_t size = gsf_output_size(sink.p);
-    if (data && size > 0)
-        bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+    write(bytes);
     return bytes;
+}
+
+void CompoundFile::write(QByteArray& bytes) const
+{
+    const qsizetype expected = compoundBytes(entries);
+    if (!bytes.isDetached() || bytes.capacity() < expected)
+        bytes = QByteArray(); // not reused: another owner, or too small to hold the file
+    bytes.resize(0);
+    bytes.reserve(expected);
+    if (!writeInto(bytes, 0))
+        throw std::runtime_error("cannot write the compound file");
+}
+
+bool CompoundFile::writeInto(QByteArray& bytes, qsizetype prebuiltEnd) const
+{
+    initGsf();
+    GRef<GsfOutput> sink(GSF_OUTPUT(g_object_new(byteArrayOutputType(), nullptr)));
+    auto* self = reinterpret_cast<ByteArrayOutput*>(sink.p);
+    self->bytes = &bytes;
+    self->prebuiltEnd = prebuiltEnd;
+    self->unexpected = false;
+    GRef<GsfOutfile> root(gsf_outfile_msole_new_full(sink.p, 512, 64));
+    if (!root.p)
+        throw std::runtime_error("cannot create a compound file");
+    gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root.p), classId.data());
+    try {
+        writeStorage(root.p, entries);
+    } catch (const std::runtime_error&) {
+        if (!self->unexpected)
+            throw;
+    }
+    if (!gsf_output_close(GSF_OUTPUT(root.p)) || self->unexpected) // closes the sink too
+        return false;
+    bytes.resize(qsizetype(gsf_output_size(sink.p)));
+    return true;
+}
+
+QByteArray* CompoundFile::beginInPlace(QByteArray& bytes, std::size_t entry, qsizetype likelyStreamBytes) const
+{
+    // Only when the stream is the first large one libgsf will write.
+    for (std::size_t i = 0; i < entry && i < entries.size(); ++i)
+        if (entries[i].isStorage || entries[i].data.size() >= kSmallStream)
+            return nullptr;
+    qsizetype others = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (i != entry)
+            others += entries[i].isStorage ? streamBytes(entries[i].children) + 512 : entries[i].data.size();
+    const qsizetype all = others + likelyStreamBytes;
+    const qsizetype needed = kHeader + all + all / 100 + 8192;
+    if (!bytes.isDetached() || bytes.capacity() < needed)
+        bytes = QByteArray();
+    bytes.resize(0);
+    bytes.reserve(needed);
+    bytes.append(QByteArray(kHeader, '\0'));
+    return &bytes;
+}
+
+bool CompoundFile::finishInPlace(QByteArray& bytes, std::size_t entry)
+{
+    const qsizetype streamSize = bytes.size() - kHeader;
+    if (streamSize < kSmallStream)
+        return false;
+    entries[entry].data = QByteArray::fromRawData(bytes.constData() + kHeader, streamSize);
+    if (bytes.capacity() < kHeader + compoundBytes(entries)) {
+        entries[entry].data = QByteArray();
+        return false;
+    }
+    const bool done = writeInto(bytes, kHeader + streamSize);
+    entries[entry].data = QByteArray();
+    return done;
 }
 
 CompoundEntry* CompoundFile::findStream(const char* name)

@@ -27,10 +27,25 @@ struct CompoundFile {
     static CompoundFile read(const QByteArray& fileBytes);
     // Writes with 512-byte sectors (larger ones break common readers).
     QByteArray write() const;
+    // The same into `bytes`, whose memory is used again when no one else holds it and it is
+    // large enough.
+    void write(QByteArray& bytes) const;
+
+    // Writing with one large stream built in place, where the file will hold it, so that it is
+    // never copied: beginInPlace() readies `bytes` (header room, capacity for a stream of
+    // `likelyStreamBytes` and the rest) and returns it for the stream to be appended to, or nullptr
+    // when libgsf would place it elsewhere. finishInPlace() writes the file around it (the
+    // entry's data is ignored); false when it could not (the stream too small for that, or
+    // another layout): `bytes` then still starts with the header room and the stream.
+    QByteArray* beginInPlace(QByteArray& bytes, std::size_t entry, qsizetype likelyStreamBytes) const;
+    bool finishInPlace(QByteArray& bytes, std::size_t entry);
 
     // The root-level stream of that name (ASCII, case-insensitive), or nullptr.
     CompoundEntry* findStream(const char* name);
     const CompoundEntry* findStream(const char* name) const;
+
+private:
+    bool writeInto(QByteArray& bytes, qsizetype prebuiltEnd) const;
 };
 
 // The most a workbook file, or all its streams together, may hold.

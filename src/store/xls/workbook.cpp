@@ -1,5 +1,6 @@
 #include "store/xls/workbook.h"
 
+#include "store/xls/bufferpool.h"
 #include "store/xls/cellformat.h"
 #include "store/xls/compoundfile.h"
 #include "store/xls/records.h"
@@ -54,6 +55,7 @@ struct CellRec {
     int record = -1; // the original record while unchanged
     QByteArray own;  // the payload once changed
     std::vector<int> attached;
+    bool dropped = false; // a later record holds all its cells: not written back
 };
 
 struct RowRec {
@@ -72,21 +74,27 @@ constexpr std::uint32_t cellKey(int row, int col) { return (std::uint32_t(row) <
 // Where each cell of a sheet is, by cellKey(): a sorted array, filled while the sheet is read.
 class CellIndex {
 public:
+    void reserve(std::size_t n) { m_entries.reserve(n); }
     void append(std::uint32_t key, CellLoc loc) { m_entries.push_back({key, loc}); }
-    // Sorts what append() gave; of two records for one cell, the later one counts.
-    void finish()
+    // Sorts what append() gave; of two records for one cell, the later one counts (as in other
+    // readers). True when there were such cells.
+    bool finish()
     {
+        bool duplicates = false;
         auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
         if (!std::is_sorted(m_entries.begin(), m_entries.end(), byKey))
             std::stable_sort(m_entries.begin(), m_entries.end(), byKey);
         std::size_t kept = 0;
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (kept > 0 && m_entries[kept - 1].key == m_entries[i].key)
+            if (kept > 0 && m_entries[kept - 1].key == m_entries[i].key) {
                 m_entries[kept - 1] = m_entries[i];
-            else
+                duplicates = true;
+            } else {
                 m_entries[kept++] = m_entries[i];
+            }
         }
         m_entries.resize(kept);
+        return duplicates;
     }
     std::optional<CellLoc> find(std::uint32_t key) const
     {
@@ -144,6 +152,7 @@ struct Sheet {
     std::unordered_map<std::uint16_t, int> rowAt;
     QByteArray dimensions; // changed DIMENSIONS payload
     bool dirty = false;
+    bool duplicateCells = false; // two records for one cell, not yet resolved
 };
 
 bool travelsWithCell(std::uint16_t type)
@@ -151,10 +160,49 @@ bool travelsWithCell(std::uint16_t type)
     return type == rt::String || type == rt::ShrFmla || type == rt::Array || type == rt::Table;
 }
 
+// A number format's code. Some writers give a character count larger than the record holds;
+// other readers take the characters that are there, and so do we: a format only changes how a
+// number looks, and the record itself goes back to the file as it was read.
+QString formatString(const unsigned char* p, std::size_t size)
+{
+    try {
+        PieceReader reader({{p, size}});
+        return reader.string(true).text;
+    } catch (const FormatError&) {
+    }
+    const std::size_t count = le16(p);
+    const bool wide = (p[2] & 0x01) != 0;
+    std::size_t at = 3 + ((p[2] & 0x08) ? 2 : 0) + ((p[2] & 0x04) ? 4 : 0);
+    QString text;
+    for (std::size_t k = 0; k < count && at + (wide ? 2 : 1) <= size; ++k, at += wide ? 2 : 1)
+        text.append(QChar(wide ? le16(p + at) : p[at]));
+    return text;
+}
+
+// A file from Excel 4 or older is a bare BIFF2, BIFF3 or BIFF4 stream with no compound file
+// around it: its first record is a BOF of one of those versions for a worksheet, chart, macro
+// sheet or (BIFF4) workbook.
+void refuseBareOldWorkbook(const QByteArray& file)
+{
+    if (file.size() < 8)
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(file.constData());
+    const std::uint16_t type = le16(p);
+    const std::uint16_t len = le16(p + 2);
+    const std::uint16_t kind = le16(p + 6);
+    if ((type == rt::BofBiff2 || type == rt::BofBiff3 || type == rt::BofBiff4) && len >= 4
+        && len <= 16 && (kind == 0x0010 || kind == 0x0020 || kind == 0x0040 || kind == 0x0100))
+        throw FormatError(Kind::OldFormat, "the file is a BIFF2-4 workbook (Excel 4 or older), "
+                                           "not a BIFF8 one in a compound file");
+}
+
 } // namespace
 
 struct Workbook::Impl {
     CompoundFile file;
+    // The file as read (shared with the caller's copy while it keeps one), and later the file
+    // as written: serialize() builds the compound file in this memory once no one else holds it.
+    mutable QByteArray fileBuffer;
     std::size_t workbookEntry = 0;
     QByteArray stream;
     std::vector<Record> records;
@@ -197,6 +245,19 @@ struct Workbook::Impl {
     int dateXf = -1; // the first cell XF that shows "yyyy/mm/dd"
     int boldXf = -1; // the first cell XF with a bold font and the General format
     bool modified = false;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl()
+    {
+        // The big buffers serve the next access.
+        stream = QByteArray();
+        sstPieces.clear();
+        giveBackBuffer(std::move(fileBuffer));
+        for (CompoundEntry& e : file.entries)
+            giveBackBuffer(std::move(e.data));
+    }
 
     const unsigned char* payload(int rec) const
     {
@@ -244,12 +305,13 @@ struct Workbook::Impl {
     void setText(Sheet& s, int row, int col, const QString& text);
     void setColumnWidth(Sheet& s, int col, int width);
     void splitMulti(Sheet& s, CellLoc loc, int col);
+    void dropShadowedCells(Sheet& s);
     std::uint16_t newCellXf(const Sheet& s, int col) const;
     void touchRow(Sheet& s, int row, int col);
     void touchDimensions(Sheet& s, int row, int col);
 
-    QByteArray buildStream() const;
-    void writeSheet(const Sheet& s, QByteArray& out) const;
+    void buildStream(QByteArray& out, qsizetype base) const;
+    void writeSheet(const Sheet& s, QByteArray& out, qsizetype base) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -258,6 +320,11 @@ struct Workbook::Impl {
 void Workbook::Impl::splitRecords()
 {
     const auto size = std::uint32_t(stream.size());
+    // Counted first, so that the table is allocated once.
+    std::size_t count = 0;
+    for (std::uint64_t at = 0; at + 4 <= size; ++count)
+        at += 4 + le16(reinterpret_cast<const unsigned char*>(stream.constData()) + at + 2);
+    records.reserve(count);
     std::uint32_t pos = 0;
     while (size - pos >= 4) {
         const auto* p = reinterpret_cast<const unsigned char*>(stream.constData()) + pos;
@@ -348,13 +415,11 @@ void Workbook::Impl::readGlobals()
         case rt::DateMode:
             date1904 = r.len >= 2 && le16(p) == 1;
             break;
-        case rt::Format: {
+        case rt::Format:
             if (r.len < 5)
                 damaged("a FORMAT record of " + std::to_string(r.len) + " bytes");
-            PieceReader reader({{p + 2, std::size_t(r.len - 2)}});
-            formats.insert(le16(p), reader.string(true).text);
+            formats.insert(le16(p), formatString(p + 2, std::size_t(r.len - 2)));
             break;
-        }
         case rt::Xf:
             if (r.len < 4)
                 damaged("an XF record of " + std::to_string(r.len) + " bytes");
@@ -525,6 +590,11 @@ void Workbook::Impl::readWorksheet(Sheet& s)
     int lastTableRecord = -1;
     bool previousInTable = false;
     std::vector<int> loose; // records inside the table range not yet known to be inside it
+    std::size_t cellRecords = 0;
+    for (int i = s.bof; i < s.end; ++i)
+        cellRecords += isCellRecord(records[i].type) ? 1 : 0;
+    s.cells.reserve(cellRecords);
+    s.cellAt.reserve(cellRecords);
     for (int i = s.bof; i < s.end; ++i) {
         const Record& r = records[i];
         if (r.type == rt::Bof) {
@@ -590,7 +660,7 @@ void Workbook::Impl::readWorksheet(Sheet& s)
         }
         previousInTable = inTable;
     }
-    s.cellAt.finish();
+    s.duplicateCells = s.cellAt.finish();
     if (s.tableBegin >= 0) {
         s.tableEnd = lastTableRecord + 1;
     } else {
@@ -983,6 +1053,37 @@ void Workbook::Impl::touchDimensions(Sheet& s, int row, int col)
     set16(s.dimensions, 10, colEnd);
 }
 
+namespace {
+
+// A run of columns [from, to] of a MULRK or MULBLANK record `c` (payload `p`) as a record of its
+// own: RK or BLANK for one column.
+CellRec multiPart(const CellRec& c, const unsigned char* p, int from, int to)
+{
+    const bool rk = c.type == rt::MulRk;
+    const int each = rk ? 6 : 2;
+    const int row = c.row;
+    CellRec piece;
+    piece.row = std::uint16_t(row);
+    piece.firstCol = std::uint16_t(from);
+    piece.lastCol = std::uint16_t(to);
+    const unsigned char* e = p + 4 + each * (from - c.firstCol);
+    if (from == to) {
+        piece.type = rk ? rt::Rk : rt::Blank;
+        piece.own = cellHead(row, from, le16(e));
+        if (rk)
+            piece.own.append(reinterpret_cast<const char*>(e + 2), 4);
+    } else {
+        piece.type = c.type;
+        put16(piece.own, std::uint32_t(row));
+        put16(piece.own, std::uint32_t(from));
+        piece.own.append(reinterpret_cast<const char*>(e), each * (to - from + 1));
+        put16(piece.own, std::uint32_t(to));
+    }
+    return piece;
+}
+
+} // namespace
+
 void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
 {
     CellRec& c = s.cells[loc.cell];
@@ -990,33 +1091,10 @@ void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
     const unsigned char* src = cellPayload(c, &len);
     const QByteArray copy(reinterpret_cast<const char*>(src), len);
     const auto* p = reinterpret_cast<const unsigned char*>(copy.constData());
-    const bool rk = c.type == rt::MulRk;
-    const int each = rk ? 6 : 2;
     const int row = c.row;
     const int first = c.firstCol;
     const int last = c.lastCol;
-
-    // A run of columns [from, to] of the original record as a record of its own.
-    auto part = [&](int from, int to) {
-        CellRec piece;
-        piece.row = std::uint16_t(row);
-        piece.firstCol = std::uint16_t(from);
-        piece.lastCol = std::uint16_t(to);
-        const unsigned char* e = p + 4 + each * (from - first);
-        if (from == to) {
-            piece.type = rk ? rt::Rk : rt::Blank;
-            piece.own = cellHead(row, from, le16(e));
-            if (rk)
-                piece.own.append(reinterpret_cast<const char*>(e + 2), 4);
-        } else {
-            piece.type = c.type;
-            put16(piece.own, std::uint32_t(row));
-            put16(piece.own, std::uint32_t(from));
-            piece.own.append(reinterpret_cast<const char*>(e), each * (to - from + 1));
-            put16(piece.own, std::uint32_t(to));
-        }
-        return piece;
-    };
+    auto part = [&](int from, int to) { return multiPart(c, p, from, to); };
 
     std::vector<CellRec> pieces;
     if (col > first)
@@ -1035,12 +1113,76 @@ void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
     }
 }
 
+// A sheet with two records for one cell reads as the later one. Before its cell table is written
+// again (in row and column order, which may put the earlier record last), the cells a later
+// record replaced leave the earlier one: a record all of whose cells were replaced is dropped,
+// a MULRK or MULBLANK keeps the runs of columns still its own. A saved sheet then reads as the
+// read one did, here and in other programs.
+void Workbook::Impl::dropShadowedCells(Sheet& s)
+{
+    if (!s.duplicateCells)
+        return;
+    s.duplicateCells = false;
+    const int count = int(s.cells.size());
+    for (int idx = 0; idx < count; ++idx) {
+        CellRec& c = s.cells[idx];
+        std::vector<std::pair<int, int>> runs; // columns still read from this record
+        for (int col = c.firstCol; col <= c.lastCol; ++col) {
+            const std::optional<CellLoc> at = s.cellAt.find(cellKey(c.row, col));
+            if (!at || at->cell != idx)
+                continue;
+            if (!runs.empty() && runs.back().second == col - 1)
+                runs.back().second = col;
+            else
+                runs.emplace_back(col, col);
+        }
+        if (runs.size() == 1 && runs[0] == std::pair<int, int>(c.firstCol, c.lastCol))
+            continue;
+        if (runs.empty()) {
+            if (c.type == rt::LabelSst)
+                dropString(le32(cellPayload(c) + 6));
+            // The cached text of a formula goes with it; anything else that travelled with it stays.
+            std::vector<int> kept;
+            bool inString = false;
+            for (int rec : c.attached) {
+                const std::uint16_t t = records[rec].type;
+                inString = t == rt::String || (t == rt::Continue && inString);
+                if (!inString || c.type != rt::Formula)
+                    kept.push_back(rec);
+            }
+            c.attached = std::move(kept);
+            c.dropped = true;
+            continue;
+        }
+        // Only MULRK and MULBLANK cover several columns.
+        int len = 0;
+        const unsigned char* src = cellPayload(c, &len);
+        const QByteArray copy(reinterpret_cast<const char*>(src), len);
+        const auto* p = reinterpret_cast<const unsigned char*>(copy.constData());
+        std::vector<CellRec> pieces;
+        for (const auto& [from, to] : runs)
+            pieces.push_back(multiPart(c, p, from, to));
+        pieces.front().attached = std::move(c.attached);
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const int at = k == 0 ? idx : int(s.cells.size());
+            for (int col = pieces[k].firstCol; col <= pieces[k].lastCol; ++col)
+                s.cellAt.set(cellKey(pieces[k].row, col), {at, col - pieces[k].firstCol});
+            if (k == 0)
+                s.cells[idx] = std::move(pieces[k]);
+            else
+                s.cells.push_back(std::move(pieces[k]));
+        }
+    }
+    s.dirty = true; // written in its resolved form from now on
+}
+
 // Makes (row, col) a cell record of its own, ready to take new content: a cell inside a MULRK or
 // MULBLANK is split out of it, the string it named is let go, the cached text of a formula goes
 // (shared and array formula records stay). A missing cell is added with the column's format.
 // Returns the cell's index; *xf is the format it has.
 int Workbook::Impl::prepareCell(Sheet& s, int row, int col, std::uint16_t* xf)
 {
+    dropShadowedCells(s);
     if (const std::optional<CellLoc> found = s.cellAt.find(cellKey(row, col))) {
         if (s.cells[found->cell].type == rt::MulRk || s.cells[found->cell].type == rt::MulBlank)
             splitMulti(s, *found, col);
@@ -1102,6 +1244,7 @@ void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
 
 void Workbook::Impl::setColumnWidth(Sheet& s, int col, int width)
 {
+    dropShadowedCells(s);
     if (!s.colInfosChanged) {
         for (int rec : s.colInfoRecords)
             s.ownColInfos.emplace_back(reinterpret_cast<const char*>(payload(rec)), records[rec].len);
@@ -1155,19 +1298,18 @@ void Workbook::Impl::setColumnWidth(Sheet& s, int col, int width)
 // ---------------------------------------------------------------------------------------------
 // Writing the stream
 
-QByteArray Workbook::Impl::buildStream() const
+// Appends the Workbook stream to `out`, where it starts at `base`.
+void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
 {
-    if (!modified)
-        return stream;
-    QByteArray out;
-    out.reserve(stream.size() + stream.size() / 8 + 1024);
+    // Where the next record will stand in the stream.
+    auto streamPos = [&] { return std::uint32_t(out.size() - base); };
     auto copy = [&](int rec) { out.append(stream.constData() + records[rec].pos, records[rec].len + 4); };
 
     auto writeSst = [&] {
         std::uint16_t perBucket = sstPerBucket;
         if (perBucket == 0 || (sst.size() + perBucket - 1) / perBucket > 1024)
             perBucket = std::uint16_t(std::max<std::size_t>(8, (sst.size() + 127) / 128));
-        SharedStringWriter w(out, sstRefTotal, std::uint32_t(sst.size()), std::uint32_t(out.size()),
+        SharedStringWriter w(out, sstRefTotal, std::uint32_t(sst.size()), streamPos(),
                              perBucket);
         for (const SstEntry& e : sst) {
             if (e.isOwn) {
@@ -1214,10 +1356,10 @@ QByteArray Workbook::Impl::buildStream() const
         const auto at = sheetAtRecord.find(i);
         if (at != sheetAtRecord.end()) {
             const Sheet& s = sheets[at->second];
-            movedTo[records[i].pos] = std::uint32_t(out.size());
-            shift = std::uint32_t(out.size()) - records[i].pos;
+            movedTo[records[i].pos] = streamPos();
+            shift = streamPos() - records[i].pos;
             if (s.dirty) {
-                writeSheet(s, out);
+                writeSheet(s, out, base);
                 i = s.end;
                 continue;
             }
@@ -1241,10 +1383,9 @@ QByteArray Workbook::Impl::buildStream() const
         if (it != movedTo.end())
             set32(out, patchAt, it->second);
     }
-    return out;
 }
 
-void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
+void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out, qsizetype base) const
 {
     // Cells in row and column order, rows in order, grouped in blocks of 32 rows.
     std::vector<int> cellOrder(s.cells.size());
@@ -1301,7 +1442,7 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
             putRecord(out, rt::ColInfo, ci);
         colInfosWritten = true;
     };
-    const std::uint32_t sheetStart = std::uint32_t(out.size());
+    const std::uint32_t sheetStart = std::uint32_t(out.size() - base);
     const std::uint32_t shift = sheetStart - records[s.bof].pos;
 
     qsizetype indexAt = -1;
@@ -1352,10 +1493,12 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
             const CellRec& c = s.cells[cellOrder[nextCell++]];
             while (pending < blockRows.size() && s.rows[blockRows[pending]].row <= c.row)
                 rowCellsAt[pending++] = out.size();
-            if (c.record >= 0)
-                copy(c.record);
-            else
-                putRecord(out, c.type, c.own);
+            if (!c.dropped) {
+                if (c.record >= 0)
+                    copy(c.record);
+                else
+                    putRecord(out, c.type, c.own);
+            }
             for (int rec : c.attached)
                 copy(rec);
         }
@@ -1370,7 +1513,7 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
             put16(db, std::uint32_t(rowCellsAt[k] - from) & 0xFFFF);
         }
         putRecord(out, rt::DbCell, db);
-        dbCells.push_back(dbCellAt);
+        dbCells.push_back(dbCellAt - std::uint32_t(base));
     }
 
     for (int i = s.tableEnd; i < s.end; ++i)
@@ -1381,7 +1524,7 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out) const
         set32(out, p + 4, rowMin < 0 ? 0 : std::uint32_t(rowMin));
         set32(out, p + 8, rowMin < 0 ? 0 : std::uint32_t(rowMax + 1));
         const std::uint32_t oldIbXf = le32(payload(s.indexRecord) + 12);
-        set32(out, p + 12, defColWidthAt >= 0 ? std::uint32_t(defColWidthAt)
+        set32(out, p + 12, defColWidthAt >= 0 ? std::uint32_t(defColWidthAt - base)
                                               : (oldIbXf ? oldIbXf + shift : 0));
         for (std::size_t k = 0; k < dbCells.size(); ++k)
             set32(out, p + 16 + qsizetype(4 * k), dbCells[k]);
@@ -1411,24 +1554,33 @@ Workbook::~Workbook() = default;
 
 Workbook Workbook::parse(const QByteArray& fileBytes)
 {
+    refuseBareOldWorkbook(fileBytes);
     auto d = std::make_unique<Impl>();
     d->file = CompoundFile::read(fileBytes);
+    // "Book" is the stream name of BIFF5, but some writers put BIFF8 under it too: the BOF
+    // record's version decides, and the name stays as it was on save.
     const CompoundEntry* wb = d->file.findStream("Workbook");
-    if (!wb) {
-        if (d->file.findStream("Book"))
-            throw FormatError(Kind::OldFormat,
-                              "the workbook is in the BIFF5 format (a \"Book\" stream), not BIFF8");
+    if (!wb)
+        wb = d->file.findStream("Book");
+    if (!wb)
         throw FormatError(Kind::NoWorkbookStream, "the compound file has no \"Workbook\" stream");
-    }
     d->workbookEntry = std::size_t(wb - d->file.entries.data());
     d->stream = wb->data;
     d->read();
+    d->fileBuffer = fileBytes;
     return Workbook(std::move(d));
 }
 
 void Workbook::Impl::read()
 {
     Impl* d = this;
+    // The version first: an older format is refused as such even when its records would not
+    // split as BIFF8 ones do.
+    const auto* head = reinterpret_cast<const unsigned char*>(stream.constData());
+    if (stream.size() >= 8 && le16(head) == rt::Bof && le16(head + 2) >= 4
+        && le16(head + 4) != kBiff8Version)
+        throw FormatError(Kind::OldFormat, "the workbook is not in the BIFF8 format (BOF version "
+                                               + hex(le16(head + 4)) + ")");
     d->splitRecords();
     d->readGlobals();
     d->countStringRefs();
@@ -1710,11 +1862,32 @@ bool Workbook::isModified() const { return d->modified; }
 
 QByteArray Workbook::serialize() const
 {
-    if (!d->modified)
-        return d->file.write();
-    CompoundFile copy = d->file;
-    copy.entries[d->workbookEntry].data = d->buildStream();
-    return copy.write();
+    if (!d->modified) {
+        d->file.write(d->fileBuffer);
+        return d->fileBuffer;
+    }
+    CompoundFile copy = d->file; // the streams are shared, not copied
+    // What the rebuilt stream most likely needs: a day's texts add a few kilobytes. More only
+    // costs the buffer a move while it is built.
+    const qsizetype likely = d->stream.size() + d->stream.size() / 32 + 65536;
+    // Best: the stream built where the file will hold it, so that it is never copied.
+    if (QByteArray* out = copy.beginInPlace(d->fileBuffer, d->workbookEntry, likely)) {
+        const qsizetype base = out->size();
+        d->buildStream(*out, base);
+        const qsizetype streamEnd = out->size();
+        if (copy.finishInPlace(d->fileBuffer, d->workbookEntry))
+            return d->fileBuffer;
+        copy.entries[d->workbookEntry].data = d->fileBuffer.mid(base, streamEnd - base);
+    } else {
+        QByteArray built = takeBuffer(likely);
+        d->buildStream(built, 0);
+        copy.entries[d->workbookEntry].data = std::move(built);
+    }
+    QByteArray file;
+    copy.write(file);
+    giveBackBuffer(std::move(copy.entries[d->workbookEntry].data));
+    d->fileBuffer = file;
+    return file;
 }
 
 } // namespace corvelle::xls

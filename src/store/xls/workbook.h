@@ -1,6 +1,8 @@
 #pragma once
 
-// An .xls workbook (an OLE2 compound file whose "Workbook" stream is BIFF8), held in memory.
+// An .xls workbook (an OLE2 compound file whose "Workbook" stream is BIFF8), held in memory. A
+// BIFF8 stream named "Book" (BIFF5's name, which some writers use) is read too and saved under
+// that name.
 //
 // The workbook keeps every record it does not need to change as raw bytes and writes it back
 // untouched. Only what written cells require is rebuilt: the shared-string table (SST, its
@@ -26,8 +28,8 @@ class FormatError : public std::runtime_error {
 public:
     enum class Kind {
         NotCompoundFile,  // empty, random bytes, truncated OLE2 header…
-        NoWorkbookStream, // a compound file without a "Workbook" stream
-        OldFormat,        // BIFF5 or older ("Book" stream, or a BOF of another version)
+        NoWorkbookStream, // a compound file without a "Workbook" (or "Book") stream
+        OldFormat,        // BIFF5/7 (a BOF of another version), or a bare BIFF2-4 file
         Encrypted,        // FILEPASS: password protected
         Damaged,          // records that run past their stream, bad lengths, bad offsets…
         TooLarge,         // more than we are willing to hold in memory
@@ -49,7 +51,8 @@ inline constexpr int kMaxCellChars = 32767;
 
 class Workbook {
 public:
-    // Reads a whole .xls file held in memory. Throws FormatError.
+    // Reads a whole .xls file held in memory. Throws FormatError. The workbook keeps a share of
+    // `fileBytes`: once the caller lets go of its own, serialize() writes into that memory.
     static Workbook parse(const QByteArray& fileBytes);
     // A new workbook holding one empty worksheet named `sheetName`, as a spreadsheet program saves a
     // new file (the default fonts and cell formats, a bold font, a date number format).
@@ -106,7 +109,8 @@ public:
     bool isModified() const;
 
     // The whole compound file. With no modification the Workbook stream is byte for byte the
-    // one that was read.
+    // one that was read. The result shares memory the workbook uses again at the next
+    // serialize() only once the result is let go of.
     QByteArray serialize() const;
 
 private:

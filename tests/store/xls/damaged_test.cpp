@@ -80,7 +80,13 @@ std::vector<DamageCase> damageCases()
         {"header_then_garbage",
          [] { return goodFile().left(512) + randomBytes(4096, 2); }, Kind::NotCompoundFile},
         {"no_workbook_stream", [] { return wrap(goodStream(), "Other"); }, Kind::NoWorkbookStream},
-        {"biff5_book_stream", [] { return wrap(goodStream(), "Book"); }, Kind::OldFormat},
+        {"biff5_book_stream",
+         [] {
+             QByteArray s = goodStream();
+             s[5] = 0x05; // BOF version 0x0500
+             return wrap(s, "Book");
+         },
+         Kind::OldFormat},
         {"biff5_bof",
          [] {
              QByteArray s = goodStream();

@@ -401,3 +401,69 @@ TEST(Serialize, ManyWritesToTheSameCellKeepOneCell)
 }
 
 } // namespace
+
+namespace {
+
+// A save builds the file in memory the workbook keeps for the next one: a file handed out
+// earlier must stay what it was.
+TEST(SerializedFile, StaysAsItWasAfterLaterSaves)
+{
+    Workbook wb = Workbook::parse(fixture("rich.xls"));
+    wb.setCellText(0, 1, 1, QStringLiteral("一回目"));
+    const QByteArray first = wb.serialize();
+    const QByteArray firstCopy(first.constData(), first.size());
+    wb.setCellText(0, 1, 1, QStringLiteral("二回目"));
+    const QByteArray second = wb.serialize();
+    EXPECT_EQ(first, firstCopy);
+    EXPECT_EQ(Workbook::parse(first).cellText(0, 1, 1), QStringLiteral("一回目"));
+    EXPECT_EQ(Workbook::parse(second).cellText(0, 1, 1), QStringLiteral("二回目"));
+    EXPECT_EQ(wb.cellText(0, 1, 1), QStringLiteral("二回目"));
+    // A third save once no one holds the earlier ones, in their memory.
+    Workbook again = Workbook::parse(QByteArray(second.constData(), second.size()));
+    again.setCellText(0, 2, 2, QStringLiteral("三回目"));
+    const QByteArray third = again.serialize();
+    EXPECT_EQ(allCells(Workbook::parse(third), 0, 40), allCells(again, 0, 40));
+}
+
+// Streams the compound file writes before the workbook stream, large or small, and a workbook
+// stream too small for the large-stream area: every stream comes back as it was (the three ways
+// a save builds the file: the stream in place, copied in after all, or built apart).
+TEST(SerializedFile, KeepsEveryStreamWhateverTheirOrderAndSize)
+{
+    const QByteArray small = workbookStream(fixture("other-first.xls"));
+    const QByteArray large = workbookStream(fixture("rich.xls"));
+    for (const QByteArray& stream : {small, large}) {
+        for (qsizetype before : {0, 100, 9000}) {
+            CompoundFile cf;
+            if (before > 0) {
+                CompoundEntry e;
+                e.name = "Before";
+                e.data = QByteArray(before, 'b');
+                cf.entries.push_back(e);
+            }
+            CompoundEntry wbEntry;
+            wbEntry.name = "Workbook";
+            wbEntry.data = stream;
+            cf.entries.push_back(wbEntry);
+            CompoundEntry after; // a long name: listed, and so written, after "Workbook"
+            after.name = "LargeStreamAfterTheWorkbook";
+            after.data = QByteArray(5000, 'a');
+            cf.entries.push_back(after);
+            Workbook wb = Workbook::parse(cf.write());
+            const std::vector<QString> cells = allCells(wb, 0, 40);
+            wb.setCellText(0, 30, 3, QStringLiteral("書いた"));
+            const CompoundFile saved = CompoundFile::read(wb.serialize());
+            ASSERT_EQ(saved.entries.size(), cf.entries.size());
+            EXPECT_EQ(saved.findStream("LargeStreamAfterTheWorkbook")->data, after.data);
+            if (before > 0) {
+                EXPECT_EQ(saved.findStream("Before")->data, QByteArray(before, 'b'));
+            }
+            const Workbook back = Workbook::parse(wb.serialize());
+            std::vector<QString> expected = cells;
+            expected[30 * 256 + 3] = QStringLiteral("書いた");
+            EXPECT_EQ(allCells(back, 0, 40), expected) << stream.size() << " " << before;
+        }
+    }
+}
+
+} // namespace
