@@ -5,7 +5,7 @@ RUN_PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho xdg-utils
 )
 TEST_PACKAGES=(
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev poppler-utils
   clang libclang-rt-14-dev
   python3 python3-xlrd
   xvfb xdotool x11-utils faketime
