@@ -36,7 +36,7 @@ constexpr double kSmallPoints = 7.5;
 QFont printFont(double points, bool bold = false)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("IPAmjMincho")});
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
