@@ -2,10 +2,10 @@
 RUN_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgsf-1-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho xdg-utils
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipamj-mincho xdg-utils
 )
 TEST_PACKAGES=(
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev poppler-utils
   clang libclang-rt-14-dev
   python3 python3-xlrd
   xvfb xdotool x11-utils faketime

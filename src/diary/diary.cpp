@@ -175,4 +175,17 @@ void Diary::writeMonth(const MonthEntry& month, const MonthEntry* loaded) const
     book.close_diary_book();
 }
 
+std::array<DayEntry, WeekEntry::kDays> Diary::readWeekDays(QDate anyDay) const
+{
+    const WeekEntry shape = weekShape(anyDay);
+    std::array<DayEntry, WeekEntry::kDays> days;
+    store::DiaryBook book = store::open_diary_book(m_store);
+    for (std::size_t day = 0; day < days.size(); ++day) {
+        if (shape.days[day].kept)
+            days[day] = readFields(book, *m_layout.rowOf(shape.days[day].date));
+    }
+    book.close_diary_book();
+    return days;
+}
+
 } // namespace corvelle::diary

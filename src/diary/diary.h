@@ -23,6 +23,8 @@
 
 #include <QDate>
 
+#include <array>
+
 namespace corvelle::diary {
 
 class Diary {
@@ -50,6 +52,10 @@ public:
     // Months of the year only.
     MonthEntry readMonth(QDate first) const;
     void writeMonth(const MonthEntry& month, const MonthEntry* loaded = nullptr) const;
+
+    // Every field of the week's days, Sunday (0) to Saturday (6), in one access, for the printed
+    // week plan. A day the week does not keep (weekShape) is not read and stays empty.
+    std::array<DayEntry, WeekEntry::kDays> readWeekDays(QDate anyDay) const;
 
 private:
     int dayRow(QDate date) const;

@@ -5,6 +5,7 @@
 #include "resources/look.h"
 #include "shell/datafolder.h"
 #include "shell/holidaylist.h"
+#include "shell/printcommands.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
 #include "shell/years.h"
@@ -49,6 +50,7 @@ void describe(QCoreApplication& app, QCommandLineParser& parser)
     parser.addOption(kDataDir);
     parser.addOption(kSchoolYear);
     parser.addOption(kHolidays);
+    parser.addOptions(corvelle::shell::printOptions());
     parser.process(app); // --help, --version and mistakes end the program here
 }
 
@@ -71,6 +73,8 @@ int main(int argc, char* argv[])
     using namespace corvelle;
 
     if (const std::optional<int> status = shell::runHolidaysOption(argc, argv))
+        return *status;
+    if (const std::optional<int> status = shell::runPrintOptions(argc, argv))
         return *status;
     if (asksOnlyForText(argc, argv)) {
         QCoreApplication app(argc, argv);

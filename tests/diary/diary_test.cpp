@@ -145,6 +145,39 @@ TEST_P(DiaryInYear, AMonthIsItsDaysSchedules)
     EXPECT_THROW(diary.readMonth(QDate(GetParam() + 1, 4, 1)), std::invalid_argument);
 }
 
+// The printed week plan reads every field of the week's kept days in one access, and nothing of
+// the header row or of days before the year.
+TEST_P(DiaryInYear, AWeeksFullDaysAreOneAccess)
+{
+    for (const QDate anyDay : {year().first(), year().last()}) {
+        const WeekEntry shape = diary.weekShape(anyDay);
+        for (const WeekEntry::Day& d : shape.days) {
+            if (!d.kept)
+                continue;
+            DayEntry entry;
+            entry.schedule = QStringLiteral("予定 ") + d.date.toString(Qt::ISODate);
+            entry.contents[6] = QStringLiteral("内容𠮷 ") + d.date.toString(Qt::ISODate);
+            if (year().contains(d.date))
+                diary.writeDay(d.date, entry);
+        }
+        events.clear();
+        const std::array<DayEntry, 7> days = diary.readWeekDays(anyDay);
+        QStringList expected{"open"};
+        for (std::size_t day = 0; day < 7; ++day) {
+            const WeekEntry::Day& d = shape.days[day];
+            if (d.kept)
+                expected << dayCells(rowOf(d.date), "read");
+            const bool written = d.kept && year().contains(d.date);
+            EXPECT_EQ(days[day].schedule, written ? QStringLiteral("予定 ") + d.date.toString(Qt::ISODate) : QString());
+            EXPECT_EQ(days[day].contents[6], written ? QStringLiteral("内容𠮷 ") + d.date.toString(Qt::ISODate) : QString());
+        }
+        expected << "close";
+        EXPECT_EQ(events, expected);
+        for (const QString& row : rowsTouched())
+            EXPECT_GE(row.toInt(), 2);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Years, DiaryInYear, testing::Values(2002, 2023, 2029),
                          [](const auto& p) { return std::to_string(p.param); });
 

@@ -1,0 +1,42 @@
+#pragma once
+
+// Putting a document on paper: page after page on any paged device (a printer, the print
+// preview, a PDF file), and the PDF file of the command line.
+
+#include "print/paper.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QPagedPaintDevice;
+class QTextDocument;
+
+namespace corvelle::print {
+
+// Builds the document to print for a device of the given dots per inch (each print lays out a
+// document of its own).
+using DocumentMaker = std::function<std::unique_ptr<QTextDocument>(double dpi)>;
+
+// A print that could not be made. message() is Japanese, for the teacher.
+class PrintError : public std::runtime_error {
+public:
+    explicit PrintError(QString message);
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Lays the document out on the device's pages and paints every page, with "n / N" under each
+// page when there is more than one. The device keeps its page layout. False when the device
+// cannot be painted on (a printer that refuses, a file that cannot be opened).
+bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device);
+
+// Writes the PDF file `path`, replacing it only once the whole file is written. Throws
+// PrintError.
+void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice& paper, const QString& title);
+
+} // namespace corvelle::print
