@@ -52,8 +52,8 @@ QString cannotMake(const QString& folder, const QString& why)
 
 } // namespace
 
-DataFolder prepareDataFolder(const std::optional<QString>& given, const QString& programFolder,
-                             const QString& documentsFolder)
+QString chooseDataFolder(const std::optional<QString>& given, const QString& programFolder,
+                         const QString& documentsFolder)
 {
     QString chosen;
     if (given)
@@ -61,10 +61,18 @@ DataFolder prepareDataFolder(const std::optional<QString>& given, const QString&
     else if (isProgramsOwnFolder(programFolder))
         chosen = programFolder;
     else if (documentsFolder.isEmpty())
-        return {QString(), cannotMake(QStringLiteral("Corvelle"), QStringLiteral("ドキュメントのフォルダーの場所がわかりません。"))};
+        return QString();
     else
         chosen = QDir(documentsFolder).filePath(QStringLiteral("Corvelle"));
-    chosen = QDir::cleanPath(QDir(chosen).absolutePath());
+    return QDir::cleanPath(QDir(chosen).absolutePath());
+}
+
+DataFolder prepareDataFolder(const std::optional<QString>& given, const QString& programFolder,
+                             const QString& documentsFolder)
+{
+    const QString chosen = chooseDataFolder(given, programFolder, documentsFolder);
+    if (chosen.isEmpty())
+        return {QString(), cannotMake(QStringLiteral("Corvelle"), QStringLiteral("ドキュメントのフォルダーの場所がわかりません。"))};
 
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(chosen).toStdString()), error);

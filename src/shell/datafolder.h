@@ -20,6 +20,11 @@ struct DataFolder {
     QString problem; // what the teacher is told, in Japanese, when the folder could not be made
 };
 
+// The folder the rule above chooses, as an absolute path, without making it; empty when it would
+// be in the documents folder and that is unknown.
+QString chooseDataFolder(const std::optional<QString>& given, const QString& programFolder,
+                         const QString& documentsFolder);
+
 // Chooses the folder by the rule above and makes it (with its parents) when it is missing.
 // `programFolder` is the program's folder, `documentsFolder` the user's documents folder.
 DataFolder prepareDataFolder(const std::optional<QString>& given, const QString& programFolder,
