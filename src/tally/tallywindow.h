@@ -20,6 +20,7 @@
 #include "tally/table.h"
 
 #include <QDate>
+#include <QSettings>
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QSettings;
 class QTableWidget;
 
 namespace corvelle::tally {
