@@ -4,7 +4,7 @@
 
 // The figures below are copied from the project's notes on the standard lesson hours
 // (lesson-hours.md), which give the legal texts and school pages they come from; a test
-// compares every figure with a verbatim copy of those tables (tests/tally/lesson-hours.txt).
+// compares every figure with a verbatim copy of those tables (tests/tally/lesson-hours.md).
 
 namespace corvelle::tally {
 
