@@ -1,5 +1,7 @@
 #include "diary/diary.h"
 
+#include "diary/yearfiles.h"
+
 #include <stdexcept>
 
 namespace corvelle::diary {
@@ -38,6 +40,21 @@ DayEntry readFields(store::DiaryBook& book, int row)
     entry.schedule = book.read_cell(row, column::kSchedule);
     entry.attendance = book.read_cell(row, column::kAttendance);
     return entry;
+}
+
+QList<DaySubjects> readSubjects(store::DiaryBook& book, const RowLayout& layout)
+{
+    const SchoolYear& year = layout.year();
+    QList<DaySubjects> days;
+    days.reserve(year.days());
+    const int firstRow = *layout.rowOf(year.first());
+    for (int n = 0; n < year.days(); ++n) {
+        DaySubjects day{year.first().addDays(n), {}};
+        for (int period = 1; period <= column::kPeriods; ++period)
+            day.second[static_cast<std::size_t>(period - 1)] = book.read_cell(firstRow + n, column::period_subject(period));
+        days.push_back(std::move(day));
+    }
+    return days;
 }
 
 } // namespace
@@ -186,6 +203,23 @@ std::array<DayEntry, WeekEntry::kDays> Diary::readWeekDays(QDate anyDay) const
     }
     book.close_diary_book();
     return days;
+}
+
+QList<DaySubjects> Diary::readYearSubjects() const
+{
+    store::DiaryBook book = store::open_diary_book(m_store);
+    QList<DaySubjects> days = readSubjects(book, m_layout);
+    book.close_diary_book();
+    return days;
+}
+
+std::pair<SchoolYear, QList<DaySubjects>> Diary::readStoredYearSubjects(const store::DiaryStore& store)
+{
+    store::DiaryBook book = store::open_diary_book(store);
+    const SchoolYear year = yearOf(book);
+    QList<DaySubjects> days = readSubjects(book, RowLayout(year));
+    book.close_diary_book();
+    return {year, std::move(days)};
 }
 
 } // namespace corvelle::diary

@@ -8,7 +8,8 @@
 //   a day:   each period's subject then its content, the impressions, the schedule, the
 //            attendance;
 //   a week:  Sunday's schedule, then Monday to Saturday each its schedule and periods 1 to 7;
-//   a month: the schedule of the 1st, the 2nd, … to the month's last day.
+//   a month: the schedule of the 1st, the 2nd, … to the month's last day;
+//   a year's subjects: from the first day to the last, each day's periods 1 to 7 (read only).
 // Failures of the workbook are store::StoreError.
 //
 // A write may name the texts the window loaded (`loaded`): a field whose text is still the one
@@ -22,10 +23,16 @@
 #include "store/diarybook.h"
 
 #include <QDate>
+#include <QList>
+
+#include <utility>
 
 #include <array>
 
 namespace corvelle::diary {
+
+// The subjects of one day's seven periods.
+using DaySubjects = std::pair<QDate, PeriodTexts>;
 
 class Diary {
 public:
@@ -56,6 +63,12 @@ public:
     // Every field of the week's days, Sunday (0) to Saturday (6), in one access, for the printed
     // week plan. A day the week does not keep (weekShape) is not read and stays empty.
     std::array<DayEntry, WeekEntry::kDays> readWeekDays(QDate anyDay) const;
+    // The subjects of every day of the year, the first day first (the rows of the days after the
+    // year are not read). Reads only.
+    QList<DaySubjects> readYearSubjects() const;
+    // The year data.xls holds (see yearOf) and its days' subjects, in one access of their own:
+    // for readers that do not know the year yet.
+    static std::pair<SchoolYear, QList<DaySubjects>> readStoredYearSubjects(const store::DiaryStore& store);
 
 private:
     int dayRow(QDate date) const;

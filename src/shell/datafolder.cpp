@@ -61,7 +61,7 @@ QString chooseDataFolder(const std::optional<QString>& given, const QString& pro
     else if (isProgramsOwnFolder(programFolder))
         chosen = programFolder;
     else if (documentsFolder.isEmpty())
-        return {};
+        return QString();
     else
         chosen = QDir(documentsFolder).filePath(QStringLiteral("Corvelle"));
     return QDir::cleanPath(QDir(chosen).absolutePath());

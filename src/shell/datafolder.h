@@ -20,7 +20,8 @@ struct DataFolder {
     QString problem; // what the teacher is told, in Japanese, when the folder could not be made
 };
 
-// The folder the rule above chooses (absolute), without making it.
+// The folder the rule above chooses, as an absolute path, without making it; empty when it would
+// be in the documents folder and that is unknown.
 QString chooseDataFolder(const std::optional<QString>& given, const QString& programFolder,
                          const QString& documentsFolder);
 

@@ -8,6 +8,7 @@
 #include "shell/printcommands.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
+#include "shell/tallyoption.h"
 #include "shell/years.h"
 #include "diary/failure.h"
 #include "store/diarybook.h"
@@ -51,6 +52,7 @@ void describe(QCoreApplication& app, QCommandLineParser& parser)
     parser.addOption(kSchoolYear);
     parser.addOption(kHolidays);
     parser.addOptions(corvelle::shell::printOptions());
+    parser.addOptions(corvelle::shell::tallyOptions());
     parser.process(app); // --help, --version and mistakes end the program here
 }
 
@@ -82,6 +84,9 @@ int main(int argc, char* argv[])
         describe(app, parser);
         return 0;
     }
+    // Before the display is needed: the tally is text only.
+    if (const std::optional<int> status = shell::runTallyOption(argc, argv))
+        return *status;
 
     QApplication app(argc, argv);
     QCommandLineParser parser;

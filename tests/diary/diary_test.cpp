@@ -178,6 +178,36 @@ TEST_P(DiaryInYear, AWeeksFullDaysAreOneAccess)
     }
 }
 
+TEST_P(DiaryInYear, AYearsSubjectsAreOneReadOnlyAccessOfEveryDay)
+{
+    DayEntry entry;
+    entry.subjects[0] = QStringLiteral("国語");
+    entry.subjects[6] = QStringLiteral("学活");
+    diary.writeDay(year().first(), entry);
+    entry.subjects[0] = QStringLiteral("算数");
+    diary.writeDay(year().last(), entry);
+    events.clear();
+
+    const QList<DaySubjects> days = diary.readYearSubjects();
+    ASSERT_EQ(days.size(), year().days()); // 366 in the leap year
+    EXPECT_EQ(days.front().first, year().first());
+    EXPECT_EQ(days.back().first, year().last());
+    EXPECT_EQ(days.front().second[0], QStringLiteral("国語"));
+    EXPECT_EQ(days.back().second[0], QStringLiteral("算数"));
+    EXPECT_EQ(days.back().second[6], QStringLiteral("学活"));
+    EXPECT_TRUE(days[1].second[0].isEmpty());
+
+    EXPECT_EQ(events.count("open"), 1);
+    EXPECT_EQ(events.last(), "close");
+    EXPECT_FALSE(events.contains("save"));
+    QStringList expectedRows;
+    for (int row = 2; row <= year().days() + 1; ++row)
+        expectedRows << QString::number(row);
+    EXPECT_EQ(rowsTouched(), expectedRows); // not row 1, nor the rows after the last day
+    for (const QString& e : events)
+        EXPECT_FALSE(e.startsWith("write")) << e.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Years, DiaryInYear, testing::Values(2002, 2023, 2029),
                          [](const auto& p) { return std::to_string(p.param); });
 

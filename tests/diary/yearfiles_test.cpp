@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -105,6 +106,29 @@ TEST(WorkbookYear, IsTheYearOfTheDateInRowTwo)
         store.createIfMissing(c.fill);
         EXPECT_EQ(readYear(store).startYear(), c.start);
     }
+}
+
+TEST(WorkbookYear, ItsSubjectsComeWithItsYearInOneAccess)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    createDiaryIfMissing(store, SchoolYear::starting(2023));
+    DayEntry entry;
+    entry.subjects[2] = QStringLiteral("理科");
+    Diary(store, SchoolYear::starting(2023)).writeDay(QDate(2024, 2, 29), entry);
+    int opens = 0, saves = 0;
+    store.setObserver([&](const corvelle::store::AccessEvent& e) {
+        opens += e.op == corvelle::store::AccessEvent::Op::Open;
+        saves += e.op == corvelle::store::AccessEvent::Op::Save;
+    });
+    const auto [year, days] = Diary::readStoredYearSubjects(store);
+    EXPECT_EQ(year, SchoolYear::starting(2023));
+    ASSERT_EQ(days.size(), 366);
+    const auto leapDay = std::find_if(days.begin(), days.end(), [](const DaySubjects& d) { return d.first == QDate(2024, 2, 29); });
+    ASSERT_NE(leapDay, days.end());
+    EXPECT_EQ(leapDay->second[2], QStringLiteral("理科"));
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(saves, 0);
 }
 
 class Switching : public testing::Test {

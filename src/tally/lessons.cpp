@@ -1,0 +1,207 @@
+#include "tally/lessons.h"
+
+#include <QHash>
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace corvelle::tally {
+
+namespace {
+
+const QString kAliasGroup = QStringLiteral("tally/aliases");
+
+// The marks that join two subjects in one cell, after NFKC ("／" is "/", "･" is "・").
+bool isJoiner(QChar c) { return c == QChar(0x30FB) || c == QLatin1Char('/'); }
+
+} // namespace
+
+int monthSlot(QDate date) { return (date.month() + 8) % 12; }
+int calendarMonthOfSlot(int slot) { return (slot + 3) % 12 + 1; }
+
+QString normalizedName(const QString& text) { return text.normalized(QString::NormalizationForm_KC).trimmed(); }
+
+const QStringList& knownSubjects()
+{
+    static const QStringList subjects = {
+        QStringLiteral("国語"),     QStringLiteral("社会"),       QStringLiteral("算数"),
+        QStringLiteral("数学"),     QStringLiteral("理科"),       QStringLiteral("生活"),
+        QStringLiteral("音楽"),     QStringLiteral("図画工作"),   QStringLiteral("美術"),
+        QStringLiteral("家庭"),     QStringLiteral("体育"),       QStringLiteral("保健体育"),
+        QStringLiteral("技術・家庭"), QStringLiteral("外国語"),   QStringLiteral("英語"),
+        QStringLiteral("道徳"),     QStringLiteral("特別の教科 道徳"), QStringLiteral("外国語活動"),
+        QStringLiteral("総合的な学習の時間"), QStringLiteral("特別活動"), QStringLiteral("選択教科等"),
+    };
+    return subjects;
+}
+
+AliasTable AliasTable::standard()
+{
+    AliasTable table;
+    const std::pair<const char*, const char*> pairs[] = {
+        {"国", "国語"},   {"算", "算数"},     {"数", "数学"},         {"理", "理科"},
+        {"社", "社会"},   {"音", "音楽"},     {"図工", "図画工作"},   {"体", "体育"},
+        {"保体", "保健体育"}, {"技家", "技術・家庭"}, {"英", "英語"}, {"学活", "特別活動"},
+        {"道", "道徳"},   {"総合", "総合的な学習の時間"},
+    };
+    for (const auto& [alias, full] : pairs)
+        table.set(QString::fromUtf8(alias), QString::fromUtf8(full));
+    return table;
+}
+
+AliasTable AliasTable::load(QSettings& settings)
+{
+    if (!settings.contains(kAliasGroup))
+        return standard();
+    AliasTable table;
+    const QStringList lines = settings.value(kAliasGroup).toStringList();
+    for (const QString& line : lines) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            table.set(line.left(tab), line.mid(tab + 1));
+    }
+    return table;
+}
+
+void AliasTable::save(QSettings& settings) const
+{
+    // One "alias<TAB>full" a line: QSettings keys would mangle the Japanese names.
+    QStringList lines;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        lines << it.key() + QLatin1Char('\t') + it.value();
+    settings.setValue(kAliasGroup, lines);
+}
+
+void AliasTable::set(const QString& alias, const QString& full)
+{
+    const QString a = normalizedName(alias);
+    const QString f = normalizedName(full);
+    if (a.isEmpty() || f.isEmpty() || a == f || a.contains(QLatin1Char('\t')) || f.contains(QLatin1Char('\t'))) {
+        if (!a.isEmpty())
+            m_entries.remove(a);
+        return;
+    }
+    m_entries.insert(a, f);
+}
+
+void AliasTable::remove(const QString& alias) { m_entries.remove(normalizedName(alias)); }
+
+QString AliasTable::resolve(const QString& name) const { return m_entries.value(name, name); }
+
+bool AliasTable::isSubject(const QString& name) const
+{
+    if (m_entries.contains(name) || knownSubjects().contains(name))
+        return true;
+    return std::find(m_entries.cbegin(), m_entries.cend(), name) != m_entries.cend();
+}
+
+QList<Share> sharesOfCell(const QString& cell, const AliasTable& aliases)
+{
+    const QString name = normalizedName(cell);
+    if (name.isEmpty())
+        return {};
+    if (!aliases.isSubject(name)) {
+        // Two subjects in one period: half each. A name joining three or more stays one
+        // subject as written, so that the teacher sees it rather than a guessed split.
+        QStringList parts;
+        QString part;
+        int joiners = 0;
+        for (const QChar c : name) {
+            if (isJoiner(c)) {
+                ++joiners;
+                parts << normalizedName(part);
+                part.clear();
+            } else {
+                part += c;
+            }
+        }
+        parts << normalizedName(part);
+        if (joiners == 1 && !parts[0].isEmpty() && !parts[1].isEmpty())
+            return {{aliases.resolve(parts[0]), 1}, {aliases.resolve(parts[1]), 1}};
+        if (joiners == 1 && (parts[0].isEmpty() != parts[1].isEmpty())) // "国・": a dangling mark
+            return {{aliases.resolve(parts[0].isEmpty() ? parts[1] : parts[0]), 2}};
+    }
+    return {{aliases.resolve(name), 2}};
+}
+
+int SubjectCount::total() const
+{
+    int sum = 0;
+    for (int slot = 0; slot < kMonths; ++slot)
+        sum += month(slot);
+    return sum;
+}
+
+int SubjectCount::totalDone() const
+{
+    int sum = 0;
+    for (const int halves : done)
+        sum += halves;
+    return sum;
+}
+
+MonthState LessonCount::monthState(int slot) const
+{
+    const QDate first = year.first().addMonths(slot);
+    const QDate last = first.addDays(first.daysInMonth() - 1);
+    if (!doneThrough.isValid() || doneThrough < first)
+        return MonthState::Planned;
+    return doneThrough >= last ? MonthState::Done : MonthState::Partly;
+}
+
+const SubjectCount* LessonCount::find(const QString& subject) const
+{
+    for (const SubjectCount& count : subjects)
+        if (count.subject == subject)
+            return &count;
+    return nullptr;
+}
+
+LessonCount countLessons(const diary::SchoolYear& year, const QList<diary::DaySubjects>& days,
+                         const AliasTable& aliases, QDate today)
+{
+    LessonCount result;
+    result.year = year;
+    if (today >= year.first())
+        result.doneThrough = std::min(today, year.last());
+
+    QHash<QString, qsizetype> at;
+    for (const auto& [date, subjects] : days) {
+        if (!year.contains(date))
+            continue;
+        const int slot = monthSlot(date);
+        const bool done = result.doneThrough.isValid() && date <= result.doneThrough;
+        for (const QString& cell : subjects) {
+            for (const Share& share : sharesOfCell(cell, aliases)) {
+                auto it = at.find(share.subject);
+                if (it == at.end()) {
+                    it = at.insert(share.subject, result.subjects.size());
+                    result.subjects.push_back(SubjectCount{share.subject, {}, {}});
+                }
+                SubjectCount& count = result.subjects[*it];
+                (done ? count.done : count.planned)[slot] += share.halves;
+            }
+        }
+    }
+    // The timetable's order for known subjects; the others as they first came (a stable sort).
+    const QStringList& order = knownSubjects();
+    const auto rank = [&order](const SubjectCount& c) {
+        const qsizetype i = order.indexOf(c.subject);
+        return i < 0 ? order.size() : i;
+    };
+    std::stable_sort(result.subjects.begin(), result.subjects.end(),
+                     [&rank](const SubjectCount& a, const SubjectCount& b) { return rank(a) < rank(b); });
+    return result;
+}
+
+QString halvesText(int halves)
+{
+    const int whole = std::abs(halves) / 2;
+    QString text = QString::number(whole);
+    if (std::abs(halves) % 2)
+        text += QStringLiteral(".5");
+    return halves < 0 ? QLatin1Char('-') + text : text;
+}
+
+} // namespace corvelle::tally

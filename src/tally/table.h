@@ -1,0 +1,52 @@
+#pragma once
+
+// The lesson-hour table as the window, the CSV file and the command line show it: one row per
+// subject, a column per month from April to March, the year's total, the standard hours of the
+// chosen grade and the difference (過不足), then a row of the totals.
+
+#include "tally/lessons.h"
+#include "tally/standard.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace corvelle::tally {
+
+struct TallyRow {
+    QString subject;
+    std::array<int, kMonths> months{}; // half periods
+    int total = 0;                     // half periods
+    std::optional<Hours> standard;
+    std::optional<int> difference; // half periods beyond the standard (below it: negative; within a range: 0)
+    bool isTotal = false;
+};
+
+struct TallyTable {
+    LessonCount count;
+    StandardChoice standard;
+    QList<TallyRow> rows; // the standard's subjects in its order, the other subjects, then 合計
+};
+
+// The standard's subjects come first, each gathering the diary's subjects counted towards it
+// (外国語 takes 英語 too); a subject of the standard with no lesson yet still has its row.
+TallyTable makeTable(const LessonCount& count, const StandardChoice& standard);
+
+// 教科, 4月 … 3月, 合計, 標準, 過不足
+QStringList columnCaptions();
+// The cells of a row as text: half periods as "12.5", a range as "70-130", the difference
+// signed ("+3", "-2.5", "0"); no standard: empty.
+QStringList rowTexts(const TallyRow& row);
+
+// The table as CSV: UTF-8 with a byte-order mark (so that a spreadsheet reads the Japanese),
+// CRLF line ends, fields quoted where they need it.
+QByteArray toCsv(const TallyTable& table);
+
+// Where done ends and planned begins: "〜12月13日まで実施、以降は予定".
+QString doneLineCaption(const LessonCount& count);
+
+} // namespace corvelle::tally

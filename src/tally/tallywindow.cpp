@@ -1,0 +1,261 @@
+#include "tally/tallywindow.h"
+
+#include "diary/failure.h"
+#include "store/diarybook.h"
+#include "tally/aliasdialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTableWidget>
+
+namespace corvelle::tally {
+
+namespace {
+
+const QString kSchoolKey = QStringLiteral("tally/school");
+const QString kGradeKey = QStringLiteral("tally/grade");
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 560;
+constexpr int kMargin = 12;
+
+const QColor kDoneShade(0xFF, 0xFF, 0xFF);
+const QColor kPartlyShade(0xFF, 0xF2, 0xC0);
+const QColor kPlannedShade(0xE2, 0xEA, 0xF4);
+const QColor kTotalShade(0xF0, 0xF0, 0xE0);
+const QColor kShortColor(0xC0, 0x00, 0x00);
+
+QString defaultSavePath(QWidget* parent, const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("授業時数をCSVで保存"), suggested,
+                                        QStringLiteral("CSV ファイル (*.csv)"));
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> openSettings()
+{
+    return std::make_unique<QSettings>(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+}
+
+TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
+    : look::PictureWindow(QColor(0xE0, 0xE0, 0xE0), QSize(kWidth, kHeight), true, parent),
+      m_diary(std::move(diary)), m_askSavePath(defaultSavePath)
+{
+    setObjectName(QStringLiteral("TallyWindow"));
+    setWindowTitle(QStringLiteral("授業時数 — %1").arg(m_diary.year().caption()));
+
+    {
+        const std::unique_ptr<QSettings> settings = openSettings();
+        m_school = schoolTypeOfName(settings->value(kSchoolKey).toString()).value_or(SchoolType::Elementary);
+        m_grade = std::clamp(settings->value(kGradeKey, 1).toInt(), 1, gradeCount(m_school));
+        m_aliases = AliasTable::load(*settings);
+    }
+
+    const QFont labelFont = look::gothic(10.5, true);
+    const QColor labelColor(0x00, 0x40, 0x40);
+    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), QRect(kMargin, 10, 120, 28), look::gothic(16, true),
+                    QColor(0xA9, 0x72, 0x0C));
+    look::makeLabel(this, "SchoolLabel", QStringLiteral("学校"), QRect(150, 16, 40, 20), labelFont, labelColor);
+    m_schoolBox = new QComboBox(this);
+    m_schoolBox->setObjectName(QStringLiteral("SchoolBox"));
+    m_schoolBox->addItem(schoolTypeName(SchoolType::Elementary));
+    m_schoolBox->addItem(schoolTypeName(SchoolType::JuniorHigh));
+    m_schoolBox->setGeometry(190, 12, 90, 26);
+    look::makeLabel(this, "GradeLabel", QStringLiteral("学年"), QRect(296, 16, 40, 20), labelFont, labelColor);
+    m_gradeBox = new QComboBox(this);
+    m_gradeBox->setObjectName(QStringLiteral("GradeBox"));
+    m_gradeBox->setGeometry(336, 12, 70, 26);
+
+    m_aliasButton = look::makeButton(this, "AliasButton", QStringLiteral("略称…"), QRect(kWidth - 372, 8, 110, 32),
+                                     QColor(0xFF, 0xE0, 0xA0));
+    m_csvButton = look::makeButton(this, "CsvButton", QStringLiteral("CSV保存"), QRect(kWidth - 252, 8, 110, 32),
+                                   QColor(0x80, 0xFF, 0x80));
+    m_closeButton = look::makeButton(this, "CloseButton", QStringLiteral("閉じる"), QRect(kWidth - 132, 8, 120, 32),
+                                     QColor(0x9C, 0xD8, 0xFC));
+
+    m_doneLine = look::makeLabel(this, "DoneLine", {}, QRect(kMargin, 46, kWidth - 2 * kMargin, 20), labelFont, labelColor);
+    m_standardNote = look::makeLabel(this, "StandardNote", {}, QRect(kMargin, 68, kWidth - 2 * kMargin, 20),
+                                     look::gothic(9.75), labelColor);
+
+    const QStringList captions = columnCaptions();
+    m_grid = new QTableWidget(0, static_cast<int>(captions.size()), this);
+    m_grid->setObjectName(QStringLiteral("TallyGrid"));
+    m_grid->setGeometry(kMargin, 94, kWidth - 2 * kMargin, kHeight - 94 - kMargin);
+    m_grid->setHorizontalHeaderLabels(captions);
+    m_grid->verticalHeader()->hide();
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setFont(look::gothic(9.75));
+    m_grid->horizontalHeader()->setFont(look::gothic(9.75, true));
+    m_grid->setColumnWidth(0, 150);
+    for (int column = 1; column < captions.size(); ++column)
+        m_grid->setColumnWidth(column, column <= kMonths ? 52 : 62);
+    m_grid->verticalHeader()->setDefaultSectionSize(24);
+
+    m_schoolBox->setCurrentIndex(m_school == SchoolType::Elementary ? 0 : 1);
+    fillGradeBox();
+
+    connect(m_schoolBox, &QComboBox::activated, this, [this](int index) {
+        const SchoolType school = index == 0 ? SchoolType::Elementary : SchoolType::JuniorHigh;
+        setGrade(school, std::min(m_grade, gradeCount(school)));
+    });
+    connect(m_gradeBox, &QComboBox::activated, this, [this](int index) { setGrade(m_school, index + 1); });
+    connect(m_aliasButton, &QPushButton::clicked, this, &TallyWindow::editAliases);
+    connect(m_csvButton, &QPushButton::clicked, this, &TallyWindow::saveCsv);
+    connect(m_closeButton, &QPushButton::clicked, this, [this] {
+        hide();
+        emit closeRequested();
+    });
+}
+
+TallyWindow::~TallyWindow() = default;
+
+void TallyWindow::setDiary(diary::Diary diary)
+{
+    m_diary = std::move(diary);
+    setWindowTitle(QStringLiteral("授業時数 — %1").arg(m_diary.year().caption()));
+    m_days.clear();
+    m_loaded = false;
+}
+
+bool TallyWindow::load(QDate today)
+{
+    QList<diary::DaySubjects> days;
+    const bool read = diary::attempt(
+        diary::Action::Load, [&] { days = m_diary.readYearSubjects(); },
+        [this](const QString& text) { look::reportProblem(this, text); });
+    if (!read)
+        return false;
+    m_days = std::move(days);
+    m_today = today;
+    m_loaded = true;
+    recount();
+    return true;
+}
+
+void TallyWindow::fillGradeBox()
+{
+    m_gradeBox->clear();
+    for (int grade = 1; grade <= gradeCount(m_school); ++grade)
+        m_gradeBox->addItem(QStringLiteral("%1年").arg(grade));
+    m_gradeBox->setCurrentIndex(m_grade - 1);
+}
+
+void TallyWindow::setGrade(SchoolType school, int grade)
+{
+    if (grade < 1 || grade > gradeCount(school))
+        return;
+    const bool schoolChanged = school != m_school;
+    m_school = school;
+    m_grade = grade;
+    m_schoolBox->setCurrentIndex(school == SchoolType::Elementary ? 0 : 1);
+    if (schoolChanged || m_gradeBox->count() != gradeCount(school))
+        fillGradeBox();
+    m_gradeBox->setCurrentIndex(grade - 1);
+    const std::unique_ptr<QSettings> settings = openSettings();
+    settings->setValue(kSchoolKey, schoolTypeName(school));
+    settings->setValue(kGradeKey, grade);
+    recount();
+}
+
+void TallyWindow::setAliases(const AliasTable& aliases)
+{
+    m_aliases = aliases;
+    const std::unique_ptr<QSettings> settings = openSettings();
+    m_aliases.save(*settings);
+    recount();
+}
+
+void TallyWindow::recount()
+{
+    const diary::SchoolYear& year = m_diary.year();
+    const LessonCount count = countLessons(year, m_days, m_aliases, m_today.isValid() ? m_today : QDate::currentDate());
+    m_table = makeTable(count, standardFor(m_school, m_grade, year.startYear()));
+    showTable();
+}
+
+void TallyWindow::showTable()
+{
+    const LessonCount& count = m_table.count;
+    m_doneLine->setText(doneLineCaption(count) + QStringLiteral("（色の付いた月は予定を含みます）"));
+    if (m_table.standard.standard)
+        m_standardNote->setText(QStringLiteral("標準：%1 %2年、%3").arg(schoolTypeName(m_school)).arg(m_grade).arg(m_table.standard.standard->source));
+    else
+        m_standardNote->setText(m_table.standard.reason);
+
+    m_grid->setRowCount(static_cast<int>(m_table.rows.size()));
+    for (int slot = 0; slot < kMonths; ++slot) {
+        QTableWidgetItem* header = m_grid->horizontalHeaderItem(1 + slot);
+        const MonthState state = count.monthState(slot);
+        header->setToolTip(state == MonthState::Done     ? QStringLiteral("実施")
+                           : state == MonthState::Partly ? QStringLiteral("途中まで実施、残りは予定")
+                                                         : QStringLiteral("予定"));
+    }
+    for (int r = 0; r < m_table.rows.size(); ++r) {
+        const TallyRow& row = m_table.rows[r];
+        const QStringList texts = rowTexts(row);
+        for (int column = 0; column < texts.size(); ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            item->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            QColor shade = row.isTotal ? kTotalShade : kDoneShade;
+            if (column >= 1 && column <= kMonths) {
+                const MonthState state = count.monthState(column - 1);
+                if (state == MonthState::Partly)
+                    shade = kPartlyShade;
+                else if (state == MonthState::Planned)
+                    shade = kPlannedShade;
+            }
+            item->setBackground(shade);
+            if (column == texts.size() - 1 && row.difference && *row.difference < 0)
+                item->setForeground(kShortColor);
+            if (row.isTotal) {
+                QFont bold = m_grid->font();
+                bold.setBold(true);
+                item->setFont(bold);
+            }
+            m_grid->setItem(r, column, item);
+        }
+    }
+}
+
+void TallyWindow::editAliases()
+{
+    AliasDialog dialog(m_aliases, this);
+    if (dialog.exec() == QDialog::Accepted)
+        setAliases(dialog.aliases());
+}
+
+void TallyWindow::saveCsv()
+{
+    const QString suggested = QDir(m_diary.store().folder())
+                                  .filePath(QStringLiteral("時数-%1-%2%3年.csv")
+                                                .arg(m_diary.year().startYear())
+                                                .arg(schoolTypeName(m_school))
+                                                .arg(m_grade));
+    const QString path = m_askSavePath(this, suggested);
+    if (!path.isEmpty())
+        exportCsv(path);
+}
+
+bool TallyWindow::exportCsv(const QString& path)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        const QByteArray bytes = toCsv(m_table);
+        if (file.write(bytes) == bytes.size() && file.commit())
+            return true;
+    }
+    look::reportProblem(this, QStringLiteral("授業時数のCSVファイル「%1」を保存できませんでした。\n%2\n\n"
+                                             "保存する場所と書き込みの許可を確かめて、もう一度保存してください。")
+                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return false;
+}
+
+} // namespace corvelle::tally

@@ -1,0 +1,177 @@
+// `corvelle --tally` as a script runs it: no display, a hand-made data.xls, the exit status and
+// the messages, and data.xls left exactly as it was (also while another Corvelle holds it).
+
+#include "diary/diary.h"
+#include "diary/yearfiles.h"
+#include "store/lock.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace corvelle;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+class TallyCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid() && config.isValid());
+        const diary::SchoolYear year = diary::SchoolYear::starting(2023);
+        const store::DiaryStore store(dir.path());
+        diary::createDiaryIfMissing(store, year);
+        const diary::Diary diary(store, year);
+        diary::DayEntry day;
+        day.subjects = {QStringLiteral("国"), QStringLiteral("国・算"), QStringLiteral("技家"), QStringLiteral("英"),
+                        QStringLiteral(" 数学　"), QStringLiteral("総合"), QStringLiteral("学活")};
+        diary.writeDay(QDate(2023, 4, 3), day);
+        diary.writeDay(QDate(2024, 2, 29), day);
+    }
+
+    QString dataXls() const { return QDir(dir.path()).filePath(QStringLiteral("data.xls")); }
+    QByteArray digest() const
+    {
+        QFile file(dataXls());
+        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                               : QByteArray();
+    }
+
+    Outcome run(QStringList args) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No display at all: a window would fail to open. The teacher's settings are not ours.
+        env.insert(QStringLiteral("DISPLAY"), QString());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(CORVELLE_PROGRAM), QStringList{QStringLiteral("--tally")} + args);
+        process.waitForFinished(30000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir config;
+};
+
+TEST_F(TallyCommand, WritesTheTableWithHalvesAndTheStandardAndLeavesTheDiaryAlone)
+{
+    const QByteArray before = digest();
+    const Outcome r = run({QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--school"), QStringLiteral("中学校"),
+                       QStringLiteral("--grade"), QStringLiteral("1")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.front(), QStringLiteral("教科\t4月\t5月\t6月\t7月\t8月\t9月\t10月\t11月\t12月\t1月\t2月\t3月\t合計\t標準\t過不足"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("国語\t1.5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1.5\t0\t3\t140\t-137")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("数学\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t140\t-138")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("技術・家庭\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t70\t-68")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("外国語\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t140\t-138")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("算数\t0.5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0.5\t0\t1\t\t")));
+    EXPECT_EQ(lines.back(), QStringLiteral("合計\t7\t0\t0\t0\t0\t0\t0\t0\t0\t0\t7\t0\t14\t1015\t-1001"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("2023年度 中学校 1年"))) << r.err.toStdString();
+    EXPECT_EQ(digest(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.xls")});
+}
+
+TEST_F(TallyCommand, WritesCsvWithAByteOrderMarkToAFileOrStandardOutput)
+{
+    const QString out = QDir(config.path()).filePath(QStringLiteral("時数.csv"));
+    const Outcome toFile = run({QStringLiteral("-d"), dir.path(), QStringLiteral("--grade"), QStringLiteral("2"),
+                            QStringLiteral("--csv"), out});
+    ASSERT_EQ(toFile.status, 0) << toFile.err.toStdString();
+    EXPECT_TRUE(toFile.out.isEmpty());
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF教科,4月,"));
+    EXPECT_TRUE(csv.contains("\r\n国語,1.5,0,0,0,0,0,0,0,0,0,1.5,0,3,315,-312\r\n")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("\r\n算数,0.5,0,0,0,0,0,0,0,0,0,0.5,0,1,175,-174\r\n"));
+
+    const Outcome toStdout = run({QStringLiteral("-d"), dir.path(), QStringLiteral("--grade"), QStringLiteral("2"),
+                              QStringLiteral("--csv"), QStringLiteral("-")});
+    ASSERT_EQ(toStdout.status, 0);
+    EXPECT_EQ(toStdout.out, csv);
+}
+
+TEST_F(TallyCommand, RunsWhileAnotherCorvelleHoldsTheDiary)
+{
+    const auto lock = store::DiaryLock::acquire(dir.path());
+    const QByteArray before = digest();
+    const Outcome r = run({QStringLiteral("-d"), dir.path()});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(digest(), before);
+}
+
+struct Refusal {
+    const char* label;
+    QStringList args; // after --tally; "@" is the diary's folder
+    int status;
+    const char* message;
+};
+
+class TallyRefuses : public TallyCommand, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(TallyRefuses, WithAJapaneseMessageAndANonZeroStatus)
+{
+    const Refusal& c = GetParam();
+    QFile::copy(dataXls(), dataXls() + QStringLiteral(".orig"));
+    QStringList args;
+    for (const QString& a : c.args)
+        args << (a == QStringLiteral("@") ? dir.path() : a == QStringLiteral("@data") ? dataXls() : a);
+    if (QString::fromUtf8(c.label) == QStringLiteral("damaged")) {
+        QFile damaged(dataXls());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a workbook at all");
+        damaged.close();
+    }
+    const QByteArray before = digest();
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, c.status) << c.label << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.label << ": " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(digest(), before) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TallyRefuses,
+    testing::Values(Refusal{"grade", {"-d", "@", "--school", "中学校", "--grade", "4"}, 2, "学年「4」は中学校にありません"},
+                    Refusal{"grade0", {"-d", "@", "--grade", "0"}, 2, "学年「0」は小学校にありません"},
+                    Refusal{"gradeText", {"-d", "@", "--grade", "二"}, 2, "学年「二」"},
+                    Refusal{"school", {"-d", "@", "--school", "高校"}, 2, "学校の種類「高校」はわかりません"},
+                    Refusal{"damaged", {"-d", "@"}, 1, "授業時数を数えられませんでした"},
+                    Refusal{"csvOverDiary", {"-d", "@", "--csv", "@data"}, 2, "日記（data.xls）そのもの"},
+                    Refusal{"unknownOption", {"-d", "@", "--grades", "1"}, 2, "オプションが正しくありません"}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+TEST(TallyCommandFolder, AMissingDiaryIsReportedAndNothingIsMade)
+{
+    QTemporaryDir dir;
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("no/such/folder"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CORVELLE_PROGRAM), {QStringLiteral("--tally"), QStringLiteral("--data-dir"), missing});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("data.xls）が見つかりません")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("no"))));
+}
+
+} // namespace

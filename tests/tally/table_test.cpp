@@ -1,0 +1,125 @@
+// The shown table: the standard's rows first (gathering the diary's names counted towards
+// them), the differences against figures and ranges, and the CSV a spreadsheet opens.
+
+#include "tally/table.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvelle::tally;
+using corvelle::diary::DaySubjects;
+using corvelle::diary::PeriodTexts;
+using corvelle::diary::SchoolYear;
+
+namespace {
+
+LessonCount countOf(const SchoolYear& year, const QList<std::pair<QDate, QStringList>>& days, QDate today)
+{
+    QList<DaySubjects> subjects;
+    for (const auto& [date, cells] : days) {
+        PeriodTexts texts;
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            texts[static_cast<std::size_t>(i)] = cells[i];
+        subjects.push_back({date, texts});
+    }
+    return countLessons(year, subjects, AliasTable::standard(), today);
+}
+
+const TallyRow& rowOf(const TallyTable& table, const char* subject)
+{
+    for (const TallyRow& row : table.rows)
+        if (row.subject == QString::fromUtf8(subject))
+            return row;
+    throw std::runtime_error(subject);
+}
+
+TEST(TallyTable, GathersTheStandardsSubjectsAndComparesWithFiguresAndRanges)
+{
+    const SchoolYear year = SchoolYear::starting(2005);
+    const TallyTable table =
+        makeTable(countOf(year,
+                          {{QDate(2005, 4, 11), {"英", "外国語", "総合", "国・数", "クラブ"}},
+                           {QDate(2005, 5, 9), {"英語", "総合", "道"}}},
+                          QDate(2005, 4, 30)),
+                  standardFor(SchoolType::JuniorHigh, 3, 2005));
+    ASSERT_EQ(table.rows.size(), 14 + 1); // the standard's 13 subjects, クラブ, 合計
+    EXPECT_EQ(table.rows.front().subject, QStringLiteral("国語"));
+    EXPECT_EQ(table.rows[13].subject, QStringLiteral("クラブ"));
+    EXPECT_TRUE(table.rows.back().isTotal);
+
+    const TallyRow& english = rowOf(table, "外国語");
+    EXPECT_EQ(english.months[0], 4); // 英 and 外国語
+    EXPECT_EQ(english.months[1], 2); // 英語
+    EXPECT_EQ(english.total, 6);
+    EXPECT_EQ(english.difference, 6 - 2 * 105);
+
+    EXPECT_EQ(rowOf(table, "総合的な学習の時間").difference, 4 - 2 * 70); // below 70–130
+    EXPECT_EQ(rowOf(table, "国語").total, 1);
+    EXPECT_EQ(rowOf(table, "数学").total, 1);
+    EXPECT_EQ(rowOf(table, "美術").total, 0);            // no lesson yet, still a row
+    EXPECT_EQ(rowOf(table, "美術").difference, -2 * 35);
+    EXPECT_FALSE(rowOf(table, "クラブ").standard);
+    EXPECT_FALSE(rowOf(table, "クラブ").difference);
+
+    const TallyRow& sum = table.rows.back();
+    EXPECT_EQ(sum.total, 16);
+    EXPECT_EQ(sum.months[0], 10);
+    EXPECT_EQ(sum.standard, (Hours{980, 980}));
+    EXPECT_EQ(rowTexts(sum).last(), QStringLiteral("-972"));
+}
+
+TEST(TallyTable, DifferenceWithinARangeIsNoneAndAboveIsPositive)
+{
+    const SchoolYear year = SchoolYear::starting(2005);
+    QList<std::pair<QDate, QStringList>> days;
+    for (int n = 0; n < 20; ++n) // 20 days × 7 periods = 140 periods: within 105–165
+        days.push_back({year.first().addDays(n), QStringList(7, QStringLiteral("選択"))});
+    for (int n = 20; n < 40; ++n) // and 140 of 総合: above 70–130 by 10
+        days.push_back({year.first().addDays(n), QStringList(7, QStringLiteral("総合"))});
+    const TallyTable table = makeTable(countOf(year, days, year.last()), standardFor(SchoolType::JuniorHigh, 3, 2005));
+    EXPECT_EQ(rowOf(table, "選択教科等").difference, 0);
+    EXPECT_EQ(rowTexts(rowOf(table, "選択教科等")).last(), QStringLiteral("0"));
+    EXPECT_EQ(rowOf(table, "総合的な学習の時間").difference, 20);
+    EXPECT_EQ(rowTexts(rowOf(table, "総合的な学習の時間")).last(), QStringLiteral("+10"));
+}
+
+TEST(TallyTable, WithoutAStandardHasTheDiarysSubjectsAndEmptyStandardCells)
+{
+    const SchoolYear year = SchoolYear::starting(2015);
+    const TallyTable table = makeTable(countOf(year, {{QDate(2015, 6, 1), {"算", "国・算"}}}, QDate(2015, 6, 1)),
+                                       standardFor(SchoolType::Elementary, 2, 2015));
+    EXPECT_FALSE(table.standard.standard);
+    ASSERT_EQ(table.rows.size(), 3);
+    EXPECT_EQ(rowTexts(table.rows[0]),
+              (QStringList{"国語", "0", "0", "0.5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0.5", "", ""}));
+    EXPECT_EQ(rowTexts(table.rows[1]).at(13), QStringLiteral("1.5"));
+    EXPECT_EQ(rowTexts(table.rows[2]).at(13), QStringLiteral("2"));
+}
+
+TEST(TallyCsv, IsUtf8WithAByteOrderMarkHalvesAsPointFiveAndQuotedFields)
+{
+    const SchoolYear year = SchoolYear::starting(2015);
+    const TallyTable table =
+        makeTable(countOf(year, {{QDate(2015, 6, 1), {"算", "国・算", "A,\"B\""}}}, QDate(2015, 6, 1)),
+                  standardFor(SchoolType::Elementary, 2, 2015));
+    const QByteArray csv = toCsv(table);
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 1 + 4 + 1); // header, 3 subjects, 合計, and the end of the last line
+    EXPECT_EQ(lines[0], QStringLiteral("教科,4月,5月,6月,7月,8月,9月,10月,11月,12月,1月,2月,3月,合計,標準,過不足"));
+    EXPECT_EQ(lines[1], QStringLiteral("国語,0,0,0.5,0,0,0,0,0,0,0,0,0,0.5,,"));
+    EXPECT_EQ(lines[2], QStringLiteral("算数,0,0,1.5,0,0,0,0,0,0,0,0,0,1.5,,"));
+    EXPECT_EQ(lines[3], QStringLiteral("\"A,\"\"B\"\"\",0,0,1,0,0,0,0,0,0,0,0,0,1,,"));
+    EXPECT_EQ(lines[4], QStringLiteral("合計,0,0,3,0,0,0,0,0,0,0,0,0,3,,"));
+    EXPECT_TRUE(lines[5].isEmpty());
+}
+
+TEST(DoneLine, SaysWhereDoneEndsAndPlannedBegins)
+{
+    const SchoolYear year = SchoolYear::starting(2026);
+    EXPECT_EQ(doneLineCaption(countOf(year, {}, QDate(2026, 12, 13))), QStringLiteral("〜12月13日まで実施、以降は予定"));
+    EXPECT_EQ(doneLineCaption(countOf(year, {}, QDate(2026, 3, 20))),
+              QStringLiteral("2026年度はまだ始まっていません。すべて予定です"));
+    EXPECT_EQ(doneLineCaption(countOf(year, {}, QDate(2027, 5, 1))), QStringLiteral("2026年度の終わり（3月31日）まで実施"));
+}
+
+} // namespace

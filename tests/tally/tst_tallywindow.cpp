@@ -1,0 +1,196 @@
+// The lesson-hour window over an in-memory diary: one read-only access per load, the table and
+// its shading of done and planned months, the kept school and grade, the aliases, the CSV file,
+// and a failed read that leaves the window as it was.
+
+#include "diary/diary.h"
+#include "resources/look.h"
+#include "store/diarybook.h"
+#include "tally/aliasdialog.h"
+#include "tally/tallywindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace corvelle;
+using corvelle::store::AccessEvent;
+
+namespace {
+
+const diary::SchoolYear kYear = diary::SchoolYear::starting(2026);
+
+} // namespace
+
+class TallyWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_messages << text; });
+    }
+
+    void init()
+    {
+        tally::openSettings()->clear();
+        m_messages.clear();
+        m_events.clear();
+        m_store = store::DiaryStore::inMemory();
+        const diary::Diary diary(m_store, kYear);
+        diary::DayEntry day;
+        day.subjects = {QStringLiteral("国"), QStringLiteral("算"), QStringLiteral("国・算"), QStringLiteral("体"),
+                        QStringLiteral("ＰＥ"), QString(), QStringLiteral("学活")};
+        diary.writeDay(QDate(2026, 4, 8), day);
+        diary.writeDay(QDate(2026, 12, 14), day);
+        m_store.setObserver([this](const AccessEvent& e) { m_events << int(e.op); });
+    }
+
+    void loadReadsOnceShowsTheTableAndTheLine()
+    {
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        QCOMPARE(m_events.count(int(AccessEvent::Op::Open)), 1);
+        QCOMPARE(m_events.count(int(AccessEvent::Op::Save)), 0);
+        QCOMPARE(m_events.count(int(AccessEvent::Op::Write)), 0);
+
+        QTableWidget* grid = window.grid();
+        QCOMPARE(grid->columnCount(), 16);
+        QCOMPARE(grid->horizontalHeaderItem(9)->text(), QStringLiteral("12月"));
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("国語"));
+        QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("1.5"));  // April
+        QCOMPARE(grid->item(0, 9)->text(), QStringLiteral("1.5"));  // December, planned
+        QCOMPARE(grid->item(0, 13)->text(), QStringLiteral("3"));
+        QCOMPARE(grid->item(0, 14)->text(), QStringLiteral("306"));  // 小学校 1年, today's table
+        QCOMPARE(grid->item(0, 15)->text(), QStringLiteral("-303"));
+        QCOMPARE(grid->item(grid->rowCount() - 1, 0)->text(), QStringLiteral("合計"));
+        QVERIFY(window.doneLine()->text().startsWith(QStringLiteral("〜12月13日まで実施、以降は予定")));
+
+        // Done months, the month of today and the months to come are shaded apart.
+        const QColor done = grid->item(0, 1)->background().color();
+        const QColor partly = grid->item(0, 9)->background().color();
+        const QColor planned = grid->item(0, 10)->background().color();
+        QVERIFY(done != partly && partly != planned && done != planned);
+        QCOMPARE(grid->item(0, 8)->background().color(), done);     // November
+        QCOMPARE(grid->item(0, 12)->background().color(), planned); // March
+    }
+
+    void schoolAndGradeArePickedAndKept()
+    {
+        {
+            tally::TallyWindow window(diary::Diary(m_store, kYear));
+            QVERIFY(window.load(QDate(2026, 12, 13)));
+            window.schoolBox()->setCurrentIndex(1);
+            emit window.schoolBox()->activated(1);
+            QCOMPARE(window.gradeBox()->count(), 3);
+            window.gradeBox()->setCurrentIndex(2);
+            emit window.gradeBox()->activated(2);
+            QCOMPARE(window.grade(), 3);
+            QCOMPARE(window.table().rows.front().standard->text(), QStringLiteral("105")); // 中学校 3年 国語
+        }
+        tally::TallyWindow again(diary::Diary(m_store, kYear));
+        QCOMPARE(again.schoolType(), tally::SchoolType::JuniorHigh);
+        QCOMPARE(again.grade(), 3);
+        QCOMPARE(again.gradeBox()->currentText(), QStringLiteral("3年"));
+    }
+
+    void aYearBetweenTheTablesSaysWhyThereIsNoStandard()
+    {
+        const diary::SchoolYear y2015 = diary::SchoolYear::starting(2015);
+        tally::TallyWindow window(diary::Diary(store::DiaryStore::inMemory(), y2015));
+        QVERIFY(window.load(QDate(2015, 6, 1)));
+        QVERIFY(window.standardNote()->text().contains(QStringLiteral("2015年度")));
+        QVERIFY(window.standardNote()->text().contains(QStringLiteral("表示しません")));
+        QVERIFY(window.grid()->item(window.grid()->rowCount() - 1, 14)->text().isEmpty());
+    }
+
+    void editedAliasesCountAgainAndAreKept()
+    {
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        tally::AliasDialog dialog(window.aliases());
+        dialog.addRow(QStringLiteral("PE"), QStringLiteral("体育"));
+        window.setAliases(dialog.aliases());
+        QCOMPARE(m_events.count(int(AccessEvent::Op::Open)), 1); // counted again from what was read
+        const auto& rows = window.table().rows;
+        const auto pe = std::find_if(rows.begin(), rows.end(), [](const tally::TallyRow& r) { return r.subject == QStringLiteral("体育"); });
+        QVERIFY(pe != rows.end());
+        QCOMPARE(pe->total, 8); // 体 and ＰＥ, twice
+
+        dialog.restoreStandard();
+        QCOMPARE(dialog.aliases(), tally::AliasTable::standard());
+        const std::unique_ptr<QSettings> settings = tally::openSettings();
+        QVERIFY(tally::AliasTable::load(*settings).entries().contains(QStringLiteral("PE")));
+    }
+
+    void csvIsSavedWhereTheTeacherSays()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("時数.csv"));
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        QString suggested;
+        window.setSavePathAsker([&](QWidget*, const QString& s) {
+            suggested = s;
+            return path;
+        });
+        window.findChild<QPushButton*>(QStringLiteral("CsvButton"))->click();
+        QVERIFY(suggested.endsWith(QStringLiteral("時数-2026-小学校1年.csv")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), tally::toCsv(window.table()));
+        QVERIFY(m_messages.isEmpty());
+
+        QVERIFY(!window.exportCsv(dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.front().contains(QStringLiteral("保存できませんでした")));
+    }
+
+    void aFailedReadKeepsWhatWasShown()
+    {
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        const QString before = window.grid()->item(0, 13)->text();
+        m_store.setObserver([](const AccessEvent& e) {
+            if (e.op == AccessEvent::Op::Open)
+                throw store::StoreError(store::StoreError::Kind::Injected, QStringLiteral("読めません"));
+        });
+        QVERIFY(!window.load(QDate(2026, 12, 20)));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(window.grid()->item(0, 13)->text(), before);
+        QVERIFY(window.doneLine()->text().startsWith(QStringLiteral("〜12月13日")));
+    }
+
+    void closeHidesAndTells()
+    {
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        window.show();
+        QSignalSpy closed(&window, &tally::TallyWindow::closeRequested);
+        window.findChild<QPushButton*>(QStringLiteral("CloseButton"))->click();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!window.isVisible());
+    }
+
+private:
+    store::DiaryStore m_store = store::DiaryStore::inMemory();
+    QList<int> m_events;
+    QStringList m_messages;
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    look::installApplicationLook(app);
+    TallyWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tallywindow.moc"
