@@ -241,14 +241,18 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRe
     label->setAlignment(alignment | Qt::AlignTop);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setGeometry(geometry);
-    if (autoSize) {
-        const QSize hint = label->sizeHint();
-        QRect fitted(geometry.topLeft(), hint);
-        if (alignment & Qt::AlignRight)
-            fitted.moveRight(geometry.right());
-        label->setGeometry(fitted);
-    }
+    if (autoSize)
+        fitToText(label);
     return label;
+}
+
+void fitToText(QLabel* label)
+{
+    const QRect geometry = label->geometry();
+    QRect fitted(geometry.topLeft(), label->sizeHint());
+    if (label->alignment() & Qt::AlignRight)
+        fitted.moveRight(geometry.right());
+    label->setGeometry(fitted);
 }
 
 QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, const QFont* font,

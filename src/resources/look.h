@@ -79,6 +79,10 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRe
                   const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft,
                   bool autoSize = false);
 
+// Gives a label the size of its text, keeping its top-left corner (its right edge when it is
+// right-aligned).
+void fitToText(QLabel* label);
+
 // A multi-line text box (plain text, words wrapped, vertical scroll bar as needed).
 QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry,
                             const QFont* font = nullptr, const QColor* textColor = nullptr);
