@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
@@ -136,10 +137,23 @@ private:
 
 } // namespace
 
+double fontPixels(double points) { return points * kLayoutDpi / 72.0; }
+
+double desktopFontDpi()
+{
+    // What Qt converts points with: the primary screen's logical DPI (QT_FONT_DPI, Xft.dpi,
+    // divided by any scale factor), whole.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : kLayoutDpi;
+    return dpi > 0 ? dpi : kLayoutDpi;
+}
+
+double layoutPoints(double points) { return points * kLayoutDpi / desktopFontDpi(); }
+
 QFont gothic(double points, bool bold, bool italic)
 {
     QFont font(QString::fromUtf8(kGothic));
-    font.setPointSizeF(points);
+    font.setPointSizeF(layoutPoints(points));
     font.setBold(bold);
     font.setItalic(italic);
     return font;
@@ -148,7 +162,7 @@ QFont gothic(double points, bool bold, bool italic)
 QFont mincho(double points, bool bold, bool italic)
 {
     QFont font(QString::fromUtf8(kMincho));
-    font.setPointSizeF(points);
+    font.setPointSizeF(layoutPoints(points));
     font.setBold(bold);
     font.setItalic(italic);
     return font;
