@@ -12,13 +12,9 @@ namespace {
 
 bool askTheTeacher(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Corvelle"), text, QMessageBox::NoButton, parent);
-    QPushButton* stay = box.addButton(QStringLiteral("画面に戻る"), QMessageBox::RejectRole);
-    QPushButton* leave = box.addButton(QStringLiteral("保存せずに閉じる"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(stay);
-    box.setEscapeButton(stay);
-    box.exec();
-    return box.clickedButton() == leave;
+    const std::unique_ptr<QMessageBox> box = makeLeaveQuestionBox(parent, text);
+    box->exec();
+    return box->clickedButton() && box->clickedButton()->objectName() == QLatin1String("leave");
 }
 
 // The one question when a window whose store failed is to be closed: which window, what went
@@ -33,6 +29,18 @@ QString leaveQuestionText(const QString& windowName, const QString& fault)
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> makeLeaveQuestionBox(QWidget* parent, const QString& text)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Corvelle"), text, QMessageBox::NoButton, parent);
+    QPushButton* stay = box->addButton(QStringLiteral("画面に戻る"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("stay"));
+    QPushButton* leave = box->addButton(QStringLiteral("保存せずに閉じる"), QMessageBox::DestructiveRole);
+    leave->setObjectName(QStringLiteral("leave"));
+    box->setDefaultButton(stay);
+    box->setEscapeButton(stay);
+    return box;
+}
 
 Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent)
     : QObject(parent), m_diary(std::move(diary)), m_launcher(std::move(launcher)), m_leaveQuestion(askTheTeacher),

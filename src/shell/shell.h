@@ -22,7 +22,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace corvelle::shell {
@@ -33,6 +35,10 @@ using corvelle::WindowId;
 // box); the text names the window and the fault. Returns true to leave without saving, false to
 // go back to the window (the default).
 using LeaveQuestion = std::function<bool(QWidget* parent, const QString& text)>;
+
+// The standard leave question's box: 画面に戻る (the default, and Escape's answer) and
+// 保存せずに閉じる (object names "stay" and "leave").
+std::unique_ptr<QMessageBox> makeLeaveQuestionBox(QWidget* parent, const QString& text);
 
 class Shell : public QObject {
     Q_OBJECT

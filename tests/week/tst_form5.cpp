@@ -728,6 +728,36 @@ private slots:
         QCOMPARE(events(), loadCycle(8));
         QCOMPARE(m_form->text1(2)->toPlainText(), cellText(10, 2));
     }
+
+    // The window opens on its calendar, so that a key typed at once reaches it (and Space leaves
+    // nothing), then Tab walks the boxes in reading order: Sunday's schedule, then each day's
+    // column from Monday to Saturday, its schedule and its periods; the buttons last.
+    void focusStartsOnTheCalendarThenTheBoxesInReadingOrder()
+    {
+        loadShown(QDate(2002, 6, 12));
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        const auto onCalendar = [this] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == m_form->monthView1() || m_form->monthView1()->isAncestorOf(focus));
+        };
+        QVERIFY(onCalendar());
+        QStringList expected{"Text1_0"};
+        for (int day = 1; day < Form5::kDays; ++day) {
+            expected << QStringLiteral("Text1_%1").arg(day);
+            for (int period = 1; period <= 7; ++period)
+                expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
+        }
+        expected << "Command1" << "Command2";
+        QStringList visited;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(onCalendar());
+    }
 };
 
 int main(int argc, char** argv)
