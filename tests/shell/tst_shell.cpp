@@ -6,6 +6,7 @@
 #include "resources/look.h"
 #include "shell/shell.h"
 #include "store/diarybook.h"
+#include "support/input.h"
 #include "support/testyear.h"
 #include "week/form5.h"
 
@@ -145,13 +146,7 @@ struct Harness {
     bool launcherWorks = true;
 };
 
-void type(QPlainTextEdit* box, const QString& text)
-{
-    box->setFocus();
-    box->moveCursor(QTextCursor::End);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+void type(QPlainTextEdit* box, const QString& text) { test::typeAtEnd(box, text); }
 
 } // namespace
 
