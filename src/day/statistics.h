@@ -29,7 +29,7 @@ public:
     explicit DocumentLauncher(Start start) : m_start(std::move(start)) {}
     template <typename F>
         requires std::is_invocable_r_v<bool, F&, const QString&, const QStringList&>
-    DocumentLauncher(F start) // NOLINT: a plain start function is a launcher
+    DocumentLauncher(F start) // implicit: a plain start function is a launcher
         : m_start([start](const QString& program, const QStringList& arguments, const Finished&) mutable {
               return start(program, arguments);
           })

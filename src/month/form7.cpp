@@ -24,28 +24,12 @@ using diary::SchoolYear;
 
 // ---- Layout, in twips from the client area's top-left corner --------------------------------
 
-struct Place {
-    const char* name;
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
-// The window (its place on the screen and its client area), the single controls, and member 0
-// of each control array; the other members follow from the tables below.
-constexpr Place kWindow{"Form7", 795, 435, 13845, 10530};
-constexpr Place kSingles[] = {
-    {"Command1", 0, 0, 735, 375},
-    {"Command2", 720, 0, 735, 375},
-    {"Label3", 0, 360, 1305, 435},
-    {"MonthView1_0", 4680, 8280, 2325, 2160},
-    {"MonthView1_1", 8040, 8280, 2385, 2220},
-    {"MonthView1_2", 11280, 8280, 2325, 2160},
-};
-constexpr Place kHeader{"Label2", 1320, 0, 975, 375};
-constexpr Place kDayNumber{"Label1", 1200, 480, 1215, 255};
-constexpr Place kCellBox{"Text3", 840, 840, 1815, 1080};
+// The window: its place on the screen and its client area.
+const look::Place kWindow{"Form7", 795, 435, 13845, 10530};
+// Member 0 of each control array of the grid; the other members follow from the tables below.
+const look::Place kHeader{"Label2", 1320, 0, 975, 375};
+const look::Place kDayNumber{"Label1", 1200, 480, 1215, 255};
+const look::Place kCellBox{"Text3", 840, 840, 1815, 1080};
 // The weekday headers and day numbers are not evenly spaced; the boxes are.
 constexpr int kHeaderLefts[Form7::kWeekdays] = {1320, 3120, 4920, 6600, 8400, 10200, 11880};
 constexpr int kDayNumberLefts[Form7::kWeekdays] = {1200, 2955, 4725, 6480, 8235, 10005, 11760};
@@ -66,30 +50,33 @@ QRect holidayPlace(int column, int row)
     return QRect(left, kHolidayTop + kWeekRowStep * row, right - left, kHolidayHeight);
 }
 
-QRect holidayPlaceRect(int column, int row) { return holidayPlace(column, row); }
-
 // Every control's place.
 look::Layout windowLayout()
 {
-    look::Layout places;
-    for (const Place& p : kSingles)
-        places.push_back({QString::fromLatin1(p.name), p.left, p.top, p.width, p.height});
+    look::Layout places{
+        {"Command1", 0, 0, 735, 375},
+        {"Command2", 720, 0, 735, 375},
+        {"Label3", 0, 360, 1305, 435},
+        {"MonthView1_0", 4680, 8280, 2325, 2160},
+        {"MonthView1_1", 8040, 8280, 2385, 2220},
+        {"MonthView1_2", 11280, 8280, 2325, 2160},
+    };
     for (int c = 0; c < Form7::kWeekdays; ++c)
-        places.push_back({look::member(kHeader.name, c), kHeaderLefts[c], kHeader.top, kHeader.width, kHeader.height});
+        places.push_back({look::member("Label2", c), kHeaderLefts[c], kHeader.top, kHeader.width, kHeader.height});
     for (int k = 0; k < Form7::kCells; ++k) {
         const int row = k / Form7::kWeekdays;
         const int column = k % Form7::kWeekdays;
-        places.push_back({look::member(kDayNumber.name, k), kDayNumberLefts[column], kDayNumber.top + kWeekRowStep * row,
+        places.push_back({look::member("Label1", k), kDayNumberLefts[column], kDayNumber.top + kWeekRowStep * row,
                           kDayNumber.width, kDayNumber.height});
-        places.push_back({look::member(kCellBox.name, k), kCellBox.left + kCellColumnStep * column,
+        places.push_back({look::member("Text3", k), kCellBox.left + kCellColumnStep * column,
                           kCellBox.top + kWeekRowStep * row, kCellBox.width, kCellBox.height});
-        const QRect holiday = holidayPlaceRect(column, row);
+        const QRect holiday = holidayPlace(column, row);
         places.push_back({look::member("Holiday", k), holiday.left(), holiday.top(), holiday.width(), holiday.height()});
     }
     return places;
 }
 
-QString memberName(const char* array, int index) { return look::member(array, index); }
+QByteArray memberName(const char* array, int index) { return look::member(array, index).toLatin1(); }
 
 // ---- Look ---------------------------------------------------------------------------------
 
@@ -137,7 +124,7 @@ Form7::Form7(diary::Diary diary, QWidget* parent)
     : look::DiaryWindow(palette::kCream, look::twipsSize(kWindow.width, kWindow.height), true, parent),
       m_diary(std::move(diary))
 {
-    setObjectName(QString::fromLatin1(kWindow.name));
+    setObjectName(kWindow.name);
     setWindowTitle(QStringLiteral("月日程"));
     move(look::px(kWindow.left), look::px(kWindow.top));
     buildControls();
@@ -174,30 +161,30 @@ void Form7::buildControls()
 
     static const char* const kWeekdayNames[kWeekdays] = {"日", "月", "火", "水", "木", "金", "土"};
     for (int c = 0; c < kWeekdays; ++c) {
-        const QByteArray name = memberName(kHeader.name, c).toLatin1();
+        const QByteArray name = memberName("Label2", c);
         m_label2[static_cast<std::size_t>(c)] =
             look::makeLabel(this, name.constData(), QString::fromUtf8(kWeekdayNames[c]), unplaced,
                             look::gothic(kHeaderPoints, true), weekdayColour(c, palette::kOchre), Qt::AlignHCenter);
     }
     for (int k = 0; k < kCells; ++k) {
         const int column = k % kWeekdays;
-        const QByteArray labelName = memberName(kDayNumber.name, k).toLatin1();
+        const QByteArray labelName = memberName("Label1", k);
         m_label1[static_cast<std::size_t>(k)] =
             look::makeLabel(this, labelName.constData(), QString(), unplaced, look::gothic(kDayNumberPoints, true, true),
                             weekdayColour(column, palette::kDarkGreen), Qt::AlignHCenter);
-        const QByteArray holidayName = memberName("Holiday", k).toLatin1();
+        const QByteArray holidayName = memberName("Holiday", k);
         QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(), unplaced,
                                           look::gothic(kHolidayPoints), kSundayColour);
         holiday->setAlignment(Qt::AlignLeft | Qt::AlignBottom); // beside the number's foot
         holiday->setWordWrap(true);
         m_holiday[static_cast<std::size_t>(k)] = holiday;
-        const QByteArray boxName = memberName(kCellBox.name, k).toLatin1();
+        const QByteArray boxName = memberName("Text3", k);
         QPlainTextEdit* box = look::makeTextBox(this, boxName.constData(), unplaced);
         box->hide();
         m_text3[static_cast<std::size_t>(k)] = box;
     }
     for (int i = 0; i < kCalendars; ++i) {
-        const QByteArray name = memberName("MonthView1", i).toLatin1();
+        const QByteArray name = memberName("MonthView1", i);
         const auto [earliest, latest] = calendarLimits(i);
         QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), unplaced, earliest, latest);
         look::setCalendarDate(calendar, earliest);
