@@ -1,5 +1,7 @@
 // Renders the splash and the three windows to PNG for the README, over a diary with a few
-// days filled in. Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER
+// days filled in. Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER [NAME_SUFFIX]
+// The suffix goes before ".png": run at a desktop font DPI of 144 with
+// QT_FONT_DPI=144 QT_ENABLE_HIGHDPI_SCALING=0 ... screenshots doc -144.
 #include "day/form1.h"
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
@@ -60,12 +62,14 @@ bool save(QWidget& window, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: screenshots OUTPUT_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: screenshots OUTPUT_FOLDER [NAME_SUFFIX]\n");
         return 2;
     }
     look::installApplicationLook(app);
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QString suffix = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const auto png = [&](const char* name) { return folder.filePath(QString::fromLatin1(name) + suffix + QStringLiteral(".png")); };
     QTemporaryDir dir;
     const diary::Diary diary(store::DiaryStore(dir.path()), diary::SchoolYear::containing(kShown));
     diary::createDiaryIfMissing(diary.store(), diary.year());
@@ -75,10 +79,10 @@ int main(int argc, char** argv)
     day::Form1 day(diary);
     week::Form5 week(diary);
     month::Form7 month(diary);
-    const bool ok = save(splash, out.filePath("splash.png")) && day.load(kShown) && save(day, out.filePath("day.png"))
-                    && week.load(kShown) && save(week, out.filePath("week.png")) && month.load(kShown)
-                    && save(month, out.filePath("month.png")) && week.load(kHolidayWeek)
-                    && save(week, out.filePath("week-holiday.png")) && month.load(kHolidayWeek)
-                    && save(month, out.filePath("month-holiday.png"));
+    const bool ok = save(splash, png("splash")) && day.load(kShown) && save(day, png("day"))
+                    && week.load(kShown) && save(week, png("week")) && month.load(kShown)
+                    && save(month, png("month")) && week.load(kHolidayWeek)
+                    && save(week, png("week-holiday")) && month.load(kHolidayWeek)
+                    && save(month, png("month-holiday"));
     return ok ? 0 : 1;
 }

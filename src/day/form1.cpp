@@ -1,5 +1,7 @@
 #include "day/form1.h"
 
+#include "resources/layout.h"
+#include "resources/palette.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -16,76 +18,49 @@ namespace corvelle::day {
 
 namespace {
 
-using look::twipsRect;
-namespace column = diary::column;
-
-// The window's layout in twips, from the top-left corner of the client area. A row with a
-// count places the control array Name_0 .. Name_{count-1}, each `step` lower than the one before.
-struct Placement {
-    std::string_view name;
-    int left, top, width, height;
-    int count = 0;
-    int step = 0;
-};
-
-constexpr Placement kLayout[] = {
-    {"Command1", 240, 0, 1215, 375},
-    {"Command2", 1440, 0, 1215, 375},
-    {"Command3", 2640, 0, 1215, 375},
-    {"Command5", 8280, 0, 1215, 375},
-    // The school year in use, and the way to another: beside 終了, where the top row has room.
-    {"YearButton", 7080, 0, 1215, 375},
-    {"MonthView1", 240, 720, 2325, 2160},
-    {"Label7", 480, 3000, 855, 375},
-    {"Label1", 600, 3360, 1695, 375},
-    {"Text1", 360, 3720, 2175, 1935},
-    {"Label2_0", 720, 6480, 1455, 375},
-    {"Text2", 360, 6840, 2175, 1695},
-    {"Shape1", 3480, 480, 1455, 495},
-    {"Label4", 3720, 600, 1215, 375},
-    {"Shape2", 5760, 480, 1935, 495},
-    {"Label5", 6120, 600, 1335, 375},
-    {"Text3", 3240, 1080, 1815, 1095, 7, 1080},
-    {"Text4", 5040, 1080, 3735, 1095, 7, 1080},
-    // Period numbers, one beside each period's row; the "3" belongs to the Label2 array.
-    {"Label3_0", 2760, 1320, 375, 615},
-    {"Label3_1", 2760, 2400, 375, 615},
-    {"Label2_1", 2760, 3480, 375, 495},
-    {"Label3_2", 2760, 4560, 375, 615},
-    {"Label3_3", 2760, 5640, 375, 615},
-    {"Label3_4", 2760, 6720, 375, 615},
-    {"Label3_5", 2760, 7800, 375, 615},
-    {"Label6", 120, 8880, 735, 615},
-    {"Text5", 960, 8760, 7815, 855},
-};
+// The window's layout in twips, from the top-left corner of the client area.
+look::Layout windowLayout()
+{
+    look::Layout places{
+        {"Command1", 240, 0, 1215, 375},
+        {"Command2", 1440, 0, 1215, 375},
+        {"Command3", 2640, 0, 1215, 375},
+        {"Command5", 8280, 0, 1215, 375},
+        // The school year in use, and the way to another: beside 終了, where the top row has room.
+        {"YearButton", 7080, 0, 1215, 375},
+        {"MonthView1", 240, 720, 2325, 2160},
+        {"Label7", 480, 3000, 855, 375},
+        {"Label1", 600, 3360, 1695, 375},
+        {"Text1", 360, 3720, 2175, 1935},
+        {"Label2_0", 720, 6480, 1455, 375},
+        {"Text2", 360, 6840, 2175, 1695},
+        {"Shape1", 3480, 480, 1455, 495},
+        {"Label4", 3720, 600, 1215, 375},
+        {"Shape2", 5760, 480, 1935, 495},
+        {"Label5", 6120, 600, 1335, 375},
+        // Period numbers, one beside each period's row; the "3" belongs to the Label2 array.
+        {"Label3_0", 2760, 1320, 375, 615},
+        {"Label3_1", 2760, 2400, 375, 615},
+        {"Label2_1", 2760, 3480, 375, 495},
+        {"Label3_2", 2760, 4560, 375, 615},
+        {"Label3_3", 2760, 5640, 375, 615},
+        {"Label3_4", 2760, 6720, 375, 615},
+        {"Label3_5", 2760, 7800, 375, 615},
+        {"Label6", 120, 8880, 735, 615},
+        {"Text5", 960, 8760, 7815, 855},
+    };
+    look::addArray(places, "Text3", Form1::kPeriods, {{}, 3240, 1080, 1815, 1095}, 0, 1080);
+    look::addArray(places, "Text4", Form1::kPeriods, {{}, 5040, 1080, 3735, 1095}, 0, 1080);
+    return places;
+}
 
 constexpr int kClientWidth = 9570;
 constexpr int kClientHeight = 9705;
 constexpr int kScreenLeft = 2100;
 constexpr int kScreenTop = 690;
 
-QRect place(std::string_view name, int index = -1)
-{
-    for (const Placement& p : kLayout) {
-        if (p.name != name)
-            continue;
-        Q_ASSERT((index < 0) == (p.count == 0) && index < p.count);
-        const int top = p.top + (index < 0 ? 0 : index * p.step);
-        return twipsRect(p.left, top, p.width, p.height);
-    }
-    Q_ASSERT_X(false, "Form1 layout", "control missing from the layout table");
-    return {};
-}
-
-// Object name of a member of a control array: "Text3_0".
-QByteArray arrayName(const char* base, int index)
-{
-    return QByteArray(base) + '_' + QByteArray::number(index);
-}
-
-const QColor kWindowColour(0xF5, 0xE8, 0xC7);
-const QColor kPink(0xFF, 0xC0, 0xC0);
-const QColor kNavy(0x00, 0x00, 0x80);
+using palette::kPink;
+using palette::kNavy;
 
 // A filled rectangle painted behind a heading.
 class Shape : public QWidget {
@@ -123,7 +98,7 @@ private:
 } // namespace
 
 Form1::Form1(diary::Diary diary, QWidget* parent)
-    : look::PictureWindow(kWindowColour, look::twipsSize(kClientWidth, kClientHeight), false, parent),
+    : look::DiaryWindow(palette::kCream, look::twipsSize(kClientWidth, kClientHeight), false, parent),
       m_diary(std::move(diary))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -134,6 +109,7 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
     move(look::px(kScreenLeft), look::px(kScreenTop));
 
     buildControls();
+    look::placeControls(this, windowLayout());
     arrangeTabOrder();
     // The calendar is first in the tab order and takes the focus when the window opens.
     m_monthView1->setFocus();
@@ -141,6 +117,8 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
     connect(m_monthView1, &QCalendarWidget::selectionChanged, this, [this] { data_change(); });
     connect(m_command1, &QPushButton::clicked, this, &Form1::weekRequested);
     connect(m_command2, &QPushButton::clicked, this, &Form1::monthRequested);
+    connect(this, &Form1::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
+    connect(this, &Form1::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
     connect(m_command3, &QPushButton::clicked, this, &Form1::statisticsRequested);
     connect(m_command5, &QPushButton::clicked, this, &Form1::exitRequested);
     connect(m_yearButton, &QPushButton::clicked, this, &Form1::yearRequested);
@@ -148,40 +126,39 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
 
 void Form1::buildControls()
 {
-    m_command1 = look::makeButton(this, "Command1", QStringLiteral("週日程"), place("Command1"), QColor(0x50, 0xFC, 0xD1));
-    m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), place("Command2"), QColor(0x9C, 0xD8, 0xFC));
-    m_command3 = look::makeButton(this, "Command3", QStringLiteral("統計"), place("Command3"), QColor(0xC4, 0xE8, 0xFD));
-    m_command5 = look::makeButton(this, "Command5", QStringLiteral("終了"), place("Command5"), QColor(0xFD, 0xE6, 0xC1));
-    m_yearButton = look::makeButton(this, "YearButton", m_diary.year().caption(), place("YearButton"), QColor(0xFD, 0xE6, 0xC1));
+    m_command1 = look::makeButton(this, "Command1", QStringLiteral("週日程"), {}, palette::kMint);
+    m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, palette::kSky);
+    m_command3 = look::makeButton(this, "Command3", QStringLiteral("統計"), {}, palette::kPaleBlue);
+    m_command5 = look::makeButton(this, "Command5", QStringLiteral("終了"), {}, palette::kPeach);
+    m_yearButton = look::makeButton(this, "YearButton", m_diary.year().caption(), {}, palette::kPeach);
     m_yearButton->setToolTip(QStringLiteral("ほかの年度の日記に切り替えます"));
 
     const diary::SchoolYear& year = m_diary.year();
-    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", place("MonthView1"), year.first(), year.last());
+    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
 
     // Label7 is the record of the shown day, never seen.
     m_label7 = new QLabel(QStringLiteral("Label7"), this);
     m_label7->setObjectName(QStringLiteral("Label7"));
-    m_label7->setGeometry(place("Label7"));
     m_label7->hide();
 
     const QFont heading = look::gothic(14.25, true);
-    look::makeLabel(this, "Label1", QStringLiteral("今日の予定"), place("Label1"), heading, kPink);
-    m_text1 = look::makeTextBox(this, "Text1", place("Text1"));
+    look::makeLabel(this, "Label1", QStringLiteral("今日の予定"), {}, heading, kPink);
+    m_text1 = look::makeTextBox(this, "Text1", {});
 
-    look::makeLabel(this, "Label2_0", QStringLiteral("出欠記録"), place("Label2_0"), heading, kPink);
-    m_text2 = look::makeTextBox(this, "Text2", place("Text2"));
+    look::makeLabel(this, "Label2_0", QStringLiteral("出欠記録"), {}, heading, kPink);
+    m_text2 = look::makeTextBox(this, "Text2", {});
     m_text2->setFrameShape(QFrame::NoFrame);
 
-    new Shape(this, "Shape1", place("Shape1"), kPink, true, false);
-    look::makeLabel(this, "Label4", QStringLiteral("時間割"), place("Label4"), heading, kNavy);
-    new Shape(this, "Shape2", place("Shape2"), kPink, false, true);
-    look::makeLabel(this, "Label5", QStringLiteral("授業内容"), place("Label5"), heading, kNavy);
+    new Shape(this, "Shape1", {}, kPink, true, false);
+    look::makeLabel(this, "Label4", QStringLiteral("時間割"), {}, heading, kNavy);
+    new Shape(this, "Shape2", {}, kPink, false, true);
+    look::makeLabel(this, "Label5", QStringLiteral("授業内容"), {}, heading, kNavy);
 
     const QFont subjectFont = look::gothic(12);
     for (int i = 0; i < kPeriods; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        m_text3[at] = look::makeTextBox(this, arrayName("Text3", i).constData(), place("Text3", i), &subjectFont, &kNavy);
-        m_text4[at] = look::makeTextBox(this, arrayName("Text4", i).constData(), place("Text4", i));
+        m_text3[at] = look::makeTextBox(this, look::member("Text3", i).toLatin1().constData(), {}, &subjectFont, &kNavy);
+        m_text4[at] = look::makeTextBox(this, look::member("Text4", i).toLatin1().constData(), {});
     }
 
     struct PeriodNumber {
@@ -194,11 +171,11 @@ void Form1::buildControls()
     };
     const QFont numberFont = look::gothic(24, true, true);
     for (const auto& number : kPeriodNumbers)
-        look::makeLabel(this, number.name, QString::fromLatin1(number.caption), place(number.name), numberFont, kPink);
+        look::makeLabel(this, number.name, QString::fromLatin1(number.caption), {}, numberFont, kPink);
 
-    QLabel* label6 = look::makeLabel(this, "Label6", QStringLiteral("感想・記録"), place("Label6"), look::gothic(14.25), kPink);
+    QLabel* label6 = look::makeLabel(this, "Label6", QStringLiteral("感想・記録"), {}, look::gothic(14.25), kPink);
     label6->setWordWrap(true);
-    m_text5 = look::makeTextBox(this, "Text5", place("Text5"));
+    m_text5 = look::makeTextBox(this, "Text5", {});
     m_text5->setFrameShape(QFrame::NoFrame);
 }
 
@@ -242,11 +219,6 @@ bool Form1::changeDiary(diary::Diary diary, QDate date)
     setWindowTitle(QStringLiteral("Corvelle"));
     look::setCalendarDate(m_monthView1, date);
     return start_data(diary::day_index_of(m_monthView1->selectedDate(), year));
-}
-
-bool Form1::attempt(diary::Action action, const std::function<void()>& operation)
-{
-    return diary::attempt(action, operation, [this](const QString& text) { look::reportProblem(this, text); });
 }
 
 QDate Form1::dateOf(std::int16_t index) const { return diary::date_of_index(index, m_diary.year()); }
@@ -311,13 +283,6 @@ bool Form1::reloadShownDay()
     if (!shown)
         return start_data(diary::day_index_of(m_monthView1->selectedDate(), m_diary.year()));
     return start_data(*shown);
-}
-
-void Form1::closeEvent(QCloseEvent* event)
-{
-    // The shell decides what closing means (storing other windows, ending the program).
-    event->ignore();
-    emit closeRequested();
 }
 
 Form1::DayTexts Form1::shownTexts() const

@@ -9,7 +9,7 @@
 
 #include "diary/diary.h"
 #include "diary/failure.h"
-#include "resources/look.h"
+#include "resources/diarywindow.h"
 
 #include <QDate>
 #include <QString>
@@ -27,7 +27,7 @@ class QPushButton;
 
 namespace corvelle::day {
 
-class Form1 : public look::PictureWindow {
+class Form1 : public look::DiaryWindow {
     Q_OBJECT
 public:
     static constexpr int kPeriods = diary::column::kPeriods;
@@ -42,7 +42,7 @@ public:
     // The window's load: puts the calendar on `today` (kept within the school year by the
     // calendar's limits) and loads that day. False when the row could not be read; the teacher
     // has been told and the boxes are untouched.
-    bool load(QDate today);
+    bool load(QDate today) override;
 
     // Loads day `Hizuke` of the school year into the boxes and records it in Label7. Nothing
     // changes unless the whole row was read.
@@ -61,7 +61,11 @@ public:
     bool reloadShownDay();
 
     // The calendar's selected date.
-    QDate date() const;
+    QDate date() const override;
+
+    bool storeShown() override { return storeShownDay(); }
+    bool reloadShown() override { return reloadShownDay(); }
+    QString windowName() const override { return QStringLiteral("日記の画面"); }
 
     // For tests and the shell.
     QCalendarWidget* monthView1() const { return m_monthView1; }
@@ -83,11 +87,6 @@ signals:
     void statisticsRequested();
     void exitRequested();
     void yearRequested();
-    // The close box was used; the window stays until the shell unloads it.
-    void closeRequested();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     using DayTexts = diary::DayEntry;
@@ -103,7 +102,6 @@ private:
     // Puts the calendar on a day without it counting as the teacher's pick.
     void showOnCalendar(std::int16_t index);
     QDate dateOf(std::int16_t index) const;
-    bool attempt(diary::Action action, const std::function<void()>& operation);
 
     diary::Diary m_diary;
     // The texts the boxes held when the shown day was loaded or last stored: a box still

@@ -4,6 +4,16 @@
 
 namespace corvelle::diary {
 
+namespace {
+
+bool saysNothingWritten(store::StoreError::Kind kind)
+{
+    using Kind = store::StoreError::Kind;
+    return kind == Kind::NotWorkbook || kind == Kind::NoSheet || kind == Kind::NotAFile || kind == Kind::TextTooLong;
+}
+
+} // namespace
+
 QString failureText(Action action, const store::StoreError& error)
 {
     QString headline;
@@ -11,7 +21,10 @@ QString failureText(Action action, const store::StoreError& error)
     switch (action) {
     case Action::Open:
         headline = QStringLiteral("今日の日記を読み込めませんでした。");
-        advice = QStringLiteral("data.xls には何も書き込んでいません。原因を取り除いてから、Corvelle をもう一度起動してください。Corvelle を終了します。");
+        // The messages of a damaged or odd file say themselves that nothing was written to it.
+        if (!saysNothingWritten(error.kind()))
+            advice = QStringLiteral("data.xls には何も書き込んでいません。");
+        advice += QStringLiteral("原因を取り除いてから、Corvelle をもう一度起動してください。Corvelle を終了します。");
         break;
     case Action::Load:
         headline = QStringLiteral("日記のデータを読み込めませんでした。");

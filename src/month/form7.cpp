@@ -1,6 +1,9 @@
 #include "month/form7.h"
 
 #include "holidays/holidays.h"
+#include "resources/layout.h"
+#include "resources/leaveguard.h"
+#include "resources/palette.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -21,28 +24,12 @@ using diary::SchoolYear;
 
 // ---- Layout, in twips from the client area's top-left corner --------------------------------
 
-struct Place {
-    const char* name;
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
-// The window (its place on the screen and its client area), the single controls, and member 0
-// of each control array; the other members follow from the tables below.
-constexpr Place kWindow{"Form7", 795, 435, 13845, 10530};
-constexpr Place kSingles[] = {
-    {"Command1", 0, 0, 735, 375},
-    {"Command2", 720, 0, 735, 375},
-    {"Label3", 0, 360, 1305, 435},
-    {"MonthView1_0", 4680, 8280, 2325, 2160},
-    {"MonthView1_1", 8040, 8280, 2385, 2220},
-    {"MonthView1_2", 11280, 8280, 2325, 2160},
-};
-constexpr Place kHeader{"Label2", 1320, 0, 975, 375};
-constexpr Place kDayNumber{"Label1", 1200, 480, 1215, 255};
-constexpr Place kCellBox{"Text3", 840, 840, 1815, 1080};
+// The window: its place on the screen and its client area.
+const look::Place kWindow{"Form7", 795, 435, 13845, 10530};
+// Member 0 of each control array of the grid; the other members follow from the tables below.
+const look::Place kHeader{"Label2", 1320, 0, 975, 375};
+const look::Place kDayNumber{"Label1", 1200, 480, 1215, 255};
+const look::Place kCellBox{"Text3", 840, 840, 1815, 1080};
 // The weekday headers and day numbers are not evenly spaced; the boxes are.
 constexpr int kHeaderLefts[Form7::kWeekdays] = {1320, 3120, 4920, 6600, 8400, 10200, 11880};
 constexpr int kDayNumberLefts[Form7::kWeekdays] = {1200, 2955, 4725, 6480, 8235, 10005, 11760};
@@ -63,52 +50,38 @@ QRect holidayPlace(int column, int row)
     return QRect(left, kHolidayTop + kWeekRowStep * row, right - left, kHolidayHeight);
 }
 
-struct NamedRect {
-    QString name;
-    QRect twips;
-};
-
-QString memberName(const char* array, int index)
+// Every control's place.
+look::Layout windowLayout()
 {
-    return QString::fromLatin1(array) + QLatin1Char('_') + QString::number(index);
-}
-
-// Every control's place, by object name.
-std::vector<NamedRect> layoutPlaces()
-{
-    std::vector<NamedRect> places;
-    for (const Place& p : kSingles)
-        places.push_back({QString::fromLatin1(p.name), QRect(p.left, p.top, p.width, p.height)});
+    look::Layout places{
+        {"Command1", 0, 0, 735, 375},
+        {"Command2", 720, 0, 735, 375},
+        {"Label3", 0, 360, 1305, 435},
+        {"MonthView1_0", 4680, 8280, 2325, 2160},
+        {"MonthView1_1", 8040, 8280, 2385, 2220},
+        {"MonthView1_2", 11280, 8280, 2325, 2160},
+    };
     for (int c = 0; c < Form7::kWeekdays; ++c)
-        places.push_back({memberName(kHeader.name, c), QRect(kHeaderLefts[c], kHeader.top, kHeader.width, kHeader.height)});
+        places.push_back({look::member("Label2", c), kHeaderLefts[c], kHeader.top, kHeader.width, kHeader.height});
     for (int k = 0; k < Form7::kCells; ++k) {
         const int row = k / Form7::kWeekdays;
         const int column = k % Form7::kWeekdays;
-        places.push_back({memberName(kDayNumber.name, k),
-                          QRect(kDayNumberLefts[column], kDayNumber.top + kWeekRowStep * row, kDayNumber.width,
-                                kDayNumber.height)});
-        places.push_back({memberName(kCellBox.name, k),
-                          QRect(kCellBox.left + kCellColumnStep * column, kCellBox.top + kWeekRowStep * row,
-                                kCellBox.width, kCellBox.height)});
-        places.push_back({memberName("Holiday", k), holidayPlace(column, row)});
+        places.push_back({look::member("Label1", k), kDayNumberLefts[column], kDayNumber.top + kWeekRowStep * row,
+                          kDayNumber.width, kDayNumber.height});
+        places.push_back({look::member("Text3", k), kCellBox.left + kCellColumnStep * column,
+                          kCellBox.top + kWeekRowStep * row, kCellBox.width, kCellBox.height});
+        const QRect holiday = holidayPlace(column, row);
+        places.push_back({look::member("Holiday", k), holiday.left(), holiday.top(), holiday.width(), holiday.height()});
     }
     return places;
 }
 
-QRect toPixels(const QRect& twips)
-{
-    return look::twipsRect(twips.left(), twips.top(), twips.width(), twips.height());
-}
+QByteArray memberName(const char* array, int index) { return look::member(array, index).toLatin1(); }
 
 // ---- Look ---------------------------------------------------------------------------------
 
-const QColor kWindowColour(0xF5, 0xE8, 0xC7);
-const QColor kDayButtonFace(0x9C, 0xD8, 0xFC);
-const QColor kWeekButtonFace(0x50, 0xFC, 0xD1);
-const QColor kSundayColour(0xFF, 0x00, 0x00);
-const QColor kSaturdayColour(0x00, 0x80, 0x80);
-const QColor kHeaderColour(0xA9, 0x72, 0x0C);
-const QColor kDayNumberColour(0x00, 0x40, 0x00);
+const QColor& kSundayColour = palette::kRed;
+const QColor& kSaturdayColour = palette::kTeal;
 constexpr double kCaptionPoints = 21.75;
 constexpr double kHeaderPoints = 15.75;
 constexpr double kDayNumberPoints = 14.25;
@@ -148,66 +121,70 @@ struct MonthGrid {
 } // namespace
 
 Form7::Form7(diary::Diary diary, QWidget* parent)
-    : look::PictureWindow(kWindowColour, look::twipsSize(kWindow.width, kWindow.height), true, parent),
+    : look::DiaryWindow(palette::kCream, look::twipsSize(kWindow.width, kWindow.height), true, parent),
       m_diary(std::move(diary))
 {
-    setObjectName(QString::fromLatin1(kWindow.name));
+    setObjectName(kWindow.name);
     setWindowTitle(QStringLiteral("月日程"));
     move(look::px(kWindow.left), look::px(kWindow.top));
     buildControls();
 
-    for (const NamedRect& place : layoutPlaces()) {
-        if (auto* control = findChild<QWidget*>(place.name, Qt::FindDirectChildrenOnly))
-            control->setGeometry(toPixels(place.twips));
-    }
+    look::placeControls(this, windowLayout());
 
     connect(m_command1, &QPushButton::clicked, this, &Form7::dayRequested);
     connect(m_command2, &QPushButton::clicked, this, &Form7::weekRequested);
+    connect(this, &Form7::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
+    connect(this, &Form7::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
     for (int i : {int(kBefore), int(kAfter)}) {
         QCalendarWidget* calendar = monthView1(i);
-        look::watchCalendarPresses(calendar, [this, i] { onSidePress(i); });
+        // The month is stored before the calendar moves away from it, whatever moves it.
+        m_leaveGuards[static_cast<std::size_t>(i)] =
+            new look::LeaveGuard(calendar, [this](look::LeaveGuard::Trigger) { return save_Calender(); });
         connect(calendar, &QCalendarWidget::selectionChanged, this, [this, i] { onSideSelection(i); });
-        // A key that reaches the calendar may change its date with no press before it.
-        calendar->installEventFilter(this);
-        for (QWidget* part : calendar->findChildren<QWidget*>())
-            part->installEventFilter(this);
     }
+    // Typing after a press stored the month means the month is no longer stored as shown.
+    for (QPlainTextEdit* box : m_text3)
+        connect(box, &QPlainTextEdit::textChanged, this, [this] {
+            for (look::LeaveGuard* guard : m_leaveGuards)
+                if (guard)
+                    guard->textsChanged();
+        });
     connect(monthView1(kShown), &QCalendarWidget::selectionChanged, this, &Form7::onShownSelection);
 }
 
 void Form7::buildControls()
 {
     const QRect unplaced;
-    m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), unplaced, kDayButtonFace);
-    m_command2 = look::makeButton(this, "Command2", QStringLiteral("週日程"), unplaced, kWeekButtonFace);
+    m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), unplaced, palette::kSky);
+    m_command2 = look::makeButton(this, "Command2", QStringLiteral("週日程"), unplaced, palette::kMint);
     m_label3 = look::makeLabel(this, "Label3", QString(), unplaced, look::gothic(kCaptionPoints, true), Qt::black);
 
     static const char* const kWeekdayNames[kWeekdays] = {"日", "月", "火", "水", "木", "金", "土"};
     for (int c = 0; c < kWeekdays; ++c) {
-        const QByteArray name = memberName(kHeader.name, c).toLatin1();
+        const QByteArray name = memberName("Label2", c);
         m_label2[static_cast<std::size_t>(c)] =
             look::makeLabel(this, name.constData(), QString::fromUtf8(kWeekdayNames[c]), unplaced,
-                            look::gothic(kHeaderPoints, true), weekdayColour(c, kHeaderColour), Qt::AlignHCenter);
+                            look::gothic(kHeaderPoints, true), weekdayColour(c, palette::kOchre), Qt::AlignHCenter);
     }
     for (int k = 0; k < kCells; ++k) {
         const int column = k % kWeekdays;
-        const QByteArray labelName = memberName(kDayNumber.name, k).toLatin1();
+        const QByteArray labelName = memberName("Label1", k);
         m_label1[static_cast<std::size_t>(k)] =
             look::makeLabel(this, labelName.constData(), QString(), unplaced, look::gothic(kDayNumberPoints, true, true),
-                            weekdayColour(column, kDayNumberColour), Qt::AlignHCenter);
-        const QByteArray holidayName = memberName("Holiday", k).toLatin1();
+                            weekdayColour(column, palette::kDarkGreen), Qt::AlignHCenter);
+        const QByteArray holidayName = memberName("Holiday", k);
         QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(), unplaced,
                                           look::gothic(kHolidayPoints), kSundayColour);
         holiday->setAlignment(Qt::AlignLeft | Qt::AlignBottom); // beside the number's foot
         holiday->setWordWrap(true);
         m_holiday[static_cast<std::size_t>(k)] = holiday;
-        const QByteArray boxName = memberName(kCellBox.name, k).toLatin1();
+        const QByteArray boxName = memberName("Text3", k);
         QPlainTextEdit* box = look::makeTextBox(this, boxName.constData(), unplaced);
         box->hide();
         m_text3[static_cast<std::size_t>(k)] = box;
     }
     for (int i = 0; i < kCalendars; ++i) {
-        const QByteArray name = memberName("MonthView1", i).toLatin1();
+        const QByteArray name = memberName("MonthView1", i);
         const auto [earliest, latest] = calendarLimits(i);
         QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), unplaced, earliest, latest);
         look::setCalendarDate(calendar, earliest);
@@ -260,11 +237,6 @@ std::pair<QDate, QDate> Form7::calendarLimits(int index) const
     default:
         return {year.first(), year.last()};
     }
-}
-
-bool Form7::attempt(diary::Action action, const std::function<void()>& operation)
-{
-    return diary::attempt(action, operation, [this](const QString& text) { look::reportProblem(this, text); });
 }
 
 bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
@@ -351,44 +323,10 @@ bool Form7::reloadMonth()
 
 QDate Form7::date() const { return monthView1(kShown)->selectedDate(); }
 
-void Form7::closeEvent(QCloseEvent* event)
-{
-    // The shell decides whether the window goes (it stores first); it never closes itself.
-    event->ignore();
-    emit closeRequested();
-}
-
-bool Form7::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        for (int i : {int(kBefore), int(kAfter)}) {
-            QCalendarWidget* calendar = monthView1(i);
-            if (watched == calendar || calendar->isAncestorOf(qobject_cast<QWidget*>(watched)))
-                m_pressStore[static_cast<std::size_t>(i)] = PressStore::None;
-        }
-    }
-    return look::PictureWindow::eventFilter(watched, event);
-}
-
-void Form7::onSidePress(int index)
-{
-    // The month is stored before the calendar acts on the press; the selection change that the
-    // click may bring then needs no store of its own.
-    m_pressStore[static_cast<std::size_t>(index)] = save_Calender() ? PressStore::Stored : PressStore::Failed;
-}
-
 void Form7::onSideSelection(int index)
 {
     const auto i = static_cast<std::size_t>(index);
-    const PressStore pressed = m_pressStore[i];
-    m_pressStore[i] = PressStore::None;
-
-    if (pressed == PressStore::Failed) {
-        putSideDateBack(index);
-        return;
-    }
-    // Not begun by a press (a key, say): nothing has stored the month that is about to be left.
-    if (pressed == PressStore::None && !save_Calender()) {
+    if (!m_leaveGuards[i]->leaveShown()) {
         putSideDateBack(index);
         return;
     }

@@ -6,7 +6,7 @@
 
 #include "diary/diary.h"
 #include "diary/failure.h"
-#include "resources/look.h"
+#include "resources/diarywindow.h"
 
 #include <QDate>
 
@@ -21,9 +21,13 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace corvelle::look {
+class LeaveGuard;
+}
+
 namespace corvelle::month {
 
-class Form7 : public look::PictureWindow {
+class Form7 : public look::DiaryWindow {
     Q_OBJECT
 public:
     static constexpr int kCells = 37;   // five full weeks and Sunday and Monday of a sixth
@@ -36,7 +40,7 @@ public:
     // The window's load: shows the month of the day window's date and sets the calendars to
     // that day. False when the month could not be read (the teacher was told; the calendars are
     // set all the same, so that reloadMonth() can try again).
-    bool load(QDate dayWindowDate);
+    bool load(QDate dayWindowDate) override;
 
     // Lays out the grid for month m of year Y and reads each day's schedule into it. The
     // workbook is read completely before any cell changes: on failure the grid stays exactly as
@@ -58,7 +62,11 @@ public:
     bool reloadMonth();
 
     // The middle calendar's date.
-    QDate date() const;
+    QDate date() const override;
+
+    bool storeShown() override { return save_Calender(); }
+    bool reloadShown() override { return reloadMonth(); }
+    QString windowName() const override { return QStringLiteral("月日程の画面"); }
 
     QPushButton* command1() const { return m_command1; }
     QPushButton* command2() const { return m_command2; }
@@ -73,26 +81,17 @@ public:
 signals:
     void dayRequested();
     void weekRequested();
-    void closeRequested();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum Calendar { kBefore = 0, kShown = 1, kAfter = 2 };
-    // What the mouse press that began a click on a side calendar did about the shown month.
-    enum class PressStore { None, Stored, Failed };
 
     void buildControls();
     // Names the holidays of the month beginning on `first` beside their day numbers.
     void showHolidays(QDate first);
-    void onSidePress(int index);
     void onSideSelection(int index);
     void onShownSelection();
     void rememberSideDates();
     void putSideDateBack(int index);
-    bool attempt(diary::Action action, const std::function<void()>& operation);
     // The dates each calendar accepts: the left one begins and ends a month early (it shows the
     // month before the grid's), the right one ends a month late.
     std::pair<QDate, QDate> calendarLimits(int index) const;
@@ -106,7 +105,9 @@ private:
     std::optional<diary::MonthEntry> m_loaded;
     // The first day of the month the grid shows; empty until a month has been loaded.
     std::optional<QDate> m_shownMonth;
-    std::array<PressStore, kCalendars> m_pressStore{};
+    // Store the shown month before a side calendar moves away from it (none for the middle one,
+    // which only shows the month).
+    std::array<look::LeaveGuard*, kCalendars> m_leaveGuards{};
     // The side calendars' settled dates, to put one back when a move fails.
     std::array<QDate, kCalendars> m_sideDates{};
 

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
@@ -136,10 +137,23 @@ private:
 
 } // namespace
 
+double fontPixels(double points) { return points * kLayoutDpi / 72.0; }
+
+double desktopFontDpi()
+{
+    // What Qt converts points with: the primary screen's logical DPI (QT_FONT_DPI, Xft.dpi,
+    // divided by any scale factor), whole.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : kLayoutDpi;
+    return dpi > 0 ? dpi : kLayoutDpi;
+}
+
+double layoutPoints(double points) { return points * kLayoutDpi / desktopFontDpi(); }
+
 QFont gothic(double points, bool bold, bool italic)
 {
     QFont font(QString::fromUtf8(kGothic));
-    font.setPointSizeF(points);
+    font.setPointSizeF(layoutPoints(points));
     font.setBold(bold);
     font.setItalic(italic);
     return font;
@@ -148,7 +162,7 @@ QFont gothic(double points, bool bold, bool italic)
 QFont mincho(double points, bool bold, bool italic)
 {
     QFont font(QString::fromUtf8(kMincho));
-    font.setPointSizeF(points);
+    font.setPointSizeF(layoutPoints(points));
     font.setBold(bold);
     font.setItalic(italic);
     return font;
@@ -241,14 +255,18 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRe
     label->setAlignment(alignment | Qt::AlignTop);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setGeometry(geometry);
-    if (autoSize) {
-        const QSize hint = label->sizeHint();
-        QRect fitted(geometry.topLeft(), hint);
-        if (alignment & Qt::AlignRight)
-            fitted.moveRight(geometry.right());
-        label->setGeometry(fitted);
-    }
+    if (autoSize)
+        fitToText(label);
     return label;
+}
+
+void fitToText(QLabel* label)
+{
+    const QRect geometry = label->geometry();
+    QRect fitted(geometry.topLeft(), label->sizeHint());
+    if (label->alignment() & Qt::AlignRight)
+        fitted.moveRight(geometry.right());
+    label->setGeometry(fitted);
 }
 
 QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, const QFont* font,

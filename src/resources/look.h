@@ -40,6 +40,17 @@ constexpr QSize twipsSize(int width, int height) { return QSize(px(width), px(he
 inline constexpr const char* kGothic = "ＭＳ Ｐゴシック";
 inline constexpr const char* kMincho = "ＭＳ Ｐ明朝";
 
+// The layouts' font sizes are in points on a 96 dpi desktop, where the twips were measured: a
+// font of p points is p × 96 / 72 pixels of the layout, like the twips. A desktop whose font DPI
+// is higher at 1:1 (QT_FONT_DPI or Xft.dpi 144 without a scale factor) would make the text larger
+// than its place, so fonts are given in the points that make those pixels at the desktop's
+// font DPI: text keeps its proportion to the twips layout whatever that DPI, and a scaled
+// desktop (QT_SCALE_FACTOR, a high-DPI screen) scales layout and text alike.
+inline constexpr int kLayoutDpi = 96;
+double fontPixels(double points);   // the layout's pixels of a font of `points`
+double desktopFontDpi();            // the DPI Qt converts points to pixels with
+double layoutPoints(double points); // the points that give fontPixels(points) on this desktop
+
 QFont gothic(double points, bool bold = false, bool italic = false);
 QFont mincho(double points, bool bold = false, bool italic = false);
 
@@ -78,6 +89,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                   const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft,
                   bool autoSize = false);
+
+// Gives a label the size of its text, keeping its top-left corner (its right edge when it is
+// right-aligned).
+void fitToText(QLabel* label);
 
 // A multi-line text box (plain text, words wrapped, vertical scroll bar as needed).
 QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry,

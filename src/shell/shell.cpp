@@ -10,88 +10,83 @@ namespace corvelle::shell {
 
 namespace {
 
-// Unloading: the window goes at once as far as the program is concerned; Qt deletes it once
-// control is back in the event loop, since the unload may run inside one of its own handlers.
-template <typename Window>
-void destroy(QPointer<Window>& window)
-{
-    if (Window* w = window.data()) {
-        window.clear();
-        w->hide();
-        w->deleteLater();
-    }
-}
-
-// A hidden window stored its texts when it was left, and another window may have stored newer
-// texts into the same rows since: before it stores again (at exit), it takes them in, so that
-// it writes nothing older. Should that load fail, it has nothing unsaved and need not store.
-template <typename Window>
-bool isCurrent(Window* window, bool (Window::*reload)())
-{
-    return window->isVisible() || (window->*reload)();
-}
-
 bool askTheTeacher(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Corvelle"), text, QMessageBox::NoButton, parent);
-    QPushButton* stay = box.addButton(QStringLiteral("画面に戻る"), QMessageBox::RejectRole);
-    QPushButton* leave = box.addButton(QStringLiteral("保存せずに閉じる"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(stay);
-    box.exec();
-    return box.clickedButton() == leave;
+    const std::unique_ptr<QMessageBox> box = makeLeaveQuestionBox(parent, text);
+    box->exec();
+    return box->clickedButton() && box->clickedButton()->objectName() == QLatin1String("leave");
+}
+
+// The one question when a window whose store failed is to be closed: which window, what went
+// wrong, and the two ways on.
+QString leaveQuestionText(const QString& windowName, const QString& fault)
+{
+    return QStringLiteral("%1で入力した内容を data.xls に保存できませんでした。\n\n%2\n\n"
+                          "「画面に戻る」を選ぶと、入力した内容を残したまま%1に戻ります。"
+                          "原因を取り除いてから、もう一度閉じてください。\n"
+                          "「保存せずに閉じる」を選ぶと、%1で入力した内容は失われます。")
+        .arg(windowName, fault);
 }
 
 } // namespace
 
+std::unique_ptr<QMessageBox> makeLeaveQuestionBox(QWidget* parent, const QString& text)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Corvelle"), text, QMessageBox::NoButton, parent);
+    QPushButton* stay = box->addButton(QStringLiteral("画面に戻る"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("stay"));
+    QPushButton* leave = box->addButton(QStringLiteral("保存せずに閉じる"), QMessageBox::DestructiveRole);
+    leave->setObjectName(QStringLiteral("leave"));
+    box->setDefaultButton(stay);
+    box->setEscapeButton(stay);
+    return box;
+}
+
 Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent)
     : QObject(parent), m_diary(std::move(diary)), m_launcher(std::move(launcher)), m_leaveQuestion(askTheTeacher),
-      m_yearChooser(chooseYear)
+      m_yearChooser(chooseYear),
+      m_windows{{
+          {WindowId::Day, nullptr, {}}, // made and loaded at start-up, under the splash
+          {WindowId::Week, [](const diary::Diary& d) -> look::DiaryWindow* { return new week::Form5(d); }, {}},
+          {WindowId::Month, [](const diary::Diary& d) -> look::DiaryWindow* { return new month::Form7(d); }, {}},
+      }}
 {
 }
 
 Shell::~Shell()
 {
-    destroy(m_month);
-    destroy(m_week);
-    destroy(m_day);
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
+        release(it->id);
 }
 
 void Shell::adoptDayWindow(day::Form1* form1)
 {
-    m_day = form1;
-    connect(form1, &day::Form1::weekRequested, this, &Shell::dayToWeek);
-    connect(form1, &day::Form1::monthRequested, this, &Shell::dayToMonth);
+    entry(WindowId::Day).window = form1;
+    connectWindow(form1);
     connect(form1, &day::Form1::exitRequested, this, &Shell::exitProgram);
-    connect(form1, &day::Form1::closeRequested, this, &Shell::exitProgram);
     connect(form1, &day::Form1::yearRequested, this, &Shell::changeYear);
     connect(form1, &day::Form1::statisticsRequested, this,
-            [this] { day::openStatistics(m_day, m_diary.store().folder(), m_launcher); });
+            [this] { day::openStatistics(dayWindow(), m_diary.store().folder(), m_launcher); });
 }
 
-bool Shell::isLoaded(WindowId window) const
+void Shell::connectWindow(look::DiaryWindow* window)
 {
-    switch (window) {
-    case WindowId::Day:
-        return m_day;
-    case WindowId::Week:
-        return m_week;
-    case WindowId::Month:
-        return m_month;
-    }
-    return false;
+    const WindowId id = [&] {
+        for (const Entry& e : m_windows)
+            if (e.window == window)
+                return e.id;
+        return WindowId::Day;
+    }();
+    connect(window, &look::DiaryWindow::windowRequested, this, [this, id](WindowId to) { go(id, to); });
+    connect(window, &look::DiaryWindow::closeRequested, this, [this, id] { closeWindow(id); });
 }
 
-bool Shell::isVisible(WindowId window) const
+bool Shell::isLoaded(WindowId id) const { return window(id) != nullptr; }
+
+bool Shell::isVisible(WindowId id) const
 {
-    switch (window) {
-    case WindowId::Day:
-        return m_day && m_day->isVisible();
-    case WindowId::Week:
-        return m_week && m_week->isVisible();
-    case WindowId::Month:
-        return m_month && m_month->isVisible();
-    }
-    return false;
+    const look::DiaryWindow* w = window(id);
+    return w && w->isVisible();
 }
 
 void Shell::present(QWidget* window)
@@ -101,147 +96,125 @@ void Shell::present(QWidget* window)
     window->activateWindow();
 }
 
-bool Shell::showDay()
+// Unloading: the window goes at once as far as the program is concerned; Qt deletes it once
+// control is back in the event loop, since the unload may run inside one of its own handlers.
+void Shell::release(WindowId id)
 {
-    // The week or month window may have stored this day's schedule or periods meanwhile.
-    m_day->reloadShownDay();
-    present(m_day);
-    return true;
+    QPointer<look::DiaryWindow>& window = entry(id).window;
+    if (look::DiaryWindow* w = window.data()) {
+        window.clear();
+        w->hide();
+        w->deleteLater();
+    }
 }
 
-bool Shell::showWeek()
+bool Shell::show(WindowId id)
 {
-    if (m_week) {
-        m_week->reloadWeek();
+    Entry& e = entry(id);
+    if (e.window) {
+        // Another window may have stored some of what this one shows meanwhile.
+        e.window->reloadShown();
     } else {
-        m_week = new week::Form5(m_diary);
-        connect(m_week, &week::Form5::dayRequested, this, &Shell::weekToDay);
-        connect(m_week, &week::Form5::monthRequested, this, &Shell::weekToMonth);
-        connect(m_week, &week::Form5::closeRequested, this, &Shell::closeWeek);
-        if (!m_week->load(m_day->date())) {
-            destroy(m_week);
+        if (!e.make || !dayWindow())
+            return false;
+        e.window = e.make(m_diary);
+        connectWindow(e.window);
+        if (!e.window->load(dayWindow()->date())) {
+            release(id);
             return false;
         }
     }
-    present(m_week);
+    present(e.window);
     return true;
 }
 
-bool Shell::showMonth()
+void Shell::go(WindowId from, WindowId to)
 {
-    if (m_month) {
-        m_month->reloadMonth();
-    } else {
-        m_month = new month::Form7(m_diary);
-        connect(m_month, &month::Form7::dayRequested, this, &Shell::monthToDay);
-        connect(m_month, &month::Form7::weekRequested, this, &Shell::monthToWeek);
-        connect(m_month, &month::Form7::closeRequested, this, &Shell::closeMonth);
-        if (!m_month->load(m_day->date())) {
-            destroy(m_month);
-            return false;
-        }
-    }
-    present(m_month);
-    return true;
-}
-
-void Shell::leave(QWidget* from, bool stored, bool (Shell::*showTarget)())
-{
-    if (!stored)
+    look::DiaryWindow* leaving = window(from);
+    if (!leaving || from == to)
+        return;
+    if (!leaving->storeShown())
         return; // the window stays, with its texts; the teacher has been told
-    from->hide();
-    if (!(this->*showTarget)())
-        present(from);
+    leaving->hide();
+    if (!show(to))
+        present(leaving);
 }
 
-void Shell::dayToWeek() { leave(m_day, m_day->storeShownDay(), &Shell::showWeek); }
-void Shell::dayToMonth() { leave(m_day, m_day->storeShownDay(), &Shell::showMonth); }
-void Shell::weekToDay() { leave(m_week, m_week->data_save(), &Shell::showDay); }
-void Shell::weekToMonth() { leave(m_week, m_week->data_save(), &Shell::showMonth); }
-void Shell::monthToDay() { leave(m_month, m_month->save_Calender(), &Shell::showDay); }
-void Shell::monthToWeek() { leave(m_month, m_month->save_Calender(), &Shell::showWeek); }
-
-bool Shell::confirmLeave(QWidget* parent, const QString& whatIsLost)
+bool Shell::unload(WindowId id, bool exiting)
 {
-    return m_leaveQuestion(parent, QStringLiteral("保存できなかったため、%1で入力した内容はまだ data.xls に入っていません。\n\n"
-                                                  "「画面に戻る」を選ぶと、内容を残したまま画面に戻ります。原因を取り除いてから、もう一度お試しください。\n"
-                                                  "「保存せずに閉じる」を選ぶと、%1で入力した内容は失われます。")
-                                       .arg(whatIsLost));
-}
-
-bool Shell::unloadWeek(bool exiting)
-{
-    if (!m_week)
+    look::DiaryWindow* w = window(id);
+    if (!w)
         return true;
-    if (isCurrent(m_week.data(), &week::Form5::reloadWeek) && !m_week->data_save()
-        && !confirmLeave(m_week, QStringLiteral("週日程の画面")))
-        return false;
-    destroy(m_week);
-    if (!exiting)
-        showDay();
+    // A hidden window stored its texts when it was left, and another window may have stored
+    // newer texts into the same rows since: before it stores again, it takes them in, so that it
+    // writes nothing older. Should that load fail, it has nothing unsaved and need not store.
+    // The day window, which every other window is reached from, is stored as it is.
+    const bool current = id == WindowId::Day || w->isVisible() || w->reloadShown();
+    if (current) {
+        if (const std::optional<QString> fault = w->storeShownQuietly();
+            fault && !m_leaveQuestion(w, leaveQuestionText(w->windowName(), *fault)))
+            return false;
+    }
+    release(id);
+    if (id == WindowId::Day)
+        emit finished();
+    else if (!exiting)
+        show(WindowId::Day);
     return true;
 }
 
-bool Shell::unloadMonth(bool exiting)
+void Shell::closeWindow(WindowId id)
 {
-    if (!m_month)
-        return true;
-    if (isCurrent(m_month.data(), &month::Form7::reloadMonth) && !m_month->save_Calender()
-        && !confirmLeave(m_month, QStringLiteral("月日程の画面")))
-        return false;
-    destroy(m_month);
-    if (!exiting)
-        showDay();
-    return true;
+    if (id == WindowId::Day)
+        exitProgram();
+    else
+        unload(id, false);
 }
-
-void Shell::closeWeek() { unloadWeek(false); }
-void Shell::closeMonth() { unloadMonth(false); }
 
 void Shell::exitProgram()
 {
-    if (!m_day)
+    if (!isLoaded(WindowId::Day))
         return;
-    if (!unloadMonth(true) || !unloadWeek(true))
-        return;
-    if (!m_day->storeShownDay() && !confirmLeave(m_day, QStringLiteral("日記の画面")))
-        return;
-    destroy(m_day);
-    emit finished();
+    // The month, the week, then the day: the reverse of the order they are built in.
+    for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
+        if (!unload(it->id, true))
+            return;
 }
 
 QDate Shell::today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
 
 void Shell::changeYear()
 {
-    if (!m_day || !m_day->isVisible())
+    day::Form1* form1 = dayWindow();
+    if (!form1 || !form1->isVisible())
         return;
     const int inUse = m_diary.year().startYear();
     const std::optional<int> chosen =
-        m_yearChooser(m_day, yearChoices(m_diary.store().folder(), m_diary.year(), today()), inUse);
+        m_yearChooser(form1, yearChoices(m_diary.store().folder(), m_diary.year(), today()), inUse);
     if (chosen && *chosen != inUse)
         switchToYear(*chosen);
 }
 
 bool Shell::switchToYear(int startYear)
 {
-    if (!m_day->storeShownDay())
+    day::Form1* form1 = dayWindow();
+    if (!form1 || !form1->storeShownDay())
         return false;
     // The hidden windows stored their texts when they were left; they belong to the old year.
-    destroy(m_month);
-    destroy(m_week);
+    release(WindowId::Month);
+    release(WindowId::Week);
     const QString folder = m_diary.store().folder();
     try {
         diary::switchYear(folder, m_diary.year(), startYear);
     } catch (const store::StoreError& error) {
-        look::reportProblem(m_day, QStringLiteral("%1 に切り替えられませんでした。\n\n")
+        look::reportProblem(form1, QStringLiteral("%1 に切り替えられませんでした。\n\n")
                                        .arg(diary::SchoolYear::starting(startYear).caption())
                                    + error.message());
-        m_day->reloadShownDay();
+        form1->reloadShownDay();
         return false;
     }
     m_diary = diary::Diary(m_diary.store(), diary::SchoolYear::starting(startYear));
-    m_day->changeDiary(m_diary, openingDay(m_diary.year(), today()));
+    form1->changeDiary(m_diary, openingDay(m_diary.year(), today()));
     return true;
 }
 

@@ -20,17 +20,25 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace corvelle::shell {
 
-enum class WindowId { Day, Week, Month };
+using corvelle::WindowId;
 
-// Asked when a window's store failed and the window is to be closed anyway (exit, close box).
-// Returns true to leave without saving, false to stay and try again.
+// Asked, once, when a window's store failed and the window is to be closed anyway (終了, close
+// box); the text names the window and the fault. Returns true to leave without saving, false to
+// go back to the window (the default).
 using LeaveQuestion = std::function<bool(QWidget* parent, const QString& text)>;
+
+// The standard leave question's box: 画面に戻る (the default, and Escape's answer) and
+// 保存せずに閉じる (object names "stay" and "leave").
+std::unique_ptr<QMessageBox> makeLeaveQuestionBox(QWidget* parent, const QString& text);
 
 class Shell : public QObject {
     Q_OBJECT
@@ -41,9 +49,10 @@ public:
     // Takes over the day window that the start-up sequence built, loaded and showed.
     void adoptDayWindow(day::Form1* form1);
 
-    day::Form1* dayWindow() const { return m_day; }
-    week::Form5* weekWindow() const { return m_week; }
-    month::Form7* monthWindow() const { return m_month; }
+    day::Form1* dayWindow() const { return qobject_cast<day::Form1*>(window(WindowId::Day)); }
+    week::Form5* weekWindow() const { return qobject_cast<week::Form5*>(window(WindowId::Week)); }
+    month::Form7* monthWindow() const { return qobject_cast<month::Form7*>(window(WindowId::Month)); }
+    look::DiaryWindow* window(WindowId id) const { return entry(id).window; }
     bool isLoaded(WindowId window) const;
     bool isVisible(WindowId window) const;
 
@@ -53,18 +62,20 @@ public:
     void setToday(QDate today) { m_today = today; }
     const diary::Diary& diary() const { return m_diary; }
 
-    // The moves of the buttons; each stores the window it leaves first.
-    void dayToWeek();
-    void dayToMonth();
-    void weekToDay();
-    void weekToMonth();
-    void monthToDay();
-    void monthToWeek();
+    // The moves of the buttons: stores the window it leaves first; a failed store keeps it.
+    void go(WindowId from, WindowId to);
+    void dayToWeek() { go(WindowId::Day, WindowId::Week); }
+    void dayToMonth() { go(WindowId::Day, WindowId::Month); }
+    void weekToDay() { go(WindowId::Week, WindowId::Day); }
+    void weekToMonth() { go(WindowId::Week, WindowId::Month); }
+    void monthToDay() { go(WindowId::Month, WindowId::Day); }
+    void monthToWeek() { go(WindowId::Month, WindowId::Week); }
     // "終了" and the day window's close box: stores the month, the week and the day, then ends.
     void exitProgram();
     // The close box of the week or month window: stores it, unloads it, shows the day window.
-    void closeWeek();
-    void closeMonth();
+    void closeWindow(WindowId id);
+    void closeWeek() { closeWindow(WindowId::Week); }
+    void closeMonth() { closeWindow(WindowId::Month); }
     // The day window's year button: asks for a year and, when it is another, stores the shown
     // day, lets the hidden week and month windows go, makes that year data.xls and shows it.
     void changeYear();
@@ -77,15 +88,23 @@ signals:
     void finished();
 
 private:
-    bool showDay();
-    bool showWeek();
-    bool showMonth();
-    // Leaves `from` for the window `showTarget` shows, once `stored` says its texts are in
-    // data.xls; if that window cannot be shown, `from` comes back.
-    void leave(QWidget* from, bool stored, bool (Shell::*showTarget)());
-    bool unloadWeek(bool exiting);
-    bool unloadMonth(bool exiting);
-    bool confirmLeave(QWidget* parent, const QString& whatIsLost);
+    // One entry per window: how it is made when first shown. The day window is made at start-up.
+    struct Entry {
+        WindowId id;
+        std::function<look::DiaryWindow*(const diary::Diary&)> make;
+        QPointer<look::DiaryWindow> window;
+    };
+
+    Entry& entry(WindowId id) { return m_windows[static_cast<std::size_t>(id)]; }
+    const Entry& entry(WindowId id) const { return m_windows[static_cast<std::size_t>(id)]; }
+    void connectWindow(look::DiaryWindow* window);
+    // Shows a window: reloads it when it is loaded, otherwise makes and loads it on the day
+    // window's date. False when it could not be loaded (it is let go again).
+    bool show(WindowId id);
+    // Stores and unloads a window. A failed store asks the teacher once whether to close it all
+    // the same. When not exiting, the day window is shown after the week or month window goes.
+    bool unload(WindowId id, bool exiting);
+    void release(WindowId id);
     void present(QWidget* window);
 
     QDate today() const;
@@ -95,9 +114,7 @@ private:
     LeaveQuestion m_leaveQuestion;
     YearChooser m_yearChooser;
     QDate m_today;
-    QPointer<day::Form1> m_day;
-    QPointer<week::Form5> m_week;
-    QPointer<month::Form7> m_month;
+    std::array<Entry, 3> m_windows;
 };
 
 } // namespace corvelle::shell

@@ -1,7 +1,9 @@
 #include "shell/splash.h"
 
 #include "day/form1.h"
+#include "resources/layout.h"
 #include "resources/look.h"
+#include "resources/palette.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,46 +13,27 @@
 #include <QThread>
 #include <QWindow>
 
-#include <string_view>
 
 namespace corvelle::shell {
 
 namespace {
 
-using look::twipsRect;
-
 // The splash's layout in twips. Frame1 is placed in the window; the others inside Frame1.
-struct Placement {
-    std::string_view name;
-    int left, top, width, height;
-};
-
-constexpr Placement kLayout[] = {
-    // Starts above the window and runs past its right and bottom edges, so only its left
-    // border shows and its colour fills the whole window.
-    {"Frame1", 0, -120, 5760, 2715},
-    {"imgLogo", 240, 360, 495, 510},
-    {"lblCompanyProduct", 1200, 480, 2310, 360},
-    {"lblProductName", 360, 1200, 3855, 645},
-    {"lblVersion", 4320, 2040, 720, 240},
-};
+look::Layout windowLayout()
+{
+    return {
+        // Starts above the window and runs past its right and bottom edges, so only its left
+        // border shows and its colour fills the whole window.
+        {"Frame1", 0, -120, 5760, 2715},
+        {"imgLogo", 240, 360, 495, 510},
+        {"lblCompanyProduct", 1200, 480, 2310, 360},
+        {"lblProductName", 360, 1200, 3855, 645},
+        {"lblVersion", 4320, 2040, 720, 240},
+    };
+}
 
 constexpr int kClientWidth = 5655;
 constexpr int kClientHeight = 2550;
-
-QRect place(std::string_view name)
-{
-    for (const Placement& p : kLayout) {
-        if (p.name == name)
-            return twipsRect(p.left, p.top, p.width, p.height);
-    }
-    Q_ASSERT_X(false, "frmSplash layout", "control missing from the layout table");
-    return {};
-}
-
-const QColor kFrameColour(0xA2, 0xD7, 0xE1);
-const QColor kSalmon(0xFF, 0x80, 0x80);
-const QColor kRed(0xFF, 0x00, 0x00);
 
 bool isExposed(const QWidget& window)
 {
@@ -80,7 +63,7 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     setObjectName(QStringLiteral("frmSplash"));
     setFixedSize(look::twipsSize(kClientWidth, kClientHeight));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, kFrameColour);
+    pal.setColor(QPalette::Window, palette::kSplashBlue);
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -89,20 +72,25 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setPalette(pal);
     frame->setAutoFillBackground(true);
-    frame->setGeometry(place("Frame1"));
 
     auto* logo = new QLabel(frame);
     logo->setObjectName(QStringLiteral("imgLogo"));
     logo->setPixmap(look::iconPixmap());
     logo->setScaledContents(true);
-    logo->setGeometry(place("imgLogo"));
 
-    look::makeLabel(frame, "lblCompanyProduct", QStringLiteral("Bramwick"), place("lblCompanyProduct"),
-                    look::gothic(18, true), kSalmon, Qt::AlignLeft, true);
-    look::makeLabel(frame, "lblProductName", QStringLiteral("Corvelle\u3000"), place("lblProductName"),
-                    look::mincho(32.25, true, true), kRed, Qt::AlignLeft, true);
-    look::makeLabel(frame, "lblVersion", QStringLiteral("ver1.3"), place("lblVersion"), look::gothic(12, true),
-                    kSalmon, Qt::AlignRight, true);
+    QLabel* labels[] = {
+        look::makeLabel(frame, "lblCompanyProduct", QStringLiteral("Bramwick"), {}, look::gothic(18, true),
+                        palette::kSalmon, Qt::AlignLeft),
+        look::makeLabel(frame, "lblProductName", QStringLiteral("Corvelle\u3000"), {}, look::mincho(32.25, true, true),
+                        palette::kRed, Qt::AlignLeft),
+        look::makeLabel(frame, "lblVersion", QStringLiteral("ver1.3"), {}, look::gothic(12, true), palette::kSalmon,
+                        Qt::AlignRight),
+    };
+    look::placeControls(this, windowLayout());
+    // The labels take the size of their texts, from their places' top-left corners (the
+    // version's from its top-right corner).
+    for (QLabel* label : labels)
+        look::fitToText(label);
 
     if (const QScreen* where = screen()) {
         QRect centred = rect();

@@ -26,41 +26,46 @@ constexpr int kMaxColumns = 256;
 
 QString quoted(const QString& path) { return QStringLiteral("「") + path + QStringLiteral("」"); }
 
+// A path on a line of its own: a long one inside a sentence would be broken in the middle of a
+// word by the message box. The sentence before it ends in "：".
+QString pathLine(const QString& path) { return QStringLiteral("\n") + quoted(path) + QStringLiteral("\n"); }
+
 QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 StoreError notAFileError(const QString& path, bool folder)
 {
     if (folder)
         return StoreError(StoreError::Kind::NotAFile,
-                          QStringLiteral("%1 はファイルではなく、フォルダーです。\n"
+                          QStringLiteral("日記のファイルの名前になっているのは、ファイルではなくフォルダーです：%1"
                                          "このフォルダーには何も書き込んでいません。フォルダーの名前を変えるか別の場所へ移してから、"
                                          "日記のファイル data.xls をそこに置いてください。")
-                              .arg(quoted(path)),
+                              .arg(pathLine(path)),
                           "a folder has the workbook's name");
     return StoreError(StoreError::Kind::NotAFile,
-                      QStringLiteral("%1 は普通のファイルではありません（特殊なファイルか、装置へのリンクです）。\n"
-                                     "これには何も書き込んでいません。%1 を削除するか名前を変えてから、日記のファイル data.xls を置いてください。")
-                          .arg(quoted(path)),
+                      QStringLiteral("日記のファイルの名前になっているのは、普通のファイルではありません（特殊なファイルか、装置へのリンクです）：%1"
+                                     "これには何も書き込んでいません。これを削除するか名前を変えてから、日記のファイル data.xls を置いてください。")
+                          .arg(pathLine(path)),
                       "not a regular file");
 }
 
 StoreError linkMissingError(const QString& path)
 {
     return StoreError(StoreError::Kind::LinkMissing,
-                      QStringLiteral("%1 はリンクですが、その先のファイル %2 が見つかりません。\n"
+                      QStringLiteral("日記のファイルはリンクですが、その先のファイルが見つかりません：%1"
+                                     "リンクの先：%2"
                                      "新しい日記は作っていません。USB メモリーやネットワークのフォルダーがつながっているか確かめてから、"
                                      "Corvelle をもう一度起動してください。")
-                          .arg(quoted(path), quoted(linkTarget(path))),
+                          .arg(pathLine(path), pathLine(linkTarget(path))),
                       "the link's target is missing");
 }
 
 StoreError saveError(const QString& path, const SaveFailure& failure)
 {
     const int error = failure.error();
-    const QString where = quoted(path);
+    const QString where = pathLine(path);
     if (error == ENOSPC || error == EDQUOT)
         return StoreError(StoreError::Kind::DiskFull,
-                          QStringLiteral("ディスクに空きがないため、%1 を保存できませんでした。\n"
+                          QStringLiteral("ディスクに空きがないため、日記のファイルを保存できませんでした：%1"
                                          "元のファイルはそのまま残っています。不要なファイルを削除して空きを作ってください。")
                               .arg(where),
                           failure.what());
@@ -72,31 +77,34 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
         return linkMissingError(path);
     if (failure.step() == SaveStep::CheckTarget && (error == EACCES || error == EPERM))
         return StoreError(StoreError::Kind::NotWritable,
-                          QStringLiteral("%1 に書き込めません（読み取り専用か、ほかの利用者のファイルです）。\n"
-                                         "元のファイルはそのまま残っています。このファイルの読み取り専用を解除するか、"
-                                         "ファイルの持ち主に書き込みを許可してもらってください。")
+                          QStringLiteral("日記のファイルに書き込めません（読み取り専用か、ほかの利用者のファイルです）：%1"
+                                         "元のファイルはそのまま残っています。ファイルマネージャーでこのファイルのプロパティを開き、"
+                                         "「アクセス権」で自分に書き込み（読み書き）を許可してください。"
+                                         "ほかの利用者のファイルなら、その持ち主に書き込みを許可してもらってください。")
                               .arg(where),
                           failure.what());
     if (failure.step() == SaveStep::CreateTemporary && (error == ENOENT || error == ENOTDIR))
         return StoreError(StoreError::Kind::NotWritable,
-                          QStringLiteral("日記のフォルダー %1 が見つからないため、%2 を保存できません。\n"
+                          QStringLiteral("日記のフォルダーが見つからないため、日記のファイルを保存できません：%2"
+                                         "フォルダー：%1"
                                          "USB メモリーやネットワークのフォルダーがつながっているか、フォルダーを移動したり名前を変えたりしていないか確かめてください。")
-                              .arg(quoted(folderOf(path)), where),
+                              .arg(pathLine(folderOf(path)), where),
                           failure.what());
     if (error == EACCES || error == EPERM || error == EROFS)
         return StoreError(StoreError::Kind::NotWritable,
-                          QStringLiteral("日記のフォルダー %1 に書き込めません（読み取り専用か、書き込みの権限がありません）。\n"
-                                         "%2 はそのまま残っています。フォルダーの読み取り専用を解除するか、書き込めるフォルダーに日記を移してください。")
-                              .arg(quoted(folderOf(path)), where),
+                          QStringLiteral("日記のフォルダーに書き込めません（読み取り専用か、書き込みの権限がありません）：%1"
+                                         "日記のファイルはそのまま残っています。ファイルマネージャーでこのフォルダーのプロパティを開き、"
+                                         "「アクセス権」で自分にファイルの作成と削除を許可するか、書き込めるフォルダーに日記を移してください。")
+                              .arg(pathLine(folderOf(path))),
                           failure.what());
     if (failure.step() == SaveStep::SyncFolder)
         return StoreError(StoreError::Kind::WriteFailed,
-                          QStringLiteral("%1 は保存しましたが、ディスクへの書き込みを確認できませんでした（%2）。\n"
+                          QStringLiteral("日記のファイルは保存しましたが、ディスクへの書き込みを確認できませんでした（%2）：%1"
                                          "念のため、もう一度保存してください。")
                               .arg(where, QString::fromLocal8Bit(std::strerror(error))),
                           failure.what());
     return StoreError(StoreError::Kind::WriteFailed,
-                      QStringLiteral("%1 の保存中にエラーが起きました（%2）。\n"
+                      QStringLiteral("日記のファイルの保存中にエラーが起きました（%2）：%1"
                                      "元のファイルはそのまま残っています。ディスクの状態を確認してください。")
                           .arg(where, QString::fromLocal8Bit(std::strerror(error))),
                       failure.what());
@@ -133,10 +141,10 @@ StoreError formatError(const QString& path, const xls::FormatError& error)
         break;
     }
     return StoreError(StoreError::Kind::NotWorkbook,
-                      QStringLiteral("%1 を読み取れません：%2。\n"
+                      QStringLiteral("日記のファイルを読み取れません（%2）：%1"
                                      "このファイルには何も書き込んでいません。バックアップから元に戻すか、表計算ソフトで開いて"
                                      "「Excel 97-2003 ブック（.xls）」形式で保存し直してください。")
-                          .arg(quoted(path), fault),
+                          .arg(pathLine(path), fault),
                       error.what());
 }
 
@@ -174,10 +182,10 @@ struct DiaryStore::Shared {
             backupFailureTold = false;
         } catch (const BackupFailure& failure) {
             if (!backupFailureTold && warn)
-                warn(QStringLiteral("日記のバックアップを作れませんでした（%1：%2）。\n"
-                                    "日記の保存はこのまま続けます。フォルダー %3 に書き込めるか、ディスクに空きがあるか確かめてください。")
-                         .arg(quoted(backupFolder(path)), QString::fromLocal8Bit(std::strerror(failure.error())),
-                              quoted(folderOf(path))));
+                warn(QStringLiteral("日記のバックアップを作れませんでした（%2）：%1"
+                                    "日記の保存はこのまま続けます。次のフォルダーに書き込めるか、ディスクに空きがあるか確かめてください：%3")
+                         .arg(pathLine(backupFolder(path)), QString::fromLocal8Bit(std::strerror(failure.error())),
+                              pathLine(folderOf(path))));
             backupFailureTold = true;
         }
     }
@@ -293,9 +301,9 @@ DiaryBook open_diary_book(const DiaryStore& store)
         switch (error.kind()) {
         case FileReadError::Kind::Missing:
             throw StoreError(StoreError::Kind::Missing,
-                             QStringLiteral("%1 が見つかりません。\n"
+                             QStringLiteral("日記のファイルが見つかりません：%1"
                                             "ファイルを移動したり名前を変えたりしていないか確かめ、元の場所に戻してください。")
-                                 .arg(quoted(path)),
+                                 .arg(pathLine(path)),
                              error.what());
         case FileReadError::Kind::LinkTargetMissing:
             throw linkMissingError(path);
@@ -307,13 +315,13 @@ DiaryBook open_diary_book(const DiaryStore& store)
             throw formatError(path, xls::FormatError(xls::FormatError::Kind::TooLarge, "file too large"));
         case FileReadError::Kind::Denied:
             throw StoreError(StoreError::Kind::Unreadable,
-                             QStringLiteral("%1 を開けません（%2）。\nファイルの読み取りの権限を確かめてください。").arg(quoted(path), reason),
+                             QStringLiteral("日記のファイルを開けません（%2）：%1ファイルマネージャーでこのファイルのプロパティを開き、「アクセス権」で自分に読み取りが許可されているか確かめてください。").arg(pathLine(path), reason),
                              error.what());
         case FileReadError::Kind::Failed:
             break;
         }
         throw StoreError(StoreError::Kind::Unreadable,
-                         QStringLiteral("%1 を読み込めません（%2）。\nディスクの状態を確かめてください。").arg(quoted(path), reason),
+                         QStringLiteral("日記のファイルを読み込めません（%2）：%1ディスクの状態を確かめてください。").arg(pathLine(path), reason),
                          error.what());
     }
     try {
@@ -324,9 +332,9 @@ DiaryBook open_diary_book(const DiaryStore& store)
     const auto sheet = impl->workbook->findSheet(kSheetName);
     if (!sheet)
         throw StoreError(StoreError::Kind::NoSheet,
-                         QStringLiteral("%1 にワークシート「sheet1」がありません。\n"
+                         QStringLiteral("日記のファイルにワークシート「sheet1」がありません：%1"
                                         "このファイルには何も書き込んでいません。表計算ソフトで日記のシートの名前を「sheet1」に戻してください。")
-                             .arg(quoted(path)),
+                             .arg(pathLine(path)),
                          "no worksheet sheet1");
     impl->sheet = *sheet;
     return DiaryBook(std::move(impl));
@@ -370,10 +378,9 @@ void DiaryBook::write_cell(int row, int column, const QString& text)
     if (text.size() > xls::kMaxCellChars)
         throw StoreError(StoreError::Kind::TextTooLong,
                          QStringLiteral("入力した文章が長すぎて保存できません（%1 文字）。1つの欄に入るのは %2 文字までです。\n"
-                                        "%3 には何も書き込んでいません。文章を短くするか、いくつかの日に分けてください。")
+                                        "日記のファイルには何も書き込んでいません。文章を短くするか、いくつかの日に分けてください。")
                              .arg(text.size())
-                             .arg(xls::kMaxCellChars)
-                             .arg(quoted(d->path)),
+                             .arg(xls::kMaxCellChars),
                          "text too long for a cell");
     if (d->workbook)
         d->workbook->setCellText(d->sheet, row - 1, column - 1, text);

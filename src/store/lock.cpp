@@ -272,11 +272,11 @@ void refuseIfHeldByAnother(const QString& dataPath)
     if (!editor->since.isEmpty())
         who << editor->since + QStringLiteral(" から");
     throw StoreError(StoreError::Kind::InUse,
-                     QStringLiteral("%1 は %2 で開かれています（%3）。\n"
+                     QStringLiteral("日記のファイルは %2 で開かれています（%3）：%1"
                                     "いま保存すると、%2 が次に保存したときにこの内容が消えてしまうため、保存しませんでした。\n"
                                     "%2 で %4 を閉じてから、もう一度保存してください。"
                                     "%2 を使っていないのにこの表示が出るときは、同じフォルダーのファイル %5 を削除してください。")
-                         .arg(quoted(dataPath), editor->program, who.join(QStringLiteral("、")),
+                         .arg(QStringLiteral("\n") + quoted(dataPath) + QStringLiteral("\n"), editor->program, who.join(QStringLiteral("、")),
                               QFileInfo(dataPath).fileName(), quoted(QFileInfo(editor->lockFile).fileName())),
                      "the workbook is open in another program");
 }
@@ -310,10 +310,10 @@ std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder)
             QString app;
             self->m_lock->getLockInfo(&pid, &host, &app);
             throw StoreError(StoreError::Kind::InUse,
-                             QStringLiteral("この日記（%1）は、ほかの Corvelle がすでに開いています（コンピューター：%2、プロセス番号：%3）。\n"
+                             QStringLiteral("この日記は、ほかの Corvelle がすでに開いています（コンピューター：%2、プロセス番号：%3）：%1"
                                             "二つの Corvelle で同じ日記を開くと、入力した内容が失われます。"
                                             "すでに開いている Corvelle を使うか、それを終了してから、もう一度起動してください。")
-                                 .arg(quoted(self->m_dataPath), host.isEmpty() ? QStringLiteral("不明") : host)
+                                 .arg(QStringLiteral("\n") + quoted(self->m_dataPath) + QStringLiteral("\n"), host.isEmpty() ? QStringLiteral("不明") : host)
                                  .arg(pid),
                              "another Corvelle holds the diary");
         }

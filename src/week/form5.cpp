@@ -1,6 +1,9 @@
 #include "week/form5.h"
 
 #include "holidays/holidays.h"
+#include "resources/layout.h"
+#include "resources/leaveguard.h"
+#include "resources/palette.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -18,111 +21,102 @@ namespace {
 
 using diary::column::kPeriods;
 
-constexpr int kNoIndex = -1; // a single control, not a member of a control array
-
-// Where a control sits, in twips from the top-left corner of the client area (the window's own
-// entry: from the screen's). Names are the layout's; members of a control array carry an index.
-struct Place {
-    const char* name = nullptr;
-    int index = kNoIndex;
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
+// The period numbers beside the grid are two control arrays: "3" is Label2_1, the others
+// Label3_0 .. Label3_5 in order.
+constexpr std::array<const char*, kPeriods> kPeriodNumbers{
+    "Label3_0", "Label3_1", "Label2_1", "Label3_2", "Label3_3", "Label3_4", "Label3_5",
 };
 
-// The period numbers beside the grid are two control arrays: "3" is Label2(1), the others
-// Label3(0..5) in order.
-struct PeriodNumber {
-    const char* name;
-    int index;
-};
-constexpr std::array<PeriodNumber, kPeriods> kPeriodNumbers{{
-    {"Label3", 0}, {"Label3", 1}, {"Label2", 1}, {"Label3", 2}, {"Label3", 3}, {"Label3", 4}, {"Label3", 5},
-}};
+// The window's place on the screen and its client area, in twips.
+constexpr int kScreenLeft = 615;
+constexpr int kScreenTop = 705;
+constexpr int kClientWidth = 14445;
+constexpr int kClientHeight = 10395;
 
-// The whole layout of the window. Monday to Saturday are columns of equal width to the right of
-// the calendar; Sunday stands apart under the calendar.
-constexpr int kPlaceCount = 1 + 2 + 1 + Form5::kDays * 4 + Form5::kPeriodBoxes + kPeriods;
-constexpr std::array<Place, kPlaceCount> kPlaces = [] {
-    std::array<Place, kPlaceCount> places{};
-    std::size_t n = 0;
-    places[n++] = {"Form5", kNoIndex, 615, 705, 14445, 10395};
-    places[n++] = {"Command1", kNoIndex, 120, 0, 735, 375};
-    places[n++] = {"Command2", kNoIndex, 840, 0, 735, 375};
-    places[n++] = {"MonthView1", kNoIndex, 120, 480, 2325, 2160};
+// The whole layout of the window, in twips from the top-left corner of the client area. Monday
+// to Saturday are columns of equal width to the right of the calendar; Sunday stands apart under
+// the calendar.
+look::Layout windowLayout()
+{
+    look::Layout places{
+        {"Command1", 120, 0, 735, 375},
+        {"Command2", 840, 0, 735, 375},
+        {"MonthView1", 120, 480, 2325, 2160},
+    };
 
-    // Weekday headers: Label1(0..5) are Monday to Saturday, Label1(6) is Sunday.
+    // Weekday headers: Label1_0..5 are Monday to Saturday, Label1_6 is Sunday.
     constexpr std::array<int, 6> headerLefts{3360, 5040, 6840, 8640, 10440, 12240};
     for (int i = 0; i < 6; ++i)
-        places[n++] = {"Label1", i, headerLefts[static_cast<std::size_t>(i)], 120, 495, 375};
-    places[n++] = {"Label1", 6, 960, 3600, 495, 375};
+        places.push_back({look::member("Label1", i), headerLefts[static_cast<std::size_t>(i)], 120, 495, 375});
+    places.push_back({look::member("Label1", 6), 960, 3600, 495, 375});
 
-    // Date labels: Label4(0) is Sunday, Label4(1..6) Monday to Saturday; Thursday's is taller.
-    places[n++] = {"Label4", 0, 480, 4080, 1455, 375};
+    // Date labels: Label4_0 is Sunday, Label4_1..6 Monday to Saturday; Thursday's is taller.
+    places.push_back({look::member("Label4", 0), 480, 4080, 1455, 375});
     constexpr std::array<int, 6> dateLefts{2760, 4440, 6360, 8160, 9960, 11760};
     for (int day = 1; day < Form5::kDays; ++day)
-        places[n++] = {"Label4", day, dateLefts[static_cast<std::size_t>(day - 1)], 480, 1455, day == 4 ? 495 : 375};
+        places.push_back({look::member("Label4", day), dateLefts[static_cast<std::size_t>(day - 1)], 480, 1455, day == 4 ? 495 : 375});
 
     // Holiday names: under each date's text (the date font's line is 315 twips, 21 px), across
     // the date label's width, down to the top of the day's schedule box (960, Sunday's 4560).
     constexpr int dateLine = 315;
-    places[n++] = {"Holiday", 0, 480, 4080 + dateLine, 1455, 4560 - 4080 - dateLine};
+    places.push_back({look::member("Holiday", 0), 480, 4080 + dateLine, 1455, 4560 - 4080 - dateLine});
     for (int day = 1; day < Form5::kDays; ++day)
-        places[n++] = {"Holiday", day, dateLefts[static_cast<std::size_t>(day - 1)], 480 + dateLine, 1455, 960 - 480 - dateLine};
+        places.push_back({look::member("Holiday", day), dateLefts[static_cast<std::size_t>(day - 1)], 480 + dateLine, 1455,
+                          960 - 480 - dateLine});
 
     // Schedule boxes and the timetable grid.
     constexpr int columnLeft = 2520;
     constexpr int columnStep = 1800;
     constexpr int boxWidth = 1815;
-    places[n++] = {"Text1", 0, 240, 4560, boxWidth, 1575};
-    for (int day = 1; day < Form5::kDays; ++day)
-        places[n++] = {"Text1", day, columnLeft + columnStep * (day - 1), 960, boxWidth, 1575};
     constexpr int gridTop = 2520;
     constexpr int rowStep = 1080;
-    for (int day = 1; day < Form5::kDays; ++day)
+    places.push_back({look::member("Text1", 0), 240, 4560, boxWidth, 1575});
+    for (int day = 1; day < Form5::kDays; ++day) {
+        const int left = columnLeft + columnStep * (day - 1);
+        places.push_back({look::member("Text1", day), left, 960, boxWidth, 1575});
         for (int period = 1; period <= kPeriods; ++period)
-            places[n++] = {"Text3", (day - 1) * kPeriods + (period - 1), columnLeft + columnStep * (day - 1),
-                           gridTop + rowStep * (period - 1), boxWidth, rowStep};
-
-    for (int period = 1; period <= kPeriods; ++period) {
-        const auto& number = kPeriodNumbers[static_cast<std::size_t>(period - 1)];
-        places[n++] = {number.name, number.index, 2160, 2760 + rowStep * (period - 1), 375, period == 3 ? 495 : 615};
+            places.push_back({look::member("Text3", (day - 1) * kPeriods + (period - 1)), left,
+                              gridTop + rowStep * (period - 1), boxWidth, rowStep});
     }
+
+    for (int period = 1; period <= kPeriods; ++period)
+        places.push_back({QString::fromLatin1(kPeriodNumbers[static_cast<std::size_t>(period - 1)]), 2160,
+                          2760 + rowStep * (period - 1), 375, period == 3 ? 495 : 615});
     return places;
-}();
-
-QRect rectOf(const Place& place) { return look::twipsRect(place.left, place.top, place.width, place.height); }
-
-QByteArray controlName(const char* name, int index)
-{
-    QByteArray result(name);
-    if (index != kNoIndex)
-        result += '_' + QByteArray::number(index);
-    return result;
 }
+
+QByteArray controlName(const char* name, int index) { return look::member(name, index).toLatin1(); }
 
 } // namespace
 
 Form5::Form5(diary::Diary diary, QWidget* parent)
-    : look::PictureWindow(QColor(0xE0, 0xE0, 0xE0), rectOf(kPlaces.front()).size(), true, parent),
+    : look::DiaryWindow(palette::kSilver, look::twipsSize(kClientWidth, kClientHeight), true, parent),
       m_diary(std::move(diary))
 {
-    setObjectName(QString::fromLatin1(kPlaces.front().name));
+    setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("週日程"));
+    move(look::px(kScreenLeft), look::px(kScreenTop));
     buildControls();
-    placeControls();
+    look::placeControls(this, windowLayout());
+    arrangeTabOrder();
     setBoxesEditable(false);
+    // The window opens on its calendar, first in the tab order, as the day window does.
+    m_monthView1->setFocus();
 
     connect(m_command1, &QPushButton::clicked, this, &Form5::dayRequested);
     connect(m_command2, &QPushButton::clicked, this, &Form5::monthRequested);
+    connect(this, &Form5::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
+    connect(this, &Form5::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
     connect(m_monthView1, &QCalendarWidget::selectionChanged, this, &Form5::onSelectionChanged);
-    look::watchCalendarPresses(m_monthView1, [this] { onCalendarPressed(); });
-    if (auto* view = m_monthView1->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
-        view->installEventFilter(this);
+    // A press stores the shown week as it is; a move by the keyboard stores it as a change of
+    // week, whose message says so.
+    m_leaveGuard = new look::LeaveGuard(m_monthView1, [this](look::LeaveGuard::Trigger trigger) {
+        return storeShownWeek(trigger == look::LeaveGuard::Trigger::Press ? diary::Action::Store
+                                                                          : diary::Action::StoreAndLoad);
+    });
 
     // Typing after a press-store means the shown week is no longer stored as shown.
-    const auto edited = [this] { m_pressStore = PressStore::None; };
+    const auto edited = [this] { m_leaveGuard->textsChanged(); };
     for (auto* box : m_text1)
         connect(box, &QPlainTextEdit::textChanged, this, edited);
     for (auto* box : m_text3)
@@ -134,14 +128,14 @@ void Form5::buildControls()
     const QFont headerFont = look::gothic(18, true);
     const QFont dateFont = look::gothic(14.25, true);
     const QFont numberFont = look::gothic(24, true, true);
-    const QColor weekdayColor(0xA9, 0x72, 0x0C);
-    const QColor saturdayColor(0x00, 0x80, 0x80);
-    const QColor sundayColor(0xFF, 0x80, 0x00);
-    const QColor dateColor(0x00, 0x40, 0x40);
-    const QColor numberColor(0xFF, 0xC0, 0xC0);
+    const QColor& weekdayColor = palette::kOchre;
+    const QColor& saturdayColor = palette::kTeal;
+    const QColor& sundayColor = palette::kOrange;
+    const QColor& dateColor = palette::kDarkTeal;
+    const QColor& numberColor = palette::kPink;
 
-    m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), {}, QColor(0x9C, 0xD8, 0xFC));
-    m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, QColor(0x80, 0xFF, 0x80));
+    m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), {}, palette::kSky);
+    m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, palette::kLightGreen);
     const diary::SchoolYear& year = m_diary.year();
     m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
     look::setCalendarDate(m_monthView1, year.first());
@@ -157,11 +151,9 @@ void Form5::buildControls()
     for (int day = 0; day < kDays; ++day)
         m_label4[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Label4", day).constData(), {}, {},
                                                                  dateFont, dateColor, Qt::AlignHCenter);
-    for (int period = 1; period <= kPeriods; ++period) {
-        const auto& number = kPeriodNumbers[static_cast<std::size_t>(period - 1)];
-        look::makeLabel(this, controlName(number.name, number.index).constData(), QString::number(period), {},
+    for (int period = 1; period <= kPeriods; ++period)
+        look::makeLabel(this, kPeriodNumbers[static_cast<std::size_t>(period - 1)], QString::number(period), {},
                         numberFont, numberColor);
-    }
     for (int day = 0; day < kDays; ++day)
         m_holiday[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {}, {},
                                                                   look::gothic(kHolidayPoints), sundayColor, Qt::AlignHCenter);
@@ -179,15 +171,18 @@ void Form5::buildControls()
     }
 }
 
-void Form5::placeControls()
+void Form5::arrangeTabOrder()
 {
-    for (const Place& place : kPlaces) {
-        const QString name = QString::fromLatin1(controlName(place.name, place.index));
-        QWidget* widget = name == objectName() ? this : findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-        Q_ASSERT_X(widget, "Form5::placeControls", "a layout entry without its control");
-        if (widget)
-            widget->setGeometry(rectOf(place));
-    }
+    // The calendar first, then the boxes in reading order: Sunday's schedule under the calendar,
+    // then each day's column from Monday to Saturday, its schedule and its periods; the buttons
+    // last, so that a key typed at once goes to the calendar and Space leaves nothing.
+    QList<QWidget*> order{m_monthView1, m_text1[0]};
+    for (int day = 1; day < kDays; ++day)
+        for (int period = 0; period <= kPeriods; ++period)
+            order << boxOf(day, period);
+    order << m_command1 << m_command2;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 bool Form5::load(QDate dayWindowDate)
@@ -221,11 +216,6 @@ void Form5::showHolidays(QDate sunday)
     }
 }
 
-bool Form5::attempt(diary::Action action, const std::function<void()>& operation)
-{
-    return diary::attempt(action, operation, [this](const QString& text) { look::reportProblem(this, text); });
-}
-
 bool Form5::dascalender(const std::int16_t& Hizuke)
 {
     const QDate shown = diary::date_of_index(Hizuke, m_diary.year());
@@ -251,7 +241,7 @@ bool Form5::dascalender(const std::int16_t& Hizuke)
     }
     m_shownDate = shown;
     m_loaded = shownWeek();
-    m_pressStore = PressStore::None;
+    m_leaveGuard->textsChanged();
     setBoxesEditable(true);
     showWeekInTitle();
     return true;
@@ -311,27 +301,13 @@ QPlainTextEdit* Form5::boxOf(int day, int period) const
 
 QDate Form5::date() const { return m_monthView1->selectedDate(); }
 
-void Form5::onCalendarPressed()
-{
-    // The calendar has not acted on the press yet, so the shown week is still the selected one.
-    m_pressStore = storeShownWeek(diary::Action::Store) ? PressStore::Stored : PressStore::Failed;
-}
-
 void Form5::onSelectionChanged()
 {
-    const PressStore press = std::exchange(m_pressStore, PressStore::None);
-    if (m_shownDate.isValid()) {
-        // The click's press already failed to store and said so: keep the week the boxes hold.
-        if (press == PressStore::Failed) {
-            returnToShownWeek();
-            return;
-        }
-        // The keyboard (or anything but a press) moved the date: store the shown week first,
-        // or its edits would be lost under the new week.
-        if (press == PressStore::None && !storeShownWeek(diary::Action::StoreAndLoad)) {
-            returnToShownWeek();
-            return;
-        }
+    // Whatever moved the date, the shown week is stored before another is shown; a failed store
+    // keeps the week the boxes hold (the teacher has been told).
+    if (!m_leaveGuard->leaveShown()) {
+        returnToShownWeek();
+        return;
     }
     week_labels();
     const std::int16_t Hizuke = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
@@ -358,21 +334,6 @@ void Form5::setBoxesEditable(bool editable)
         for (int period = 1; period <= kPeriods; ++period)
             boxOf(day, period)->setReadOnly(!open);
     }
-}
-
-void Form5::closeEvent(QCloseEvent* event)
-{
-    // The shell decides: it stores the week and unloads the window.
-    event->ignore();
-    emit closeRequested();
-}
-
-bool Form5::eventFilter(QObject* watched, QEvent* event)
-{
-    // A key on the calendar starts a new change of date that no press has stored for.
-    if (event->type() == QEvent::KeyPress && watched->objectName() == QLatin1String("qt_calendar_calendarview"))
-        m_pressStore = PressStore::None;
-    return look::PictureWindow::eventFilter(watched, event);
 }
 
 } // namespace corvelle::week

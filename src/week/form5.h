@@ -5,7 +5,7 @@
 
 #include "diary/diary.h"
 #include "diary/failure.h"
-#include "resources/look.h"
+#include "resources/diarywindow.h"
 
 #include <QDate>
 
@@ -19,9 +19,13 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace corvelle::look {
+class LeaveGuard;
+}
+
 namespace corvelle::week {
 
-class Form5 : public look::PictureWindow {
+class Form5 : public look::DiaryWindow {
     Q_OBJECT
 public:
     static constexpr int kDays = 7;        // Sunday (0) to Saturday (6)
@@ -33,7 +37,7 @@ public:
     // The window's load: the calendar takes the day window's date (without counting as the
     // teacher's pick) and the week containing it is labelled and read. False: the read failed
     // and the teacher was told.
-    bool load(QDate dayWindowDate);
+    bool load(QDate dayWindowDate) override;
 
     // Captions of the seven date labels for the week of the calendar's date.
     void week_labels();
@@ -48,7 +52,11 @@ public:
     bool reloadWeek();
 
     // The calendar's selected date.
-    QDate date() const;
+    QDate date() const override;
+
+    bool storeShown() override { return data_save(); }
+    bool reloadShown() override { return reloadWeek(); }
+    QString windowName() const override { return QStringLiteral("週日程の画面"); }
 
     QCalendarWidget* monthView1() const { return m_monthView1; }
     QPushButton* command1() const { return m_command1; }
@@ -62,26 +70,14 @@ public:
 signals:
     void dayRequested();
     void monthRequested();
-    void closeRequested();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What the last mouse press on the calendar did for the shown week. The selection change
-    // that a click brings must neither store that week a second time nor retry a store that
-    // has just failed (the teacher already saw the message).
-    enum class PressStore { None, Stored, Failed };
-
     void buildControls();
-    void placeControls();
+    void arrangeTabOrder();
     // Names the holidays of the week beginning on `sunday` under their dates.
     void showHolidays(QDate sunday);
-    void onCalendarPressed();
     void onSelectionChanged();
     bool storeShownWeek(diary::Action action);
-    bool attempt(diary::Action action, const std::function<void()>& operation);
     void showWeekInTitle();
     // Puts the calendar and the labels back on the week the boxes hold.
     void returnToShownWeek();
@@ -108,7 +104,8 @@ private:
     // The date whose week the boxes hold; invalid until a read has succeeded, and then nothing
     // may be stored (blank boxes would overwrite the teacher's diary).
     QDate m_shownDate;
-    PressStore m_pressStore = PressStore::None;
+    // Stores the shown week before the calendar moves away from it.
+    look::LeaveGuard* m_leaveGuard = nullptr;
 };
 
 } // namespace corvelle::week

@@ -4,6 +4,7 @@
 #include "day/form1.h"
 #include "resources/look.h"
 #include "store/diarybook.h"
+#include "support/input.h"
 #include "support/testyear.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <optional>
 
 using corvelle::day::Form1;
+using corvelle::test::clickDate;
 using corvelle::test::inYear;
 using corvelle::test::rowOf;
 using corvelle::test::testYear;
@@ -111,34 +113,6 @@ QStringList storeAccess(int row, const DayTexts& texts)
 QStringList changeAccess(int oldRow, const DayTexts& texts, int newRow)
 {
     return QStringList{"open"} + writes(oldRow, texts) + QStringList{"save"} + reads(newRow) + QStringList{"close"};
-}
-
-// Types text the way a keyboard does, one character at a time (keyClicks cannot send Japanese).
-void typeInto(QWidget* box, const QString& text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), {});
-}
-
-// Picks a date with the mouse, as the teacher does: the calendar turns to its month first.
-void clickDate(QCalendarWidget* calendar, QDate date)
-{
-    calendar->setCurrentPage(date.year(), date.month());
-    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    QVERIFY(view);
-    const QAbstractItemModel* model = view->model();
-    // Row 0 holds the day names. The first "1" of the grid is the 1st of the shown month, and the
-    // month's days follow it cell by cell.
-    int first = -1;
-    for (int cell = 0; first < 0 && cell < 6 * 7; ++cell) {
-        if (model->index(1 + cell / 7, cell % 7).data().toInt() == 1)
-            first = cell;
-    }
-    QVERIFY(first >= 0);
-    const int cell = first + date.day() - 1;
-    const QModelIndex index = model->index(1 + cell / 7, cell % 7);
-    QCOMPARE(index.data().toInt(), date.day());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
 
 } // namespace
@@ -417,10 +391,10 @@ private slots:
         DayTexts typed = typedTexts();
         fillBoxes(typed);
         box("Text1")->clear();
-        typeInto(box("Text1"), QStringLiteral("遠足 (雨天延期)"));
+        corvelle::test::typeText(box("Text1"), QStringLiteral("遠足 (雨天延期)"));
         typed[2] = QStringLiteral("遠足 (雨天延期)");
         box("Text2")->clear();
-        typeInto(box("Text2"), QStringLiteral("欠席：山田"));
+        corvelle::test::typeText(box("Text2"), QStringLiteral("欠席：山田"));
         typed[19] = QStringLiteral("欠席：山田");
 
         if (byKeyboard) {

@@ -5,6 +5,7 @@
 #include "month/form7.h"
 
 #include "resources/look.h"
+#include "support/input.h"
 #include "store/diarybook.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@
 #include <memory>
 
 using corvelle::month::Form7;
+using corvelle::test::calendarView;
+using corvelle::test::Page;
+using corvelle::test::typeText;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
 using corvelle::store::StoreError;
@@ -153,45 +157,11 @@ struct Fixture {
     }
 };
 
-QTableView* calendarView(QCalendarWidget* calendar)
-{
-    return calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-}
-
-// Clicks a date on the calendar's page, as the teacher would. The page must show it (greyed
-// days of the neighbouring months count).
-void clickDate(QCalendarWidget* calendar, QDate date)
-{
-    QTableView* view = calendarView(calendar);
-    QVERIFY(view);
-    const QAbstractItemModel* model = view->model();
-    const QDate firstOfPage(calendar->yearShown(), calendar->monthShown(), 1);
-    // The 1st of the shown month is the first cell reading "1": the greyed days before it are
-    // the end of the month before.
-    int firstCell = -1;
-    const int columns = model->columnCount();
-    for (int cell = 0; cell < model->rowCount() * columns && firstCell < 0; ++cell) {
-        if (model->index(cell / columns, cell % columns).data().toString() == QLatin1String("1"))
-            firstCell = cell;
-    }
-    QVERIFY(firstCell >= 0);
-    const auto cell = static_cast<int>(firstCell + firstOfPage.daysTo(date));
-    const QModelIndex index = model->index(cell / columns, cell % columns);
-    QVERIFY2(index.isValid(), qPrintable(date.toString(Qt::ISODate)));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
 void pressKey(QCalendarWidget* calendar, Qt::Key key)
 {
     QTableView* view = calendarView(calendar);
     QVERIFY(view);
     QTest::keyClick(view, key);
-}
-
-void typeJapanese(QWidget* widget, const QString& text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), {});
 }
 
 } // namespace
@@ -539,7 +509,7 @@ void Form7Test::storeAfterLoadWritesTheRowsItRead()
             f.window->text3(k)->setPlainText(f.window->text3(k)->toPlainText() + QStringLiteral("＊"));
     }
     f.window->text3(editedCell)->setPlainText(QString());
-    typeJapanese(f.window->text3(editedCell), QStringLiteral("遠足"));
+    typeText(f.window->text3(editedCell), QStringLiteral("遠足"));
     // An emptied day is written as empty text, not skipped.
     f.window->text3(emptiedCell)->clear();
 
@@ -702,7 +672,7 @@ void Form7Test::clickOnSideCalendar()
     f.window->text3(shownFirstCell)->setPlainText(QStringLiteral("編集中"));
     const QStringList gridBefore = f.gridState();
 
-    clickDate(f.window->monthView1(calendar), picked);
+    corvelle::test::clickDate(f.window->monthView1(calendar), picked, Page::AsShown);
 
     // The shown month is stored at the press, once, with the edit; then the picked month loaded.
     QStringList expected = storeEvents(shownFirstRow, shownFirstRow);
@@ -758,7 +728,7 @@ void Form7Test::keyOnSideCalendarStoresFirst()
     f.show();
     QStringList expected;
     if (pressFirst) {
-        clickDate(f.window->monthView1(calendar), f.window->monthView1(calendar)->selectedDate());
+        corvelle::test::clickDate(f.window->monthView1(calendar), f.window->monthView1(calendar)->selectedDate(), Page::AsShown);
         expected << storeEvents(0, -1);
     }
     f.window->text3(10)->setPlainText(QStringLiteral("キーの前"));
@@ -796,7 +766,7 @@ void Form7Test::middleCalendarNeitherStoresNorLoads()
     const QStringList grid = f.gridState();
 
     if (clicked.isValid())
-        clickDate(f.window->monthView1(1), clicked);
+        corvelle::test::clickDate(f.window->monthView1(1), clicked, Page::AsShown);
     else
         pressKey(f.window->monthView1(1), static_cast<Qt::Key>(key));
 
@@ -924,7 +894,7 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     if (byKey)
         pressKey(f.window->monthView1(0), Qt::Key_Left);
     else
-        clickDate(f.window->monthView1(0), QDate(2002, 5, 10));
+        corvelle::test::clickDate(f.window->monthView1(0), QDate(2002, 5, 10), Page::AsShown);
 
     QCOMPARE(messages.size(), 1);
     QCOMPARE(f.gridState(), grid);

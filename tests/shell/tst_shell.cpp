@@ -6,12 +6,14 @@
 #include "resources/look.h"
 #include "shell/shell.h"
 #include "store/diarybook.h"
+#include "support/input.h"
 #include "support/testyear.h"
 #include "week/form5.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QCalendarWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -144,13 +146,7 @@ struct Harness {
     bool launcherWorks = true;
 };
 
-void type(QPlainTextEdit* box, const QString& text)
-{
-    box->setFocus();
-    box->moveCursor(QTextCursor::End);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+void type(QPlainTextEdit* box, const QString& text) { test::typeAtEnd(box, text); }
 
 } // namespace
 
@@ -169,6 +165,9 @@ private slots:
     void leavingAWindowWhoseStoreFailsKeepsItAndItsTexts();
     void exitWithAFailingStoreAsksTheTeacher_data();
     void exitWithAFailingStoreAsksTheTeacher();
+    void aFailedStoreOnClosingIsOneQuestion_data();
+    void aFailedStoreOnClosingIsOneQuestion();
+    void theLeaveQuestionDefaultsToGoingBack();
     void statisticsPassesThePathAsOneArgument_data();
     void statisticsPassesThePathAsOneArgument();
     void statisticsTellsWhatIsWrong();
@@ -377,6 +376,50 @@ void ShellTest::exitWithAFailingStoreAsksTheTeacher()
         QCOMPARE(h.state(), state);
         QCOMPARE(finished.count(), 0);
     }
+}
+
+void ShellTest::aFailedStoreOnClosingIsOneQuestion_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("終了") << QStringList{} << "終了" << "日記の画面";
+    QTest::newRow("day's close box") << QStringList{} << "close" << "日記の画面";
+    QTest::newRow("week's close box") << QStringList{"週日程"} << "close" << "週日程の画面";
+    QTest::newRow("month's close box") << QStringList{"月日程"} << "close" << "月日程の画面";
+    QTest::newRow("終了 with the month loaded") << QStringList{"月日程", "日記"} << "終了" << "月日程の画面";
+}
+
+// No message before the question: one question, naming the window and what went wrong.
+void ShellTest::aFailedStoreOnClosingIsOneQuestion()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, exit);
+    QFETCH(QString, window);
+    Harness h;
+    for (const QString& action : before)
+        h.act(action);
+    h.failSaves = true;
+    h.act(exit);
+    QCOMPARE(h.messages, QStringList());
+    QCOMPARE(h.questions.size(), 1);
+    const QString& question = h.questions.first();
+    QVERIFY2(question.contains(window), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("保存に失敗（テスト）")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("画面に戻る")) && question.contains(QStringLiteral("保存せずに閉じる")),
+             qPrintable(question));
+    QVERIFY2(!question.contains(QStringLiteral("もう一度保存してください")), qPrintable(question));
+}
+
+void ShellTest::theLeaveQuestionDefaultsToGoingBack()
+{
+    const auto box = shell::makeLeaveQuestionBox(nullptr, QStringLiteral("問い"));
+    QCOMPARE(box->buttons().size(), 2);
+    QVERIFY(box->defaultButton());
+    QCOMPARE(box->defaultButton()->text(), QStringLiteral("画面に戻る"));
+    QCOMPARE(box->escapeButton(), static_cast<QAbstractButton*>(box->defaultButton()));
+    QVERIFY(box->findChild<QPushButton*>(QStringLiteral("leave")));
+    QCOMPARE(box->findChild<QPushButton*>(QStringLiteral("leave"))->text(), QStringLiteral("保存せずに閉じる"));
 }
 
 void ShellTest::statisticsPassesThePathAsOneArgument_data()

@@ -3,6 +3,7 @@
 // which order.
 
 #include "resources/look.h"
+#include "support/input.h"
 #include "store/diarybook.h"
 #include "diary/diary.h"
 #include "week/form5.h"
@@ -28,6 +29,10 @@ using corvelle::store::DiaryStore;
 using corvelle::store::StoreError;
 using corvelle::week::Form5;
 using Op = AccessEvent::Op;
+using corvelle::test::calendarView;
+using corvelle::test::clickDate;
+using corvelle::test::Page;
+using corvelle::test::retype;
 
 Q_DECLARE_METATYPE(Op)
 
@@ -101,51 +106,6 @@ QStringList storeCycle(int sundayRow, const QList<std::pair<int, int>>& changed)
             events << QStringLiteral("Write %1 %2").arg(cell.first).arg(cell.second);
     events << QStringLiteral("Save") << QStringLiteral("Close");
     return events;
-}
-
-QTableView* calendarView(QCalendarWidget* calendar)
-{
-    return calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-}
-
-// The cell of `date` in the calendar's grid, after turning to its month. The grid starts with the
-// weekday names; the first "1" in the first rows is the 1st of the shown month.
-QModelIndex cellOf(QCalendarWidget* calendar, QDate date)
-{
-    calendar->setCurrentPage(date.year(), date.month());
-    const QAbstractItemModel* model = calendarView(calendar)->model();
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < model->columnCount(); ++column) {
-            const QModelIndex index = model->index(row, column);
-            if (model->data(index, Qt::DisplayRole).toString() == QLatin1String("1")) {
-                const int offset = row * 7 + column + date.day() - 1;
-                return model->index(offset / 7, offset % 7);
-            }
-        }
-    return {};
-}
-
-void clickDate(QCalendarWidget* calendar, QDate date, Qt::MouseButton button = Qt::LeftButton)
-{
-    QTableView* view = calendarView(calendar);
-    const QModelIndex index = cellOf(calendar, date);
-    QVERIFY(index.isValid());
-    QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
-}
-
-// Replaces a box's text the way the teacher does: select all, delete, type (per character, so
-// Japanese text arrives as it would from an input method).
-void retype(QPlainTextEdit* box, const QString& text)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\n'))
-            QTest::keyClick(box, Qt::Key_Return);
-        else
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), {});
-    }
 }
 
 } // namespace
@@ -508,7 +468,7 @@ private slots:
         if (key)
             QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key(key));
         else
-            clickDate(m_form->monthView1(), clicked, Qt::MouseButton(button));
+            clickDate(m_form->monthView1(), clicked, Page::TurnToDate, Qt::MouseButton(button));
 
         QCOMPARE(m_form->date(), selected);
         QStringList expected = storeCycle(shownSunday, {{10, 8}});
@@ -727,6 +687,36 @@ private slots:
         QVERIFY(m_form->reloadWeek());
         QCOMPARE(events(), loadCycle(8));
         QCOMPARE(m_form->text1(2)->toPlainText(), cellText(10, 2));
+    }
+
+    // The window opens on its calendar, so that a key typed at once reaches it (and Space leaves
+    // nothing), then Tab walks the boxes in reading order: Sunday's schedule, then each day's
+    // column from Monday to Saturday, its schedule and its periods; the buttons last.
+    void focusStartsOnTheCalendarThenTheBoxesInReadingOrder()
+    {
+        loadShown(QDate(2002, 6, 12));
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        const auto onCalendar = [this] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == m_form->monthView1() || m_form->monthView1()->isAncestorOf(focus));
+        };
+        QVERIFY(onCalendar());
+        QStringList expected{"Text1_0"};
+        for (int day = 1; day < Form5::kDays; ++day) {
+            expected << QStringLiteral("Text1_%1").arg(day);
+            for (int period = 1; period <= 7; ++period)
+                expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
+        }
+        expected << "Command1" << "Command2";
+        QStringList visited;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(onCalendar());
     }
 };
 
