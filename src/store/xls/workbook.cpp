@@ -1,13 +1,14 @@
 #include "store/xls/workbook.h"
 
+#include "store/xls/blankworkbook.h"
 #include "store/xls/bufferpool.h"
 #include "store/xls/cellformat.h"
 #include "store/xls/compoundfile.h"
 #include "store/xls/records.h"
+#include "store/xls/recordstream.h"
 #include "store/xls/sharedstrings.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <bit>
@@ -20,24 +21,6 @@ namespace corvelle::xls {
 namespace {
 
 using Kind = FormatError::Kind;
-
-[[noreturn]] void damaged(const std::string& what)
-{
-    throw FormatError(Kind::Damaged, "damaged workbook: " + what);
-}
-
-std::string hex(std::uint32_t v)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%04X", v);
-    return buf;
-}
-
-struct Record {
-    std::uint32_t pos; // of the 4-byte header in the Workbook stream
-    std::uint16_t type;
-    std::uint16_t len;
-};
 
 struct ColInfo {
     std::uint16_t first;
@@ -204,9 +187,7 @@ struct Workbook::Impl {
     // as written: serialize() builds the compound file in this memory once no one else holds it.
     mutable QByteArray fileBuffer;
     std::size_t workbookEntry = 0;
-    QByteArray stream;
-    std::vector<Record> records;
-    qsizetype tailPos = 0; // zero padding after the last whole record
+    RecordStream stream;
     int globalsEof = -1;
 
     std::vector<Sheet> sheets;   // every BOUNDSHEET8 entry
@@ -252,7 +233,7 @@ struct Workbook::Impl {
     ~Impl()
     {
         // The big buffers serve the next access.
-        stream = QByteArray();
+        stream.bytes = QByteArray();
         sstPieces.clear();
         giveBackBuffer(std::move(fileBuffer));
         for (CompoundEntry& e : file.entries)
@@ -261,11 +242,7 @@ struct Workbook::Impl {
 
     const unsigned char* payload(int rec) const
     {
-        return reinterpret_cast<const unsigned char*>(stream.constData()) + records[rec].pos + 4;
-    }
-    QByteArray rawRecord(int rec) const
-    {
-        return QByteArray::fromRawData(stream.constData() + records[rec].pos, records[rec].len + 4);
+        return stream.payload(rec);
     }
     const unsigned char* cellPayload(const CellRec& c, int* len = nullptr) const
     {
@@ -275,12 +252,11 @@ struct Workbook::Impl {
             return reinterpret_cast<const unsigned char*>(c.own.constData());
         }
         if (len)
-            *len = records[c.record].len;
+            *len = stream.records[c.record].len;
         return payload(c.record);
     }
 
     void read();
-    void splitRecords();
     void readGlobals();
     void countStringRefs();
     void locateSheets();
@@ -317,38 +293,11 @@ struct Workbook::Impl {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-void Workbook::Impl::splitRecords()
-{
-    const auto size = std::uint32_t(stream.size());
-    // Counted first, so that the table is allocated once.
-    std::size_t count = 0;
-    for (std::uint64_t at = 0; at + 4 <= size; ++count)
-        at += 4 + le16(reinterpret_cast<const unsigned char*>(stream.constData()) + at + 2);
-    records.reserve(count);
-    std::uint32_t pos = 0;
-    while (size - pos >= 4) {
-        const auto* p = reinterpret_cast<const unsigned char*>(stream.constData()) + pos;
-        const std::uint16_t type = le16(p);
-        const std::uint16_t len = le16(p + 2);
-        if (len > size - pos - 4) {
-            damaged("record " + hex(type) + " at offset " + std::to_string(pos) + " has length "
-                    + std::to_string(len) + ", past the end of the Workbook stream ("
-                    + std::to_string(size) + " bytes)");
-        }
-        records.push_back({pos, type, len});
-        pos += 4 + len;
-    }
-    for (std::uint32_t i = pos; i < size; ++i)
-        if (stream.at(i) != 0)
-            damaged("the Workbook stream ends inside a record header");
-    tailPos = pos;
-}
-
 void Workbook::Impl::readGlobals()
 {
-    if (records.empty())
+    if (stream.records.empty())
         damaged("the Workbook stream is empty");
-    const Record& first = records[0];
+    const Record& first = stream.records[0];
     if (first.type == rt::BofBiff2 || first.type == rt::BofBiff3 || first.type == rt::BofBiff4)
         throw FormatError(Kind::OldFormat, "the workbook is in a BIFF2-4 format, not BIFF8");
     if (first.type != rt::Bof || first.len < 4)
@@ -364,9 +313,9 @@ void Workbook::Impl::readGlobals()
     std::vector<bool> xfIsStyle;
     std::vector<std::uint16_t> fontWeights;
     QHash<int, QString> formats;
-    const int n = int(records.size());
+    const int n = int(stream.records.size());
     for (int i = 1; i < n && globalsEof < 0; ++i) {
-        const Record& r = records[i];
+        const Record& r = stream.records[i];
         const unsigned char* p = payload(i);
         switch (r.type) {
         case rt::Eof:
@@ -396,8 +345,8 @@ void Workbook::Impl::readGlobals()
             sstTotal = le32(p);
             sstPieces.push_back({p + 8, std::size_t(r.len - 8)});
             int j = i + 1;
-            for (; j < n && records[j].type == rt::Continue; ++j)
-                sstPieces.push_back({payload(j), records[j].len});
+            for (; j < n && stream.records[j].type == rt::Continue; ++j)
+                sstPieces.push_back({payload(j), stream.records[j].len});
             sstEnd = j;
             PieceReader reader(sstPieces);
             const std::vector<StringSpan> spans = locateSharedStrings(reader, le32(p + 4));
@@ -461,8 +410,8 @@ void Workbook::Impl::countStringRefs()
 {
     // Every substream counts, parsed or not: a string some cell names is never overwritten.
     sstRefs.assign(sst.size(), 0);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i].type != rt::LabelSst || records[i].len < 10)
+    for (std::size_t i = 0; i < stream.records.size(); ++i) {
+        if (stream.records[i].type != rt::LabelSst || stream.records[i].len < 10)
             continue;
         const std::uint32_t isst = le32(payload(int(i)) + 6);
         if (isst < sstRefs.size()) {
@@ -483,13 +432,12 @@ void Workbook::Impl::locateSheets()
         Sheet& s = sheets[i];
         order[i] = int(i);
         const std::uint32_t at = le32(payload(s.boundSheetRecord));
-        const auto it = std::lower_bound(records.begin(), records.end(), at,
-                                         [](const Record& r, std::uint32_t v) { return r.pos < v; });
-        if (it == records.end() || it->pos != at || int(it - records.begin()) <= globalsEof)
+        const int bof = stream.recordAt(at);
+        if (bof < 0 || bof <= globalsEof)
             damaged("sheet \"" + s.name.toStdString() + "\" is said to start at offset "
                     + std::to_string(at) + ", where no sheet record begins");
-        s.bof = int(it - records.begin());
-        if (it->type != rt::Bof)
+        s.bof = bof;
+        if (stream[bof].type != rt::Bof)
             damaged("sheet \"" + s.name.toStdString() + "\" does not start with a BOF record");
     }
     std::sort(order.begin(), order.end(), [&](int a, int b) { return sheets[a].bof < sheets[b].bof; });
@@ -499,10 +447,10 @@ void Workbook::Impl::locateSheets()
         if (s.bof < scannedTo)
             damaged("sheet \"" + s.name.toStdString() + "\" starts inside another sheet");
         int depth = 0;
-        for (int i = s.bof; i < int(records.size()); ++i) {
-            if (records[i].type == rt::Bof) {
+        for (int i = s.bof; i < int(stream.records.size()); ++i) {
+            if (stream.records[i].type == rt::Bof) {
                 ++depth;
-            } else if (records[i].type == rt::Eof && --depth == 0) {
+            } else if (stream.records[i].type == rt::Eof && --depth == 0) {
                 s.end = i + 1;
                 break;
             }
@@ -518,7 +466,7 @@ void Workbook::Impl::locateSheets()
 
 void Workbook::Impl::addCell(Sheet& s, int rec)
 {
-    const Record& r = records[rec];
+    const Record& r = stream.records[rec];
     const unsigned char* p = payload(rec);
     auto tooShort = [&] {
         damaged("cell record " + hex(r.type) + " at offset " + std::to_string(r.pos) + " is only "
@@ -592,11 +540,11 @@ void Workbook::Impl::readWorksheet(Sheet& s)
     std::vector<int> loose; // records inside the table range not yet known to be inside it
     std::size_t cellRecords = 0;
     for (int i = s.bof; i < s.end; ++i)
-        cellRecords += isCellRecord(records[i].type) ? 1 : 0;
+        cellRecords += isCellRecord(stream.records[i].type) ? 1 : 0;
     s.cells.reserve(cellRecords);
     s.cellAt.reserve(cellRecords);
     for (int i = s.bof; i < s.end; ++i) {
-        const Record& r = records[i];
+        const Record& r = stream.records[i];
         if (r.type == rt::Bof) {
             ++depth;
             if (depth == 1)
@@ -669,7 +617,7 @@ void Workbook::Impl::readWorksheet(Sheet& s)
             at = s.dimensionsRecord + 1;
         } else {
             for (int i = s.bof + 1; i < s.end; ++i)
-                if (records[i].type == rt::Window2) {
+                if (stream.records[i].type == rt::Window2) {
                     at = i;
                     break;
                 }
@@ -692,14 +640,14 @@ QString Workbook::Impl::stringAfterFormula(const CellRec& c) const
 {
     for (std::size_t k = 0; k < c.attached.size(); ++k) {
         const int rec = c.attached[k];
-        if (records[rec].type != rt::String)
+        if (stream.records[rec].type != rt::String)
             continue;
-        std::vector<PieceReader::Piece> pieces{{payload(rec), records[rec].len}};
+        std::vector<PieceReader::Piece> pieces{{payload(rec), stream.records[rec].len}};
         for (std::size_t m = k + 1; m < c.attached.size(); ++m) {
             const int next = c.attached[m];
-            if (next != c.attached[m - 1] + 1 || records[next].type != rt::Continue)
+            if (next != c.attached[m - 1] + 1 || stream.records[next].type != rt::Continue)
                 break;
-            pieces.push_back({payload(next), records[next].len});
+            pieces.push_back({payload(next), stream.records[next].len});
         }
         try {
             PieceReader reader(std::move(pieces));
@@ -1009,7 +957,7 @@ void Workbook::Impl::touchRow(Sheet& s, int row, int col)
     }
     RowRec& r = s.rows[it->second];
     if (r.record >= 0) {
-        r.own = QByteArray(reinterpret_cast<const char*>(payload(r.record)), records[r.record].len);
+        r.own = QByteArray(reinterpret_cast<const char*>(payload(r.record)), stream.records[r.record].len);
         r.record = -1;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(r.own.constData());
@@ -1030,7 +978,7 @@ void Workbook::Impl::touchDimensions(Sheet& s, int row, int col)
         return;
     if (s.dimensions.isEmpty())
         s.dimensions = QByteArray(reinterpret_cast<const char*>(payload(s.dimensionsRecord)),
-                                  records[s.dimensionsRecord].len);
+                                  stream.records[s.dimensionsRecord].len);
     const auto* p = reinterpret_cast<const unsigned char*>(s.dimensions.constData());
     std::uint32_t rowFirst = le32(p), rowEnd = le32(p + 4);
     std::uint32_t colFirst = le16(p + 8), colEnd = le16(p + 10);
@@ -1145,7 +1093,7 @@ void Workbook::Impl::dropShadowedCells(Sheet& s)
             std::vector<int> kept;
             bool inString = false;
             for (int rec : c.attached) {
-                const std::uint16_t t = records[rec].type;
+                const std::uint16_t t = stream.records[rec].type;
                 inString = t == rt::String || (t == rt::Continue && inString);
                 if (!inString || c.type != rt::Formula)
                     kept.push_back(rec);
@@ -1195,7 +1143,7 @@ int Workbook::Impl::prepareCell(Sheet& s, int row, int col, std::uint16_t* xf)
             std::vector<int> kept;
             bool inString = false;
             for (int rec : c.attached) {
-                const std::uint16_t t = records[rec].type;
+                const std::uint16_t t = stream.records[rec].type;
                 if (t == rt::String)
                     inString = true;
                 else if (!(t == rt::Continue && inString))
@@ -1247,7 +1195,7 @@ void Workbook::Impl::setColumnWidth(Sheet& s, int col, int width)
     dropShadowedCells(s);
     if (!s.colInfosChanged) {
         for (int rec : s.colInfoRecords)
-            s.ownColInfos.emplace_back(reinterpret_cast<const char*>(payload(rec)), records[rec].len);
+            s.ownColInfos.emplace_back(reinterpret_cast<const char*>(payload(rec)), stream.records[rec].len);
         s.colInfosChanged = true;
     }
     auto first = [](const QByteArray& b) { return le16(reinterpret_cast<const unsigned char*>(b.constData())); };
@@ -1303,7 +1251,7 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
 {
     // Where the next record will stand in the stream.
     auto streamPos = [&] { return std::uint32_t(out.size() - base); };
-    auto copy = [&](int rec) { out.append(stream.constData() + records[rec].pos, records[rec].len + 4); };
+    auto copy = [&](int rec) { stream.copy(rec, out); };
 
     auto writeSst = [&] {
         std::uint16_t perBucket = sstPerBucket;
@@ -1338,7 +1286,7 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
             if (i == globalsEof && sstRecord < 0)
                 writeSst();
         }
-        if (records[i].type == rt::BoundSheet8)
+        if (stream.records[i].type == rt::BoundSheet8)
             sheetOffsets.emplace_back(out.size() + 4, le32(payload(i)));
         const qsizetype start = out.size();
         copy(i);
@@ -1351,13 +1299,13 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
         sheetAtRecord[sheets[k].bof] = int(k);
     std::unordered_map<std::uint32_t, std::uint32_t> movedTo;
     std::uint32_t shift = 0;
-    const int n = int(records.size());
+    const int n = int(stream.records.size());
     for (int i = globalsEof + 1; i < n;) {
         const auto at = sheetAtRecord.find(i);
         if (at != sheetAtRecord.end()) {
             const Sheet& s = sheets[at->second];
-            movedTo[records[i].pos] = streamPos();
-            shift = streamPos() - records[i].pos;
+            movedTo[stream.records[i].pos] = streamPos();
+            shift = streamPos() - stream.records[i].pos;
             if (s.dirty) {
                 writeSheet(s, out, base);
                 i = s.end;
@@ -1366,17 +1314,17 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
         }
         const qsizetype start = out.size();
         copy(i);
-        if (records[i].type == rt::Index && records[i].len >= 16 && shift != 0) {
+        if (stream.records[i].type == rt::Index && stream.records[i].len >= 16 && shift != 0) {
             // An unchanged sheet that moved: its DBCELL and DEFCOLWIDTH positions move with it.
             const auto* p = reinterpret_cast<const unsigned char*>(out.constData() + start + 4);
             if (const std::uint32_t ibXf = le32(p + 12))
                 set32(out, start + 4 + 12, ibXf + shift);
-            for (int k = 16; k + 4 <= records[i].len; k += 4)
+            for (int k = 16; k + 4 <= stream.records[i].len; k += 4)
                 set32(out, start + 4 + k, le32(p + k) + shift);
         }
         ++i;
     }
-    out.append(stream.constData() + tailPos, stream.size() - tailPos);
+    stream.copyTail(out);
 
     for (const auto& [patchAt, old] : sheetOffsets) {
         const auto it = movedTo.find(old);
@@ -1434,7 +1382,7 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out, qsizetype base)
     };
     auto copy = [&](int rec) {
         if (!replacedColInfo(rec))
-            out.append(stream.constData() + records[rec].pos, records[rec].len + 4);
+            stream.copy(rec, out);
     };
     bool colInfosWritten = !s.colInfosChanged;
     auto writeColInfos = [&] {
@@ -1443,7 +1391,7 @@ void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out, qsizetype base)
         colInfosWritten = true;
     };
     const std::uint32_t sheetStart = std::uint32_t(out.size() - base);
-    const std::uint32_t shift = sheetStart - records[s.bof].pos;
+    const std::uint32_t shift = sheetStart - stream.records[s.bof].pos;
 
     qsizetype indexAt = -1;
     qsizetype defColWidthAt = -1;
@@ -1565,7 +1513,7 @@ Workbook Workbook::parse(const QByteArray& fileBytes)
     if (!wb)
         throw FormatError(Kind::NoWorkbookStream, "the compound file has no \"Workbook\" stream");
     d->workbookEntry = std::size_t(wb - d->file.entries.data());
-    d->stream = wb->data;
+    d->stream.bytes = wb->data;
     d->read();
     d->fileBuffer = fileBytes;
     return Workbook(std::move(d));
@@ -1576,12 +1524,12 @@ void Workbook::Impl::read()
     Impl* d = this;
     // The version first: an older format is refused as such even when its records would not
     // split as BIFF8 ones do.
-    const auto* head = reinterpret_cast<const unsigned char*>(stream.constData());
-    if (stream.size() >= 8 && le16(head) == rt::Bof && le16(head + 2) >= 4
+    const auto* head = reinterpret_cast<const unsigned char*>(stream.bytes.constData());
+    if (stream.bytes.size() >= 8 && le16(head) == rt::Bof && le16(head + 2) >= 4
         && le16(head + 4) != kBiff8Version)
         throw FormatError(Kind::OldFormat, "the workbook is not in the BIFF8 format (BOF version "
                                                + hex(le16(head + 4)) + ")");
-    d->splitRecords();
+    d->stream.split();
     d->readGlobals();
     d->countStringRefs();
     d->locateSheets();
@@ -1589,141 +1537,18 @@ void Workbook::Impl::read()
         d->readWorksheet(d->sheets[idx]);
 }
 
-namespace {
-
-QByteArray bytesOf(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
-
-// A BIFF8 string with an 8-bit length (FONT, BOUNDSHEET8) or a 16-bit one (FORMAT): 8-bit
-// characters when every one fits, else UTF-16.
-QByteArray biffString(const QString& text, bool wideLength)
-{
-    QByteArray b;
-    if (wideLength)
-        put16(b, std::uint32_t(text.size()));
-    else
-        b.append(char(text.size()));
-    bool latin1 = true;
-    for (QChar c : text)
-        latin1 = latin1 && c.unicode() < 0x100;
-    b.append(char(latin1 ? 0 : 1));
-    for (QChar c : text) {
-        if (latin1)
-            b.append(char(c.unicode()));
-        else
-            put16(b, c.unicode());
-    }
-    return b;
-}
-
-QByteArray fontRecord(int weight)
-{
-    QByteArray f;
-    put16(f, 220);    // 11 points, in twentieths
-    put16(f, 0);      // not italic, struck out, outlined or shadowed
-    put16(f, 0x7FFF); // the window text colour
-    put16(f, std::uint32_t(weight));
-    put16(f, 0);      // no superscript or subscript
-    f.append(bytesOf({0, 0x03, 0x80, 0})); // no underline; modern family; Shift_JIS character set
-    f.append(biffString(QStringLiteral("ＭＳ Ｐゴシック"), false));
-    return f;
-}
-
-// XF: font, number format, style or cell (a cell XF's parent is the Normal style XF 0), which
-// attributes a cell XF sets itself; bottom alignment, no borders, no fill.
-QByteArray xfRecord(int font, int format, bool style, int ownAttributes)
-{
-    QByteArray x;
-    put16(x, std::uint32_t(font));
-    put16(x, std::uint32_t(format));
-    put16(x, style ? 0xFFF5 : 0x0001); // locked; a style XF has no parent
-    x.append(bytesOf({0x20, 0, 0, ownAttributes, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));
-    return x;
-}
-
-constexpr int kBlankDateXf = 16;
-constexpr int kBlankBoldXf = 17;
-constexpr int kBlankDateFormat = 164; // the first number format id a workbook may define
-
-} // namespace
-
 Workbook Workbook::createBlank(const QString& sheetName)
 {
-    static const QRegularExpression forbidden(QStringLiteral("[:\\\\/?*\\[\\]]"));
-    if (sheetName.isEmpty() || sheetName.size() > 31 || sheetName.contains(forbidden))
-        throw std::invalid_argument("a worksheet cannot be named \"" + sheetName.toStdString() + "\"");
-
-    QByteArray st;
-    putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x05, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
-                                    0x06, 0, 0, 0}));
-    putRecord(st, 0x00E1, bytesOf({0xB0, 0x04})); // INTERFACEHDR: UTF-16 code page
-    putRecord(st, 0x00C1, bytesOf({0, 0}));       // MMS
-    putRecord(st, 0x00E2, QByteArray());          // INTERFACEEND
-    putRecord(st, rt::CodePage, bytesOf({0xB0, 0x04}));
-    putRecord(st, 0x003D, bytesOf({0, 0, 0, 0, 0x00, 0x40, 0x00, 0x20, 0x38, 0, 0, 0, 0, 0, 1, 0,
-                                   0x58, 0x02})); // WINDOW1
-    putRecord(st, rt::DateMode, bytesOf({0, 0})); // the 1900 date system
-    putRecord(st, 0x000E, bytesOf({1, 0}));       // PRECISION: as shown
-    putRecord(st, 0x00DA, bytesOf({0, 0}));       // BOOKBOOL
-    // Fonts 0-3 as a spreadsheet writes them, then font 5 (there is no font 4), the bold one.
-    for (int i = 0; i < 4; ++i)
-        putRecord(st, rt::Font, fontRecord(400));
-    putRecord(st, rt::Font, fontRecord(700));
-    {
-        QByteArray f;
-        put16(f, kBlankDateFormat);
-        f.append(biffString(QStringLiteral("yyyy/mm/dd"), true));
-        putRecord(st, rt::Format, f);
-    }
-    // Style XFs 0-14 (Normal and the built-in ones), the default cell XF 15, the date XF 16 and
-    // the bold XF 17.
-    putRecord(st, rt::Xf, xfRecord(0, 0, true, 0));
-    for (int i = 1; i < 15; ++i)
-        putRecord(st, rt::Xf, xfRecord(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0, true, 0xF4));
-    putRecord(st, rt::Xf, xfRecord(0, 0, false, 0));
-    putRecord(st, rt::Xf, xfRecord(0, kBlankDateFormat, false, 0x04)); // sets the number format
-    putRecord(st, rt::Xf, xfRecord(5, 0, false, 0x08));                // sets the font
-    putRecord(st, 0x0293, bytesOf({0x00, 0x80, 0x00, 0xFF}));            // STYLE: Normal is XF 0
-    const qsizetype boundSheetAt = st.size();
-    {
-        QByteArray b;
-        put32(b, 0); // the sheet's offset, set below
-        b.append(bytesOf({0, 0})); // visible worksheet
-        b.append(biffString(sheetName, false));
-        putRecord(st, rt::BoundSheet8, b);
-    }
-    putRecord(st, 0x008C, bytesOf({0x51, 0, 0x51, 0})); // COUNTRY: Japan
-    putRecord(st, rt::Sst, bytesOf({0, 0, 0, 0, 0, 0, 0, 0}));
-    putRecord(st, rt::ExtSst, bytesOf({8, 0}));
-    putRecord(st, rt::Eof, QByteArray());
-
-    set32(st, boundSheetAt + 4, std::uint32_t(st.size()));
-    putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x10, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
-                                    0x06, 0, 0, 0}));
-    putRecord(st, 0x000D, bytesOf({1, 0}));             // CALCMODE: automatic
-    putRecord(st, rt::DefaultRowHeight, bytesOf({0, 0, 0x0E, 0x01})); // 13.5 points
-    putRecord(st, 0x0081, bytesOf({0xC1, 0x04}));       // WSBOOL
-    putRecord(st, rt::DefColWidth, bytesOf({8, 0}));
-    putRecord(st, rt::Dimensions, QByteArray(14, '\0'));
-    putRecord(st, rt::Window2, bytesOf({0xB6, 0x06, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    putRecord(st, rt::Eof, QByteArray());
-
+    QByteArray st = blankWorkbookStream(sheetName);
     auto d = std::make_unique<Impl>();
-    // The class id of an Excel 97-2003 workbook: 00020820-0000-0000-C000-000000000046.
-    d->file.classId = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
-                       0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+    d->file.classId = kWorkbookClassId;
     CompoundEntry e;
     e.name = "Workbook";
     d->file.entries.push_back(std::move(e));
     d->workbookEntry = 0;
-    d->stream = std::move(st);
+    d->stream.bytes = std::move(st);
     d->read();
-    d->file.entries[0].data = d->stream;
+    d->file.entries[0].data = d->stream.bytes;
     return Workbook(std::move(d));
 }
 
@@ -1869,7 +1694,7 @@ QByteArray Workbook::serialize() const
     CompoundFile copy = d->file; // the streams are shared, not copied
     // What the rebuilt stream most likely needs: a day's texts add a few kilobytes. More only
     // costs the buffer a move while it is built.
-    const qsizetype likely = d->stream.size() + d->stream.size() / 32 + 65536;
+    const qsizetype likely = d->stream.bytes.size() + d->stream.bytes.size() / 32 + 65536;
     // Best: the stream built where the file will hold it, so that it is never copied.
     if (QByteArray* out = copy.beginInPlace(d->fileBuffer, d->workbookEntry, likely)) {
         const qsizetype base = out->size();
