@@ -7,6 +7,7 @@
 #include "store/xls/records.h"
 #include "store/xls/recordstream.h"
 #include "store/xls/sharedstrings.h"
+#include "store/xls/stringtable.h"
 
 #include <QHash>
 
@@ -193,33 +194,7 @@ struct Workbook::Impl {
     std::vector<Sheet> sheets;   // every BOUNDSHEET8 entry
     std::vector<int> worksheets; // indices into sheets
 
-    // The shared-string table. A string stays encoded where it was read (sstPieces point into
-    // `stream`) until something asks for its text; a slot overwritten or added holds its text.
-    struct SstEntry {
-        StringSpan span;
-        QString own;
-        bool isOwn = false;
-        bool isPlain() const { return isOwn || span.plain; }
-    };
-    std::vector<PieceReader::Piece> sstPieces;
-    std::vector<SstEntry> sst;
-    // LABELSST records anywhere in the stream that name each slot. A slot at 0 may be overwritten.
-    std::vector<std::uint32_t> sstRefs;
-    std::uint32_t sstRefTotal = 0;
-    std::vector<int> sstFree; // slots whose count fell to 0 (some may have been taken since)
-    int sstRecord = -1;
-    int sstEnd = -1; // one past its last CONTINUE
-    int extSstRecord = -1;
-    std::uint32_t sstTotal = 0; // as the file says
-    std::uint16_t sstPerBucket = 0;
-    bool sstChanged = false;
-    // Every plain string by a key of its length and a few of its characters, to find one equal
-    // to a text being written without reading every string in full: an open-addressing table of
-    // slots (kEmptyEntry, kDeletedEntry), built on the first write.
-    std::vector<std::uint64_t> plainKey; // per slot, for plain strings
-    std::vector<int> plainTable;
-    std::size_t plainTableUsed = 0; // entries and deleted entries
-    bool plainStringsReady = false;
+    StringTable strings;
 
     bool date1904 = false;
     std::vector<bool> xfIsDate;
@@ -234,7 +209,7 @@ struct Workbook::Impl {
     {
         // The big buffers serve the next access.
         stream.bytes = QByteArray();
-        sstPieces.clear();
+        strings.release();
         giveBackBuffer(std::move(fileBuffer));
         for (CompoundEntry& e : file.entries)
             giveBackBuffer(std::move(e.data));
@@ -258,7 +233,6 @@ struct Workbook::Impl {
 
     void read();
     void readGlobals();
-    void countStringRefs();
     void locateSheets();
     void readWorksheet(Sheet& s);
     void addCell(Sheet& s, int rec);
@@ -266,16 +240,6 @@ struct Workbook::Impl {
     QString stringAfterFormula(const CellRec& c) const;
     QString text(const CellRec& c, int sub) const;
 
-    const unsigned char* sstEncoded(const SstEntry& e, std::size_t* size) const;
-    QString sstText(std::size_t i) const;
-    std::uint64_t sstKey(std::size_t i) const;
-    bool sstEquals(std::size_t i, const QString& text) const;
-    void indexPlainStrings();
-    void addPlain(int slot);
-    void removePlain(int slot);
-    int findPlain(std::uint64_t key, const QString& text) const;
-    void dropString(std::uint32_t i);
-    int takeString(const QString& text);
     int prepareCell(Sheet& s, int row, int col, std::uint16_t* xf);
     void finishCell(Sheet& s, int cell, std::uint16_t type, std::uint16_t xf, const QByteArray& body);
     void setText(Sheet& s, int row, int col, const QString& text);
@@ -336,30 +300,11 @@ void Workbook::Impl::readGlobals()
             sheets.push_back(std::move(s));
             break;
         }
-        case rt::Sst: {
-            if (sstRecord >= 0)
-                damaged("two SST records");
-            if (r.len < 8)
-                damaged("an SST record of " + std::to_string(r.len) + " bytes");
-            sstRecord = i;
-            sstTotal = le32(p);
-            sstPieces.push_back({p + 8, std::size_t(r.len - 8)});
-            int j = i + 1;
-            for (; j < n && stream.records[j].type == rt::Continue; ++j)
-                sstPieces.push_back({payload(j), stream.records[j].len});
-            sstEnd = j;
-            PieceReader reader(sstPieces);
-            const std::vector<StringSpan> spans = locateSharedStrings(reader, le32(p + 4));
-            sst.resize(spans.size());
-            for (std::size_t k = 0; k < spans.size(); ++k)
-                sst[k].span = spans[k];
-            i = j - 1;
+        case rt::Sst:
+            i = strings.read(stream, i) - 1;
             break;
-        }
         case rt::ExtSst:
-            extSstRecord = i;
-            if (r.len >= 2)
-                sstPerBucket = le16(p);
+            strings.readExtSst(stream, i);
             break;
         case rt::DateMode:
             date1904 = r.len >= 2 && le16(p) == 1;
@@ -404,24 +349,6 @@ void Workbook::Impl::readGlobals()
         if (boldXf < 0 && general && font < fontWeights.size() && fontWeights[font] >= 700)
             boldXf = int(x);
     }
-}
-
-void Workbook::Impl::countStringRefs()
-{
-    // Every substream counts, parsed or not: a string some cell names is never overwritten.
-    sstRefs.assign(sst.size(), 0);
-    for (std::size_t i = 0; i < stream.records.size(); ++i) {
-        if (stream.records[i].type != rt::LabelSst || stream.records[i].len < 10)
-            continue;
-        const std::uint32_t isst = le32(payload(int(i)) + 6);
-        if (isst < sstRefs.size()) {
-            ++sstRefs[isst];
-            ++sstRefTotal;
-        }
-    }
-    for (std::size_t i = sstRefs.size(); i-- > 0;)
-        if (sstRefs[i] == 0)
-            sstFree.push_back(int(i));
 }
 
 void Workbook::Impl::locateSheets()
@@ -483,9 +410,9 @@ void Workbook::Impl::addCell(Sheet& s, int rec)
     case rt::LabelSst:
         if (r.len < 10)
             tooShort();
-        if (le32(p + 6) >= sst.size())
+        if (le32(p + 6) >= strings.size())
             damaged("a LABELSST cell refers to string " + std::to_string(le32(p + 6)) + " of "
-                    + std::to_string(sst.size()));
+                    + std::to_string(strings.size()));
         break;
     case rt::Label:
     case rt::RString: {
@@ -667,7 +594,7 @@ QString Workbook::Impl::text(const CellRec& c, int sub) const
     switch (c.type) {
     case rt::LabelSst: {
         const std::uint32_t i = le32(p + 6);
-        return i < sst.size() ? sstText(i) : QString();
+        return i < strings.size() ? strings.text(i) : QString();
     }
     case rt::Label:
     case rt::RString: {
@@ -717,215 +644,6 @@ QByteArray cellHead(int row, int col, std::uint16_t xf)
 }
 
 } // namespace
-
-// The bytes of a string that was read in one piece, header included.
-const unsigned char* Workbook::Impl::sstEncoded(const SstEntry& e, std::size_t* size) const
-{
-    const StringSpan& span = e.span;
-    *size = span.endOffset - span.offset;
-    return sstPieces[span.piece].data + span.offset;
-}
-
-QString Workbook::Impl::sstText(std::size_t i) const
-{
-    const SstEntry& e = sst[i];
-    if (e.isOwn)
-        return e.own;
-    return readSpan(sstPieces, e.span).text;
-}
-
-namespace {
-
-constexpr int kEmptyEntry = -1;
-constexpr int kDeletedEntry = -2;
-
-// The length and up to a dozen characters spread over the text, mixed. Equal texts have equal
-// keys; the table compares whole texts before it takes one.
-template <typename Unit>
-std::uint64_t sampleKey(std::size_t n, Unit unit)
-{
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    auto mix = [&h](std::uint64_t v) {
-        h = (h ^ v) * 0x100000001B3ull;
-        h ^= h >> 29;
-    };
-    if (n <= 12) {
-        for (std::size_t k = 0; k < n; ++k)
-            mix(unit(k));
-    } else {
-        for (std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3),
-                              n / 3, n / 2, 2 * n / 3, n - 5, n - 4, n - 3, n - 2, n - 1})
-            mix(unit(k));
-    }
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return h;
-}
-
-std::uint64_t textKey(const QString& text)
-{
-    const QChar* units = text.constData();
-    return sampleKey(std::size_t(text.size()), [units](std::size_t k) { return units[k].unicode(); });
-}
-
-// The characters of an encoded string. A plain one may still have the flags of formatting runs
-// or a phonetic block, with none of them.
-const unsigned char* charsOf(const unsigned char* encoded)
-{
-    const std::uint8_t flags = encoded[2];
-    return encoded + 3 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
-}
-
-} // namespace
-
-// The key of a plain string's text, as textKey() gives it, read where the string lies.
-std::uint64_t Workbook::Impl::sstKey(std::size_t i) const
-{
-    const SstEntry& e = sst[i];
-    if (e.isOwn)
-        return textKey(e.own);
-    if (!e.span.inOnePiece())
-        return textKey(sstText(i));
-    std::size_t size = 0;
-    const unsigned char* p = sstEncoded(e, &size);
-    const unsigned char* chars = charsOf(p);
-    if (p[2] & 0x01)
-        return sampleKey(le16(p), [chars](std::size_t k) { return le16(chars + 2 * k); });
-    return sampleKey(le16(p), [chars](std::size_t k) { return chars[k]; });
-}
-
-bool Workbook::Impl::sstEquals(std::size_t i, const QString& text) const
-{
-    const SstEntry& e = sst[i];
-    if (e.isOwn)
-        return e.own == text;
-    if (!e.span.inOnePiece())
-        return sstText(i) == text;
-    std::size_t size = 0;
-    const unsigned char* p = sstEncoded(e, &size);
-    if (le16(p) != std::size_t(text.size()))
-        return false;
-    const unsigned char* chars = charsOf(p);
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    if (p[2] & 0x01) {
-        for (qsizetype k = 0; k < text.size(); ++k)
-            if (le16(chars + 2 * k) != units[k])
-                return false;
-    } else {
-        for (qsizetype k = 0; k < text.size(); ++k)
-            if (chars[k] != units[k])
-                return false;
-    }
-    return true;
-}
-
-void Workbook::Impl::indexPlainStrings()
-{
-    plainKey.assign(sst.size(), 0);
-    plainTable.assign(std::bit_ceil(2 * sst.size() + 16), kEmptyEntry);
-    plainTableUsed = 0;
-    for (std::size_t i = 0; i < sst.size(); ++i) {
-        if (sst[i].isPlain()) {
-            plainKey[i] = sstKey(i);
-            addPlain(int(i));
-        }
-    }
-    plainStringsReady = true;
-}
-
-// Enters a plain slot whose key is in plainKey.
-void Workbook::Impl::addPlain(int slot)
-{
-    if (2 * (plainTableUsed + 1) > plainTable.size()) {
-        // Grow (or clear out deleted entries) and enter every plain slot again.
-        std::vector<int> entered;
-        for (int entry : plainTable)
-            if (entry >= 0)
-                entered.push_back(entry);
-        plainTable.assign(std::bit_ceil(4 * (entered.size() + 1) + 16), kEmptyEntry);
-        plainTableUsed = 0;
-        for (int entry : entered)
-            addPlain(entry);
-    }
-    const std::size_t mask = plainTable.size() - 1;
-    std::size_t at = std::size_t(plainKey[std::size_t(slot)]) & mask;
-    while (plainTable[at] >= 0)
-        at = (at + 1) & mask;
-    if (plainTable[at] == kEmptyEntry)
-        ++plainTableUsed;
-    plainTable[at] = slot;
-}
-
-void Workbook::Impl::removePlain(int slot)
-{
-    const std::size_t mask = plainTable.size() - 1;
-    for (std::size_t at = std::size_t(plainKey[std::size_t(slot)]) & mask;
-         plainTable[at] != kEmptyEntry; at = (at + 1) & mask) {
-        if (plainTable[at] == slot) {
-            plainTable[at] = kDeletedEntry;
-            return;
-        }
-    }
-}
-
-int Workbook::Impl::findPlain(std::uint64_t key, const QString& text) const
-{
-    const std::size_t mask = plainTable.size() - 1;
-    for (std::size_t at = std::size_t(key) & mask; plainTable[at] != kEmptyEntry;
-         at = (at + 1) & mask) {
-        const int slot = plainTable[at];
-        if (slot >= 0 && plainKey[std::size_t(slot)] == key && sstEquals(std::size_t(slot), text))
-            return slot;
-    }
-    return -1;
-}
-
-void Workbook::Impl::dropString(std::uint32_t i)
-{
-    if (i >= sstRefs.size() || sstRefs[i] == 0)
-        return;
-    --sstRefTotal;
-    if (--sstRefs[i] == 0)
-        sstFree.push_back(int(i));
-}
-
-// The slot of a plain string equal to `text`, else a slot no cell names any more, overwritten,
-// else a new one; counted as named once more.
-int Workbook::Impl::takeString(const QString& text)
-{
-    if (!plainStringsReady)
-        indexPlainStrings();
-    const std::uint64_t key = textKey(text);
-    int slot = findPlain(key, text);
-    if (slot < 0) {
-        while (!sstFree.empty() && slot < 0) {
-            const int candidate = sstFree.back();
-            sstFree.pop_back();
-            if (sstRefs[std::size_t(candidate)] == 0)
-                slot = candidate;
-        }
-        if (slot >= 0) {
-            SstEntry& e = sst[std::size_t(slot)];
-            if (e.isPlain())
-                removePlain(slot);
-            e.own = text;
-            e.isOwn = true;
-            e.span = {};
-        } else {
-            slot = int(sst.size());
-            sst.push_back({{}, text, true});
-            sstRefs.push_back(0);
-            plainKey.push_back(0);
-        }
-        plainKey[std::size_t(slot)] = key;
-        addPlain(slot);
-        sstChanged = true;
-    }
-    ++sstRefs[std::size_t(slot)];
-    ++sstRefTotal;
-    return slot;
-}
 
 std::uint16_t Workbook::Impl::newCellXf(const Sheet& s, int col) const
 {
@@ -1088,7 +806,7 @@ void Workbook::Impl::dropShadowedCells(Sheet& s)
             continue;
         if (runs.empty()) {
             if (c.type == rt::LabelSst)
-                dropString(le32(cellPayload(c) + 6));
+                strings.drop(le32(cellPayload(c) + 6));
             // The cached text of a formula goes with it; anything else that travelled with it stays.
             std::vector<int> kept;
             bool inString = false;
@@ -1138,7 +856,7 @@ int Workbook::Impl::prepareCell(Sheet& s, int row, int col, std::uint16_t* xf)
         *xf = le16(cellPayload(c) + 4);
         // The old string first: when no other cell names it, its slot can take the new text.
         if (c.type == rt::LabelSst)
-            dropString(le32(cellPayload(c) + 6));
+            strings.drop(le32(cellPayload(c) + 6));
         if (c.type == rt::Formula) {
             std::vector<int> kept;
             bool inString = false;
@@ -1186,7 +904,7 @@ void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
     std::uint16_t xf = 0;
     const int cell = prepareCell(s, row, col, &xf);
     QByteArray body;
-    put32(body, std::uint32_t(takeString(value)));
+    put32(body, std::uint32_t(strings.take(value)));
     finishCell(s, cell, rt::LabelSst, xf, body);
 }
 
@@ -1253,45 +971,27 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
     auto streamPos = [&] { return std::uint32_t(out.size() - base); };
     auto copy = [&](int rec) { stream.copy(rec, out); };
 
-    auto writeSst = [&] {
-        std::uint16_t perBucket = sstPerBucket;
-        if (perBucket == 0 || (sst.size() + perBucket - 1) / perBucket > 1024)
-            perBucket = std::uint16_t(std::max<std::size_t>(8, (sst.size() + 127) / 128));
-        SharedStringWriter w(out, sstRefTotal, std::uint32_t(sst.size()), streamPos(),
-                             perBucket);
-        for (const SstEntry& e : sst) {
-            if (e.isOwn) {
-                w.add({e.own, {}, {}});
-                continue;
-            }
-            // A string read in one piece goes back as it was read, unless it has to be split.
-            std::size_t size = 0;
-            const unsigned char* encoded = e.span.inOnePiece() ? sstEncoded(e, &size) : nullptr;
-            if (!encoded || !w.addEncoded(encoded, size))
-                w.add(readSpan(sstPieces, e.span));
-        }
-        w.finish();
-    };
+    auto writeSst = [&] { strings.write(out, streamPos()); };
 
     std::vector<std::pair<qsizetype, std::uint32_t>> sheetOffsets; // where to patch, old offset
     for (int i = 0; i <= globalsEof; ++i) {
-        if (sstChanged) {
-            if (i == sstRecord) {
+        if (strings.changed()) {
+            if (i == strings.record()) {
                 writeSst();
-                i = sstEnd - 1;
+                i = strings.end() - 1;
                 continue;
             }
-            if (i == extSstRecord)
+            if (i == strings.extSstRecord())
                 continue;
-            if (i == globalsEof && sstRecord < 0)
+            if (i == globalsEof && strings.record() < 0)
                 writeSst();
         }
         if (stream.records[i].type == rt::BoundSheet8)
             sheetOffsets.emplace_back(out.size() + 4, le32(payload(i)));
         const qsizetype start = out.size();
         copy(i);
-        if (i == sstRecord && sstTotal != sstRefTotal) // same strings, other cells naming them
-            set32(out, start + 4, sstRefTotal);
+        if (i == strings.record() && strings.fileRefTotal() != strings.refTotal())
+            set32(out, start + 4, strings.refTotal()); // same strings, other cells naming them
     }
 
     std::unordered_map<int, int> sheetAtRecord;
@@ -1531,7 +1231,7 @@ void Workbook::Impl::read()
                                                + hex(le16(head + 4)) + ")");
     d->stream.split();
     d->readGlobals();
-    d->countStringRefs();
+    d->strings.countRefs(d->stream);
     d->locateSheets();
     for (int idx : d->worksheets)
         d->readWorksheet(d->sheets[idx]);
@@ -1634,7 +1334,7 @@ void Workbook::setCellHeading(int sheet, int row, int column, const QString& tex
     std::uint16_t xf = 0;
     const int cell = d->prepareCell(s, row, column, &xf);
     QByteArray body;
-    put32(body, std::uint32_t(d->takeString(text)));
+    put32(body, std::uint32_t(d->strings.take(text)));
     d->finishCell(s, cell, rt::LabelSst, std::uint16_t(d->boldXf), body);
 }
 
