@@ -135,7 +135,8 @@ void WorkbookGlobals::read(const RecordStream& stream, StringTable& strings)
     formats.xfIsDate.reserve(xfFormats.size());
     for (std::uint16_t id : xfFormats) {
         const auto f = formatCodes.constFind(id);
-        formats.xfIsDate.push_back(isBuiltinDateFormat(id) || (f != formatCodes.cend() && isDateFormatString(*f)));
+        formats.xfIsDate.push_back(isBuiltinDateFormat(id)
+                                   || (f != formatCodes.cend() && isDateFormatString(*f)));
     }
     for (std::size_t x = 0; x < xfFormats.size() && (formats.dateXf < 0 || formats.boldXf < 0); ++x) {
         if (xfIsStyle[x])

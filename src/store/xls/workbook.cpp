@@ -75,7 +75,6 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
     // Where the next record will stand in the stream.
     auto streamPos = [&] { return std::uint32_t(out.size() - base); };
     auto copy = [&](int rec) { stream.copy(rec, out); };
-
     auto writeSst = [&] { strings.write(out, streamPos()); };
 
     std::vector<std::pair<qsizetype, std::uint32_t>> sheetOffsets; // where to patch, old offset
@@ -172,7 +171,8 @@ Workbook Workbook::parse(const QByteArray& fileBytes)
     if (!wb)
         wb = d->file.findStream("Book");
     if (!wb)
-        throw FormatError(FormatError::Kind::NoWorkbookStream, "the compound file has no \"Workbook\" stream");
+        throw FormatError(FormatError::Kind::NoWorkbookStream,
+                          "the compound file has no \"Workbook\" stream");
     d->workbookEntry = std::size_t(wb - d->file.entries.data());
     d->stream.bytes = wb->data;
     d->read();
