@@ -67,8 +67,6 @@ QByteArray xfRecord(int font, int format, bool style, int ownAttributes)
     return x;
 }
 
-constexpr int kBlankDateXf = 16;
-constexpr int kBlankBoldXf = 17;
 constexpr int kBlankDateFormat = 164; // the first number format id a workbook may define
 
 } // namespace
