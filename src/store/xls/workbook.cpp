@@ -1,202 +1,32 @@
 #include "store/xls/workbook.h"
 
+// The workbook as a whole: the compound file around the Workbook stream, and the parts of the
+// stream tied together behind the public Workbook.
+//   recordstream.*   the stream split into records; CONTINUE records
+//   globals.*        the workbook globals: BOF, BOUNDSHEET8, FONT, FORMAT, XF, DATEMODE
+//   stringtable.*    the shared-string table as cells use it (sharedstrings.*: its encoding)
+//   sheettable.h     a worksheet's cells: read (sheettable.cpp), changed (sheetedit.cpp),
+//                    written again (sheetwrite.cpp)
+//   blankworkbook.*  the stream of a new workbook
+//   compoundfile.*   the OLE2 container (libgsf); bufferpool.*: buffers kept between accesses
+// Here: parsing a file, the public reads and edits, and the stream written back (the globals
+// with the SST in its place, then every substream, with the offsets that moved patched).
+
+#include "store/xls/blankworkbook.h"
 #include "store/xls/bufferpool.h"
 #include "store/xls/cellformat.h"
 #include "store/xls/compoundfile.h"
+#include "store/xls/globals.h"
 #include "store/xls/records.h"
-#include "store/xls/sharedstrings.h"
+#include "store/xls/recordstream.h"
+#include "store/xls/sheettable.h"
+#include "store/xls/stringtable.h"
 
-#include <QHash>
-#include <QRegularExpression>
-
-#include <algorithm>
-#include <bit>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace corvelle::xls {
-
-namespace {
-
-using Kind = FormatError::Kind;
-
-[[noreturn]] void damaged(const std::string& what)
-{
-    throw FormatError(Kind::Damaged, "damaged workbook: " + what);
-}
-
-std::string hex(std::uint32_t v)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%04X", v);
-    return buf;
-}
-
-struct Record {
-    std::uint32_t pos; // of the 4-byte header in the Workbook stream
-    std::uint16_t type;
-    std::uint16_t len;
-};
-
-struct ColInfo {
-    std::uint16_t first;
-    std::uint16_t last;
-    std::uint16_t xf;
-};
-
-// One cell record (MULRK and MULBLANK cover several columns) and the records that travel with
-// it in the cell table (STRING, SHRFMLA, ARRAY, TABLE, anything unknown).
-struct CellRec {
-    std::uint16_t type = 0;
-    std::uint16_t row = 0;
-    std::uint16_t firstCol = 0;
-    std::uint16_t lastCol = 0;
-    int record = -1; // the original record while unchanged
-    QByteArray own;  // the payload once changed
-    std::vector<int> attached;
-    bool dropped = false; // a later record holds all its cells: not written back
-};
-
-struct RowRec {
-    std::uint16_t row = 0;
-    int record = -1;
-    QByteArray own;
-};
-
-struct CellLoc {
-    int cell;
-    int sub; // column offset inside MULRK/MULBLANK
-};
-
-constexpr std::uint32_t cellKey(int row, int col) { return (std::uint32_t(row) << 16) | std::uint32_t(col); }
-
-// Where each cell of a sheet is, by cellKey(): a sorted array, filled while the sheet is read.
-class CellIndex {
-public:
-    void reserve(std::size_t n) { m_entries.reserve(n); }
-    void append(std::uint32_t key, CellLoc loc) { m_entries.push_back({key, loc}); }
-    // Sorts what append() gave; of two records for one cell, the later one counts (as in other
-    // readers). True when there were such cells.
-    bool finish()
-    {
-        bool duplicates = false;
-        auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-        if (!std::is_sorted(m_entries.begin(), m_entries.end(), byKey))
-            std::stable_sort(m_entries.begin(), m_entries.end(), byKey);
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (kept > 0 && m_entries[kept - 1].key == m_entries[i].key) {
-                m_entries[kept - 1] = m_entries[i];
-                duplicates = true;
-            } else {
-                m_entries[kept++] = m_entries[i];
-            }
-        }
-        m_entries.resize(kept);
-        return duplicates;
-    }
-    std::optional<CellLoc> find(std::uint32_t key) const
-    {
-        const auto it = lowerBound(key);
-        if (it == m_entries.end() || it->key != key)
-            return std::nullopt;
-        return it->loc;
-    }
-    void set(std::uint32_t key, CellLoc loc)
-    {
-        const auto it = lowerBound(key);
-        if (it != m_entries.end() && it->key == key)
-            m_entries[std::size_t(it - m_entries.begin())].loc = loc;
-        else
-            m_entries.insert(it, {key, loc});
-    }
-
-private:
-    struct Entry {
-        std::uint32_t key;
-        CellLoc loc;
-    };
-    std::vector<Entry>::const_iterator lowerBound(std::uint32_t key) const
-    {
-        return std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                                [](const Entry& e, std::uint32_t k) { return e.key < k; });
-    }
-    std::vector<Entry> m_entries;
-};
-
-// A substream named by a BOUNDSHEET8 record. Only worksheets get their cells read.
-struct Sheet {
-    QString name;
-    int boundSheetRecord = -1;
-    std::uint8_t kind = 0; // 0 = worksheet (dialog sheets too), 1 = macro, 2 = chart, 6 = VBA
-    int bof = -1;
-    int end = -1; // one past its EOF
-
-    int indexRecord = -1;
-    int dimensionsRecord = -1;
-    int defColWidthRecord = -1;
-    int defaultRowHeightRecord = -1;
-    int tableBegin = -1; // records [tableBegin, tableEnd) are the cell table
-    int tableEnd = -1;
-    std::vector<int> beforeCells; // inside the table, before any cell: kept ahead of it
-    std::vector<ColInfo> colInfos;
-    std::vector<int> colInfoRecords; // the COLINFO records, in order
-    // Once a width is set: every COLINFO payload, by first column, written in place of the
-    // records read (where the first one stood, else before DIMENSIONS).
-    std::vector<QByteArray> ownColInfos;
-    bool colInfosChanged = false;
-    std::vector<CellRec> cells;
-    std::vector<RowRec> rows;
-    CellIndex cellAt;
-    std::unordered_map<std::uint16_t, int> rowAt;
-    QByteArray dimensions; // changed DIMENSIONS payload
-    bool dirty = false;
-    bool duplicateCells = false; // two records for one cell, not yet resolved
-};
-
-bool travelsWithCell(std::uint16_t type)
-{
-    return type == rt::String || type == rt::ShrFmla || type == rt::Array || type == rt::Table;
-}
-
-// A number format's code. Some writers give a character count larger than the record holds;
-// other readers take the characters that are there, and so do we: a format only changes how a
-// number looks, and the record itself goes back to the file as it was read.
-QString formatString(const unsigned char* p, std::size_t size)
-{
-    try {
-        PieceReader reader({{p, size}});
-        return reader.string(true).text;
-    } catch (const FormatError&) {
-    }
-    const std::size_t count = le16(p);
-    const bool wide = (p[2] & 0x01) != 0;
-    std::size_t at = 3 + ((p[2] & 0x08) ? 2 : 0) + ((p[2] & 0x04) ? 4 : 0);
-    QString text;
-    for (std::size_t k = 0; k < count && at + (wide ? 2 : 1) <= size; ++k, at += wide ? 2 : 1)
-        text.append(QChar(wide ? le16(p + at) : p[at]));
-    return text;
-}
-
-// A file from Excel 4 or older is a bare BIFF2, BIFF3 or BIFF4 stream with no compound file
-// around it: its first record is a BOF of one of those versions for a worksheet, chart, macro
-// sheet or (BIFF4) workbook.
-void refuseBareOldWorkbook(const QByteArray& file)
-{
-    if (file.size() < 8)
-        return;
-    const auto* p = reinterpret_cast<const unsigned char*>(file.constData());
-    const std::uint16_t type = le16(p);
-    const std::uint16_t len = le16(p + 2);
-    const std::uint16_t kind = le16(p + 6);
-    if ((type == rt::BofBiff2 || type == rt::BofBiff3 || type == rt::BofBiff4) && len >= 4
-        && len <= 16 && (kind == 0x0010 || kind == 0x0020 || kind == 0x0040 || kind == 0x0100))
-        throw FormatError(Kind::OldFormat, "the file is a BIFF2-4 workbook (Excel 4 or older), "
-                                           "not a BIFF8 one in a compound file");
-}
-
-} // namespace
 
 struct Workbook::Impl {
     CompoundFile file;
@@ -204,46 +34,10 @@ struct Workbook::Impl {
     // as written: serialize() builds the compound file in this memory once no one else holds it.
     mutable QByteArray fileBuffer;
     std::size_t workbookEntry = 0;
-    QByteArray stream;
-    std::vector<Record> records;
-    qsizetype tailPos = 0; // zero padding after the last whole record
-    int globalsEof = -1;
-
-    std::vector<Sheet> sheets;   // every BOUNDSHEET8 entry
-    std::vector<int> worksheets; // indices into sheets
-
-    // The shared-string table. A string stays encoded where it was read (sstPieces point into
-    // `stream`) until something asks for its text; a slot overwritten or added holds its text.
-    struct SstEntry {
-        StringSpan span;
-        QString own;
-        bool isOwn = false;
-        bool isPlain() const { return isOwn || span.plain; }
-    };
-    std::vector<PieceReader::Piece> sstPieces;
-    std::vector<SstEntry> sst;
-    // LABELSST records anywhere in the stream that name each slot. A slot at 0 may be overwritten.
-    std::vector<std::uint32_t> sstRefs;
-    std::uint32_t sstRefTotal = 0;
-    std::vector<int> sstFree; // slots whose count fell to 0 (some may have been taken since)
-    int sstRecord = -1;
-    int sstEnd = -1; // one past its last CONTINUE
-    int extSstRecord = -1;
-    std::uint32_t sstTotal = 0; // as the file says
-    std::uint16_t sstPerBucket = 0;
-    bool sstChanged = false;
-    // Every plain string by a key of its length and a few of its characters, to find one equal
-    // to a text being written without reading every string in full: an open-addressing table of
-    // slots (kEmptyEntry, kDeletedEntry), built on the first write.
-    std::vector<std::uint64_t> plainKey; // per slot, for plain strings
-    std::vector<int> plainTable;
-    std::size_t plainTableUsed = 0; // entries and deleted entries
-    bool plainStringsReady = false;
-
-    bool date1904 = false;
-    std::vector<bool> xfIsDate;
-    int dateXf = -1; // the first cell XF that shows "yyyy/mm/dd"
-    int boldXf = -1; // the first cell XF with a bold font and the General format
+    RecordStream stream;
+    WorkbookGlobals globals;
+    StringTable strings;
+    std::vector<SheetTable> tables; // one per worksheet
     bool modified = false;
 
     Impl() = default;
@@ -252,1282 +46,96 @@ struct Workbook::Impl {
     ~Impl()
     {
         // The big buffers serve the next access.
-        stream = QByteArray();
-        sstPieces.clear();
+        stream.bytes = QByteArray();
+        strings.release();
         giveBackBuffer(std::move(fileBuffer));
         for (CompoundEntry& e : file.entries)
             giveBackBuffer(std::move(e.data));
     }
 
-    const unsigned char* payload(int rec) const
-    {
-        return reinterpret_cast<const unsigned char*>(stream.constData()) + records[rec].pos + 4;
-    }
-    QByteArray rawRecord(int rec) const
-    {
-        return QByteArray::fromRawData(stream.constData() + records[rec].pos, records[rec].len + 4);
-    }
-    const unsigned char* cellPayload(const CellRec& c, int* len = nullptr) const
-    {
-        if (c.record < 0) {
-            if (len)
-                *len = int(c.own.size());
-            return reinterpret_cast<const unsigned char*>(c.own.constData());
-        }
-        if (len)
-            *len = records[c.record].len;
-        return payload(c.record);
-    }
-
     void read();
-    void splitRecords();
-    void readGlobals();
-    void countStringRefs();
-    void locateSheets();
-    void readWorksheet(Sheet& s);
-    void addCell(Sheet& s, int rec);
-    QString numberText(double v, std::uint16_t xf) const;
-    QString stringAfterFormula(const CellRec& c) const;
-    QString text(const CellRec& c, int sub) const;
-
-    const unsigned char* sstEncoded(const SstEntry& e, std::size_t* size) const;
-    QString sstText(std::size_t i) const;
-    std::uint64_t sstKey(std::size_t i) const;
-    bool sstEquals(std::size_t i, const QString& text) const;
-    void indexPlainStrings();
-    void addPlain(int slot);
-    void removePlain(int slot);
-    int findPlain(std::uint64_t key, const QString& text) const;
-    void dropString(std::uint32_t i);
-    int takeString(const QString& text);
-    int prepareCell(Sheet& s, int row, int col, std::uint16_t* xf);
-    void finishCell(Sheet& s, int cell, std::uint16_t type, std::uint16_t xf, const QByteArray& body);
-    void setText(Sheet& s, int row, int col, const QString& text);
-    void setColumnWidth(Sheet& s, int col, int width);
-    void splitMulti(Sheet& s, CellLoc loc, int col);
-    void dropShadowedCells(Sheet& s);
-    std::uint16_t newCellXf(const Sheet& s, int col) const;
-    void touchRow(Sheet& s, int row, int col);
-    void touchDimensions(Sheet& s, int row, int col);
-
     void buildStream(QByteArray& out, qsizetype base) const;
-    void writeSheet(const Sheet& s, QByteArray& out, qsizetype base) const;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Reading
-
-void Workbook::Impl::splitRecords()
+void Workbook::Impl::read()
 {
-    const auto size = std::uint32_t(stream.size());
-    // Counted first, so that the table is allocated once.
-    std::size_t count = 0;
-    for (std::uint64_t at = 0; at + 4 <= size; ++count)
-        at += 4 + le16(reinterpret_cast<const unsigned char*>(stream.constData()) + at + 2);
-    records.reserve(count);
-    std::uint32_t pos = 0;
-    while (size - pos >= 4) {
-        const auto* p = reinterpret_cast<const unsigned char*>(stream.constData()) + pos;
-        const std::uint16_t type = le16(p);
-        const std::uint16_t len = le16(p + 2);
-        if (len > size - pos - 4) {
-            damaged("record " + hex(type) + " at offset " + std::to_string(pos) + " has length "
-                    + std::to_string(len) + ", past the end of the Workbook stream ("
-                    + std::to_string(size) + " bytes)");
-        }
-        records.push_back({pos, type, len});
-        pos += 4 + len;
-    }
-    for (std::uint32_t i = pos; i < size; ++i)
-        if (stream.at(i) != 0)
-            damaged("the Workbook stream ends inside a record header");
-    tailPos = pos;
+    refuseOtherVersion(stream.bytes);
+    stream.split();
+    globals.read(stream, strings);
+    strings.countRefs(stream);
+    globals.locateSheets(stream);
+    tables.reserve(globals.worksheets.size());
+    for (int idx : globals.worksheets)
+        tables.push_back(readSheetTable(stream, globals.sheets[std::size_t(idx)], strings.size()));
 }
-
-void Workbook::Impl::readGlobals()
-{
-    if (records.empty())
-        damaged("the Workbook stream is empty");
-    const Record& first = records[0];
-    if (first.type == rt::BofBiff2 || first.type == rt::BofBiff3 || first.type == rt::BofBiff4)
-        throw FormatError(Kind::OldFormat, "the workbook is in a BIFF2-4 format, not BIFF8");
-    if (first.type != rt::Bof || first.len < 4)
-        damaged("the Workbook stream does not start with a BOF record");
-    if (le16(payload(0)) != kBiff8Version)
-        throw FormatError(Kind::OldFormat, "the workbook is not in the BIFF8 format (BOF version "
-                                               + hex(le16(payload(0))) + ")");
-    if (le16(payload(0) + 2) != kBofGlobals)
-        damaged("the Workbook stream does not start with the workbook globals");
-
-    std::vector<std::uint16_t> xfFormats;
-    std::vector<std::uint16_t> xfFonts;
-    std::vector<bool> xfIsStyle;
-    std::vector<std::uint16_t> fontWeights;
-    QHash<int, QString> formats;
-    const int n = int(records.size());
-    for (int i = 1; i < n && globalsEof < 0; ++i) {
-        const Record& r = records[i];
-        const unsigned char* p = payload(i);
-        switch (r.type) {
-        case rt::Eof:
-            globalsEof = i;
-            break;
-        case rt::FilePass:
-            throw FormatError(Kind::Encrypted, "the workbook is password protected (FILEPASS)");
-        case rt::Bof:
-            damaged("a BOF record inside the workbook globals");
-        case rt::BoundSheet8: {
-            if (r.len < 8)
-                damaged("a BOUNDSHEET8 record of " + std::to_string(r.len) + " bytes");
-            Sheet s;
-            s.boundSheetRecord = i;
-            s.kind = p[5];
-            PieceReader name({{p + 6, std::size_t(r.len - 6)}});
-            s.name = name.string(false).text;
-            sheets.push_back(std::move(s));
-            break;
-        }
-        case rt::Sst: {
-            if (sstRecord >= 0)
-                damaged("two SST records");
-            if (r.len < 8)
-                damaged("an SST record of " + std::to_string(r.len) + " bytes");
-            sstRecord = i;
-            sstTotal = le32(p);
-            sstPieces.push_back({p + 8, std::size_t(r.len - 8)});
-            int j = i + 1;
-            for (; j < n && records[j].type == rt::Continue; ++j)
-                sstPieces.push_back({payload(j), records[j].len});
-            sstEnd = j;
-            PieceReader reader(sstPieces);
-            const std::vector<StringSpan> spans = locateSharedStrings(reader, le32(p + 4));
-            sst.resize(spans.size());
-            for (std::size_t k = 0; k < spans.size(); ++k)
-                sst[k].span = spans[k];
-            i = j - 1;
-            break;
-        }
-        case rt::ExtSst:
-            extSstRecord = i;
-            if (r.len >= 2)
-                sstPerBucket = le16(p);
-            break;
-        case rt::DateMode:
-            date1904 = r.len >= 2 && le16(p) == 1;
-            break;
-        case rt::Format:
-            if (r.len < 5)
-                damaged("a FORMAT record of " + std::to_string(r.len) + " bytes");
-            formats.insert(le16(p), formatString(p + 2, std::size_t(r.len - 2)));
-            break;
-        case rt::Xf:
-            if (r.len < 4)
-                damaged("an XF record of " + std::to_string(r.len) + " bytes");
-            xfFonts.push_back(le16(p));
-            xfFormats.push_back(le16(p + 2));
-            xfIsStyle.push_back(r.len >= 6 && (le16(p + 4) & 0x0004) != 0);
-            break;
-        case rt::Font:
-            fontWeights.push_back(r.len >= 8 ? le16(p + 6) : 400);
-            break;
-        default:
-            break;
-        }
-    }
-    if (globalsEof < 0)
-        damaged("the workbook globals have no EOF record");
-    xfIsDate.reserve(xfFormats.size());
-    for (std::uint16_t id : xfFormats) {
-        const auto f = formats.constFind(id);
-        xfIsDate.push_back(isBuiltinDateFormat(id) || (f != formats.cend() && isDateFormatString(*f)));
-    }
-    for (std::size_t x = 0; x < xfFormats.size() && (dateXf < 0 || boldXf < 0); ++x) {
-        if (xfIsStyle[x])
-            continue;
-        const auto f = formats.constFind(xfFormats[x]);
-        if (dateXf < 0 && f != formats.cend()
-            && f->compare(QStringLiteral("yyyy/mm/dd"), Qt::CaseInsensitive) == 0)
-            dateXf = int(x);
-        // Font index 4 does not exist: the fifth FONT record is font 5.
-        const std::size_t font = xfFonts[x] < 4 ? xfFonts[x] : std::size_t(xfFonts[x]) - 1;
-        const bool general = xfFormats[x] == 0
-            || (f != formats.cend() && f->compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0);
-        if (boldXf < 0 && general && font < fontWeights.size() && fontWeights[font] >= 700)
-            boldXf = int(x);
-    }
-}
-
-void Workbook::Impl::countStringRefs()
-{
-    // Every substream counts, parsed or not: a string some cell names is never overwritten.
-    sstRefs.assign(sst.size(), 0);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i].type != rt::LabelSst || records[i].len < 10)
-            continue;
-        const std::uint32_t isst = le32(payload(int(i)) + 6);
-        if (isst < sstRefs.size()) {
-            ++sstRefs[isst];
-            ++sstRefTotal;
-        }
-    }
-    for (std::size_t i = sstRefs.size(); i-- > 0;)
-        if (sstRefs[i] == 0)
-            sstFree.push_back(int(i));
-}
-
-void Workbook::Impl::locateSheets()
-{
-    // Substreams in stream order, so that each is scanned once.
-    std::vector<int> order(sheets.size());
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        Sheet& s = sheets[i];
-        order[i] = int(i);
-        const std::uint32_t at = le32(payload(s.boundSheetRecord));
-        const auto it = std::lower_bound(records.begin(), records.end(), at,
-                                         [](const Record& r, std::uint32_t v) { return r.pos < v; });
-        if (it == records.end() || it->pos != at || int(it - records.begin()) <= globalsEof)
-            damaged("sheet \"" + s.name.toStdString() + "\" is said to start at offset "
-                    + std::to_string(at) + ", where no sheet record begins");
-        s.bof = int(it - records.begin());
-        if (it->type != rt::Bof)
-            damaged("sheet \"" + s.name.toStdString() + "\" does not start with a BOF record");
-    }
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return sheets[a].bof < sheets[b].bof; });
-    int scannedTo = globalsEof + 1;
-    for (int idx : order) {
-        Sheet& s = sheets[idx];
-        if (s.bof < scannedTo)
-            damaged("sheet \"" + s.name.toStdString() + "\" starts inside another sheet");
-        int depth = 0;
-        for (int i = s.bof; i < int(records.size()); ++i) {
-            if (records[i].type == rt::Bof) {
-                ++depth;
-            } else if (records[i].type == rt::Eof && --depth == 0) {
-                s.end = i + 1;
-                break;
-            }
-        }
-        if (s.end < 0)
-            damaged("sheet \"" + s.name.toStdString() + "\" has no EOF record");
-        scannedTo = s.end;
-    }
-    for (std::size_t i = 0; i < sheets.size(); ++i)
-        if (sheets[i].kind == 0)
-            worksheets.push_back(int(i));
-}
-
-void Workbook::Impl::addCell(Sheet& s, int rec)
-{
-    const Record& r = records[rec];
-    const unsigned char* p = payload(rec);
-    auto tooShort = [&] {
-        damaged("cell record " + hex(r.type) + " at offset " + std::to_string(r.pos) + " is only "
-                + std::to_string(r.len) + " bytes long");
-    };
-    if (r.len < 6)
-        tooShort();
-    CellRec c;
-    c.type = r.type;
-    c.record = rec;
-    c.row = le16(p);
-    c.firstCol = c.lastCol = le16(p + 2);
-    switch (r.type) {
-    case rt::LabelSst:
-        if (r.len < 10)
-            tooShort();
-        if (le32(p + 6) >= sst.size())
-            damaged("a LABELSST cell refers to string " + std::to_string(le32(p + 6)) + " of "
-                    + std::to_string(sst.size()));
-        break;
-    case rt::Label:
-    case rt::RString: {
-        if (r.len < 9)
-            tooShort();
-        PieceReader check({{p + 6, std::size_t(r.len - 6)}});
-        check.string(true);
-        break;
-    }
-    case rt::Rk:
-        if (r.len < 10)
-            tooShort();
-        break;
-    case rt::Number:
-        if (r.len < 14)
-            tooShort();
-        break;
-    case rt::Formula:
-        if (r.len < 20)
-            tooShort();
-        break;
-    case rt::BoolErr:
-        if (r.len < 8)
-            tooShort();
-        break;
-    case rt::MulRk:
-    case rt::MulBlank: {
-        const int each = r.type == rt::MulRk ? 6 : 2;
-        if (r.len < 6 + each || (r.len - 6) % each != 0)
-            damaged(std::string(r.type == rt::MulRk ? "a MULRK" : "a MULBLANK") + " record of "
-                    + std::to_string(r.len) + " bytes");
-        const int count = (r.len - 6) / each;
-        if (c.firstCol + count - 1 >= kMaxColumns)
-            damaged("a cell record runs past the last column");
-        c.lastCol = std::uint16_t(c.firstCol + count - 1);
-        break;
-    }
-    default:
-        break;
-    }
-    const int idx = int(s.cells.size());
-    for (int col = c.firstCol; col <= c.lastCol; ++col)
-        s.cellAt.append(cellKey(c.row, col), {idx, col - c.firstCol});
-    s.cells.push_back(std::move(c));
-}
-
-void Workbook::Impl::readWorksheet(Sheet& s)
-{
-    int depth = 0;
-    int lastTableRecord = -1;
-    bool previousInTable = false;
-    std::vector<int> loose; // records inside the table range not yet known to be inside it
-    std::size_t cellRecords = 0;
-    for (int i = s.bof; i < s.end; ++i)
-        cellRecords += isCellRecord(records[i].type) ? 1 : 0;
-    s.cells.reserve(cellRecords);
-    s.cellAt.reserve(cellRecords);
-    for (int i = s.bof; i < s.end; ++i) {
-        const Record& r = records[i];
-        if (r.type == rt::Bof) {
-            ++depth;
-            if (depth == 1)
-                continue;
-        } else if (r.type == rt::Eof) {
-            --depth;
-        }
-        const bool top = depth == 1 && r.type != rt::Eof;
-        bool inTable = false;
-        if (top) {
-            const unsigned char* p = payload(i);
-            switch (r.type) {
-            case rt::Index:
-                if (s.indexRecord < 0 && r.len >= 16)
-                    s.indexRecord = i;
-                break;
-            case rt::Dimensions:
-                if (r.len < 14)
-                    damaged("a DIMENSIONS record of " + std::to_string(r.len) + " bytes");
-                s.dimensionsRecord = i;
-                break;
-            case rt::DefColWidth:
-                s.defColWidthRecord = i;
-                break;
-            case rt::DefaultRowHeight:
-                if (r.len >= 4)
-                    s.defaultRowHeightRecord = i;
-                break;
-            case rt::ColInfo:
-                if (r.len >= 8)
-                    s.colInfos.push_back({le16(p), le16(p + 2), le16(p + 6)});
-                s.colInfoRecords.push_back(i);
-                break;
-            default:
-                inTable = r.type == rt::Row || r.type == rt::DbCell || isCellRecord(r.type)
-                    || travelsWithCell(r.type) || (r.type == rt::Continue && previousInTable);
-                break;
-            }
-        }
-        if (inTable) {
-            if (s.tableBegin < 0)
-                s.tableBegin = i;
-            // What stood between two records of the table belongs to it.
-            for (int k : loose)
-                (s.cells.empty() ? s.beforeCells : s.cells.back().attached).push_back(k);
-            loose.clear();
-            if (r.type == rt::Row) {
-                if (r.len < 16)
-                    damaged("a ROW record of " + std::to_string(r.len) + " bytes");
-                const std::uint16_t row = le16(payload(i));
-                s.rowAt[row] = int(s.rows.size());
-                s.rows.push_back({row, i, {}});
-            } else if (isCellRecord(r.type)) {
-                addCell(s, i);
-            } else if (r.type != rt::DbCell) {
-                (s.cells.empty() ? s.beforeCells : s.cells.back().attached).push_back(i);
-            }
-            lastTableRecord = i;
-        } else if (s.tableBegin >= 0 && depth >= 1) {
-            loose.push_back(i);
-        }
-        previousInTable = inTable;
-    }
-    s.duplicateCells = s.cellAt.finish();
-    if (s.tableBegin >= 0) {
-        s.tableEnd = lastTableRecord + 1;
-    } else {
-        int at = s.end - 1;
-        if (s.dimensionsRecord >= 0) {
-            at = s.dimensionsRecord + 1;
-        } else {
-            for (int i = s.bof + 1; i < s.end; ++i)
-                if (records[i].type == rt::Window2) {
-                    at = i;
-                    break;
-                }
-        }
-        s.tableBegin = s.tableEnd = at;
-    }
-}
-
-QString Workbook::Impl::numberText(double v, std::uint16_t xf) const
-{
-    if (xf < xfIsDate.size() && xfIsDate[xf]) {
-        QString date = serialDateText(v, date1904);
-        if (!date.isEmpty())
-            return date;
-    }
-    return generalNumberText(v);
-}
-
-QString Workbook::Impl::stringAfterFormula(const CellRec& c) const
-{
-    for (std::size_t k = 0; k < c.attached.size(); ++k) {
-        const int rec = c.attached[k];
-        if (records[rec].type != rt::String)
-            continue;
-        std::vector<PieceReader::Piece> pieces{{payload(rec), records[rec].len}};
-        for (std::size_t m = k + 1; m < c.attached.size(); ++m) {
-            const int next = c.attached[m];
-            if (next != c.attached[m - 1] + 1 || records[next].type != rt::Continue)
-                break;
-            pieces.push_back({payload(next), records[next].len});
-        }
-        try {
-            PieceReader reader(std::move(pieces));
-            return reader.string(true).text;
-        } catch (const FormatError&) {
-            return {};
-        }
-    }
-    return {};
-}
-
-QString Workbook::Impl::text(const CellRec& c, int sub) const
-{
-    int len = 0;
-    const unsigned char* p = cellPayload(c, &len);
-    const std::uint16_t xf = le16(p + 4);
-    switch (c.type) {
-    case rt::LabelSst: {
-        const std::uint32_t i = le32(p + 6);
-        return i < sst.size() ? sstText(i) : QString();
-    }
-    case rt::Label:
-    case rt::RString: {
-        // 8-bit characters in BIFF8 strings are the low bytes of UTF-16 (Latin-1), whatever the
-        // CODEPAGE says.
-        PieceReader reader({{p + 6, std::size_t(len - 6)}});
-        return reader.string(true).text;
-    }
-    case rt::Rk:
-        return numberText(rkValue(le32(p + 6)), xf);
-    case rt::MulRk: {
-        const unsigned char* e = p + 4 + 6 * sub;
-        return numberText(rkValue(le32(e + 2)), le16(e));
-    }
-    case rt::Number:
-        return numberText(leDouble(p + 6), xf);
-    case rt::Formula:
-        if (le16(p + 12) != 0xFFFF)
-            return numberText(leDouble(p + 6), xf);
-        switch (p[6]) {
-        case 0: return stringAfterFormula(c);
-        case 1: return p[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        case 2: return errorText(p[8]);
-        default: return {};
-        }
-    case rt::BoolErr:
-        if (p[7])
-            return errorText(p[6]);
-        return p[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    default:
-        return {};
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Writing cells
-
-namespace {
-
-QByteArray cellHead(int row, int col, std::uint16_t xf)
-{
-    QByteArray b;
-    put16(b, std::uint32_t(row));
-    put16(b, std::uint32_t(col));
-    put16(b, xf);
-    return b;
-}
-
-} // namespace
-
-// The bytes of a string that was read in one piece, header included.
-const unsigned char* Workbook::Impl::sstEncoded(const SstEntry& e, std::size_t* size) const
-{
-    const StringSpan& span = e.span;
-    *size = span.endOffset - span.offset;
-    return sstPieces[span.piece].data + span.offset;
-}
-
-QString Workbook::Impl::sstText(std::size_t i) const
-{
-    const SstEntry& e = sst[i];
-    if (e.isOwn)
-        return e.own;
-    return readSpan(sstPieces, e.span).text;
-}
-
-namespace {
-
-constexpr int kEmptyEntry = -1;
-constexpr int kDeletedEntry = -2;
-
-// The length and up to a dozen characters spread over the text, mixed. Equal texts have equal
-// keys; the table compares whole texts before it takes one.
-template <typename Unit>
-std::uint64_t sampleKey(std::size_t n, Unit unit)
-{
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    auto mix = [&h](std::uint64_t v) {
-        h = (h ^ v) * 0x100000001B3ull;
-        h ^= h >> 29;
-    };
-    if (n <= 12) {
-        for (std::size_t k = 0; k < n; ++k)
-            mix(unit(k));
-    } else {
-        for (std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3),
-                              n / 3, n / 2, 2 * n / 3, n - 5, n - 4, n - 3, n - 2, n - 1})
-            mix(unit(k));
-    }
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return h;
-}
-
-std::uint64_t textKey(const QString& text)
-{
-    const QChar* units = text.constData();
-    return sampleKey(std::size_t(text.size()), [units](std::size_t k) { return units[k].unicode(); });
-}
-
-// The characters of an encoded string. A plain one may still have the flags of formatting runs
-// or a phonetic block, with none of them.
-const unsigned char* charsOf(const unsigned char* encoded)
-{
-    const std::uint8_t flags = encoded[2];
-    return encoded + 3 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
-}
-
-} // namespace
-
-// The key of a plain string's text, as textKey() gives it, read where the string lies.
-std::uint64_t Workbook::Impl::sstKey(std::size_t i) const
-{
-    const SstEntry& e = sst[i];
-    if (e.isOwn)
-        return textKey(e.own);
-    if (!e.span.inOnePiece())
-        return textKey(sstText(i));
-    std::size_t size = 0;
-    const unsigned char* p = sstEncoded(e, &size);
-    const unsigned char* chars = charsOf(p);
-    if (p[2] & 0x01)
-        return sampleKey(le16(p), [chars](std::size_t k) { return le16(chars + 2 * k); });
-    return sampleKey(le16(p), [chars](std::size_t k) { return chars[k]; });
-}
-
-bool Workbook::Impl::sstEquals(std::size_t i, const QString& text) const
-{
-    const SstEntry& e = sst[i];
-    if (e.isOwn)
-        return e.own == text;
-    if (!e.span.inOnePiece())
-        return sstText(i) == text;
-    std::size_t size = 0;
-    const unsigned char* p = sstEncoded(e, &size);
-    if (le16(p) != std::size_t(text.size()))
-        return false;
-    const unsigned char* chars = charsOf(p);
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    if (p[2] & 0x01) {
-        for (qsizetype k = 0; k < text.size(); ++k)
-            if (le16(chars + 2 * k) != units[k])
-                return false;
-    } else {
-        for (qsizetype k = 0; k < text.size(); ++k)
-            if (chars[k] != units[k])
-                return false;
-    }
-    return true;
-}
-
-void Workbook::Impl::indexPlainStrings()
-{
-    plainKey.assign(sst.size(), 0);
-    plainTable.assign(std::bit_ceil(2 * sst.size() + 16), kEmptyEntry);
-    plainTableUsed = 0;
-    for (std::size_t i = 0; i < sst.size(); ++i) {
-        if (sst[i].isPlain()) {
-            plainKey[i] = sstKey(i);
-            addPlain(int(i));
-        }
-    }
-    plainStringsReady = true;
-}
-
-// Enters a plain slot whose key is in plainKey.
-void Workbook::Impl::addPlain(int slot)
-{
-    if (2 * (plainTableUsed + 1) > plainTable.size()) {
-        // Grow (or clear out deleted entries) and enter every plain slot again.
-        std::vector<int> entered;
-        for (int entry : plainTable)
-            if (entry >= 0)
-                entered.push_back(entry);
-        plainTable.assign(std::bit_ceil(4 * (entered.size() + 1) + 16), kEmptyEntry);
-        plainTableUsed = 0;
-        for (int entry : entered)
-            addPlain(entry);
-    }
-    const std::size_t mask = plainTable.size() - 1;
-    std::size_t at = std::size_t(plainKey[std::size_t(slot)]) & mask;
-    while (plainTable[at] >= 0)
-        at = (at + 1) & mask;
-    if (plainTable[at] == kEmptyEntry)
-        ++plainTableUsed;
-    plainTable[at] = slot;
-}
-
-void Workbook::Impl::removePlain(int slot)
-{
-    const std::size_t mask = plainTable.size() - 1;
-    for (std::size_t at = std::size_t(plainKey[std::size_t(slot)]) & mask;
-         plainTable[at] != kEmptyEntry; at = (at + 1) & mask) {
-        if (plainTable[at] == slot) {
-            plainTable[at] = kDeletedEntry;
-            return;
-        }
-    }
-}
-
-int Workbook::Impl::findPlain(std::uint64_t key, const QString& text) const
-{
-    const std::size_t mask = plainTable.size() - 1;
-    for (std::size_t at = std::size_t(key) & mask; plainTable[at] != kEmptyEntry;
-         at = (at + 1) & mask) {
-        const int slot = plainTable[at];
-        if (slot >= 0 && plainKey[std::size_t(slot)] == key && sstEquals(std::size_t(slot), text))
-            return slot;
-    }
-    return -1;
-}
-
-void Workbook::Impl::dropString(std::uint32_t i)
-{
-    if (i >= sstRefs.size() || sstRefs[i] == 0)
-        return;
-    --sstRefTotal;
-    if (--sstRefs[i] == 0)
-        sstFree.push_back(int(i));
-}
-
-// The slot of a plain string equal to `text`, else a slot no cell names any more, overwritten,
-// else a new one; counted as named once more.
-int Workbook::Impl::takeString(const QString& text)
-{
-    if (!plainStringsReady)
-        indexPlainStrings();
-    const std::uint64_t key = textKey(text);
-    int slot = findPlain(key, text);
-    if (slot < 0) {
-        while (!sstFree.empty() && slot < 0) {
-            const int candidate = sstFree.back();
-            sstFree.pop_back();
-            if (sstRefs[std::size_t(candidate)] == 0)
-                slot = candidate;
-        }
-        if (slot >= 0) {
-            SstEntry& e = sst[std::size_t(slot)];
-            if (e.isPlain())
-                removePlain(slot);
-            e.own = text;
-            e.isOwn = true;
-            e.span = {};
-        } else {
-            slot = int(sst.size());
-            sst.push_back({{}, text, true});
-            sstRefs.push_back(0);
-            plainKey.push_back(0);
-        }
-        plainKey[std::size_t(slot)] = key;
-        addPlain(slot);
-        sstChanged = true;
-    }
-    ++sstRefs[std::size_t(slot)];
-    ++sstRefTotal;
-    return slot;
-}
-
-std::uint16_t Workbook::Impl::newCellXf(const Sheet& s, int col) const
-{
-    for (const ColInfo& ci : s.colInfos)
-        if (col >= ci.first && col <= ci.last)
-            return ci.xf;
-    return xfIsDate.size() > 15 ? 15 : 0;
-}
-
-void Workbook::Impl::touchRow(Sheet& s, int row, int col)
-{
-    const auto it = s.rowAt.find(std::uint16_t(row));
-    if (it == s.rowAt.end()) {
-        std::uint16_t height = 0x00FF;
-        if (s.defaultRowHeightRecord >= 0)
-            height = le16(payload(s.defaultRowHeightRecord) + 2);
-        QByteArray b;
-        put16(b, std::uint32_t(row));
-        put16(b, std::uint32_t(col));
-        put16(b, std::uint32_t(col + 1));
-        put16(b, height);
-        put16(b, 0);
-        put16(b, 0);
-        put16(b, 0x0100); // the always-set bit; no outline, default height
-        put16(b, 0x000F);
-        s.rowAt[std::uint16_t(row)] = int(s.rows.size());
-        s.rows.push_back({std::uint16_t(row), -1, b});
-        return;
-    }
-    RowRec& r = s.rows[it->second];
-    if (r.record >= 0) {
-        r.own = QByteArray(reinterpret_cast<const char*>(payload(r.record)), records[r.record].len);
-        r.record = -1;
-    }
-    const auto* p = reinterpret_cast<const unsigned char*>(r.own.constData());
-    const std::uint16_t first = le16(p + 2);
-    const std::uint16_t last = le16(p + 4);
-    if (first == last) { // a row without cells so far
-        set16(r.own, 2, std::uint32_t(col));
-        set16(r.own, 4, std::uint32_t(col + 1));
-    } else {
-        set16(r.own, 2, std::min<std::uint32_t>(first, std::uint32_t(col)));
-        set16(r.own, 4, std::max<std::uint32_t>(last, std::uint32_t(col + 1)));
-    }
-}
-
-void Workbook::Impl::touchDimensions(Sheet& s, int row, int col)
-{
-    if (s.dimensionsRecord < 0)
-        return;
-    if (s.dimensions.isEmpty())
-        s.dimensions = QByteArray(reinterpret_cast<const char*>(payload(s.dimensionsRecord)),
-                                  records[s.dimensionsRecord].len);
-    const auto* p = reinterpret_cast<const unsigned char*>(s.dimensions.constData());
-    std::uint32_t rowFirst = le32(p), rowEnd = le32(p + 4);
-    std::uint32_t colFirst = le16(p + 8), colEnd = le16(p + 10);
-    const auto r = std::uint32_t(row);
-    const auto c = std::uint32_t(col);
-    if (rowEnd <= rowFirst || colEnd <= colFirst) {
-        rowFirst = r;
-        rowEnd = r + 1;
-        colFirst = c;
-        colEnd = c + 1;
-    } else {
-        rowFirst = std::min(rowFirst, r);
-        rowEnd = std::max(rowEnd, r + 1);
-        colFirst = std::min(colFirst, c);
-        colEnd = std::max(colEnd, c + 1);
-    }
-    set32(s.dimensions, 0, rowFirst);
-    set32(s.dimensions, 4, rowEnd);
-    set16(s.dimensions, 8, colFirst);
-    set16(s.dimensions, 10, colEnd);
-}
-
-namespace {
-
-// A run of columns [from, to] of a MULRK or MULBLANK record `c` (payload `p`) as a record of its
-// own: RK or BLANK for one column.
-CellRec multiPart(const CellRec& c, const unsigned char* p, int from, int to)
-{
-    const bool rk = c.type == rt::MulRk;
-    const int each = rk ? 6 : 2;
-    const int row = c.row;
-    CellRec piece;
-    piece.row = std::uint16_t(row);
-    piece.firstCol = std::uint16_t(from);
-    piece.lastCol = std::uint16_t(to);
-    const unsigned char* e = p + 4 + each * (from - c.firstCol);
-    if (from == to) {
-        piece.type = rk ? rt::Rk : rt::Blank;
-        piece.own = cellHead(row, from, le16(e));
-        if (rk)
-            piece.own.append(reinterpret_cast<const char*>(e + 2), 4);
-    } else {
-        piece.type = c.type;
-        put16(piece.own, std::uint32_t(row));
-        put16(piece.own, std::uint32_t(from));
-        piece.own.append(reinterpret_cast<const char*>(e), each * (to - from + 1));
-        put16(piece.own, std::uint32_t(to));
-    }
-    return piece;
-}
-
-} // namespace
-
-void Workbook::Impl::splitMulti(Sheet& s, CellLoc loc, int col)
-{
-    CellRec& c = s.cells[loc.cell];
-    int len = 0;
-    const unsigned char* src = cellPayload(c, &len);
-    const QByteArray copy(reinterpret_cast<const char*>(src), len);
-    const auto* p = reinterpret_cast<const unsigned char*>(copy.constData());
-    const int row = c.row;
-    const int first = c.firstCol;
-    const int last = c.lastCol;
-    auto part = [&](int from, int to) { return multiPart(c, p, from, to); };
-
-    std::vector<CellRec> pieces;
-    if (col > first)
-        pieces.push_back(part(first, col - 1));
-    if (col < last)
-        pieces.push_back(part(col + 1, last));
-    CellRec target = part(col, col);
-    target.attached = std::move(c.attached);
-    s.cells[loc.cell] = std::move(target);
-    s.cellAt.set(cellKey(row, col), {loc.cell, 0});
-    for (CellRec& piece : pieces) {
-        const int idx = int(s.cells.size());
-        for (int k = piece.firstCol; k <= piece.lastCol; ++k)
-            s.cellAt.set(cellKey(row, k), {idx, k - piece.firstCol});
-        s.cells.push_back(std::move(piece));
-    }
-}
-
-// A sheet with two records for one cell reads as the later one. Before its cell table is written
-// again (in row and column order, which may put the earlier record last), the cells a later
-// record replaced leave the earlier one: a record all of whose cells were replaced is dropped,
-// a MULRK or MULBLANK keeps the runs of columns still its own. A saved sheet then reads as the
-// read one did, here and in other programs.
-void Workbook::Impl::dropShadowedCells(Sheet& s)
-{
-    if (!s.duplicateCells)
-        return;
-    s.duplicateCells = false;
-    const int count = int(s.cells.size());
-    for (int idx = 0; idx < count; ++idx) {
-        CellRec& c = s.cells[idx];
-        std::vector<std::pair<int, int>> runs; // columns still read from this record
-        for (int col = c.firstCol; col <= c.lastCol; ++col) {
-            const std::optional<CellLoc> at = s.cellAt.find(cellKey(c.row, col));
-            if (!at || at->cell != idx)
-                continue;
-            if (!runs.empty() && runs.back().second == col - 1)
-                runs.back().second = col;
-            else
-                runs.emplace_back(col, col);
-        }
-        if (runs.size() == 1 && runs[0] == std::pair<int, int>(c.firstCol, c.lastCol))
-            continue;
-        if (runs.empty()) {
-            if (c.type == rt::LabelSst)
-                dropString(le32(cellPayload(c) + 6));
-            // The cached text of a formula goes with it; anything else that travelled with it stays.
-            std::vector<int> kept;
-            bool inString = false;
-            for (int rec : c.attached) {
-                const std::uint16_t t = records[rec].type;
-                inString = t == rt::String || (t == rt::Continue && inString);
-                if (!inString || c.type != rt::Formula)
-                    kept.push_back(rec);
-            }
-            c.attached = std::move(kept);
-            c.dropped = true;
-            continue;
-        }
-        // Only MULRK and MULBLANK cover several columns.
-        int len = 0;
-        const unsigned char* src = cellPayload(c, &len);
-        const QByteArray copy(reinterpret_cast<const char*>(src), len);
-        const auto* p = reinterpret_cast<const unsigned char*>(copy.constData());
-        std::vector<CellRec> pieces;
-        for (const auto& [from, to] : runs)
-            pieces.push_back(multiPart(c, p, from, to));
-        pieces.front().attached = std::move(c.attached);
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            const int at = k == 0 ? idx : int(s.cells.size());
-            for (int col = pieces[k].firstCol; col <= pieces[k].lastCol; ++col)
-                s.cellAt.set(cellKey(pieces[k].row, col), {at, col - pieces[k].firstCol});
-            if (k == 0)
-                s.cells[idx] = std::move(pieces[k]);
-            else
-                s.cells.push_back(std::move(pieces[k]));
-        }
-    }
-    s.dirty = true; // written in its resolved form from now on
-}
-
-// Makes (row, col) a cell record of its own, ready to take new content: a cell inside a MULRK or
-// MULBLANK is split out of it, the string it named is let go, the cached text of a formula goes
-// (shared and array formula records stay). A missing cell is added with the column's format.
-// Returns the cell's index; *xf is the format it has.
-int Workbook::Impl::prepareCell(Sheet& s, int row, int col, std::uint16_t* xf)
-{
-    dropShadowedCells(s);
-    if (const std::optional<CellLoc> found = s.cellAt.find(cellKey(row, col))) {
-        if (s.cells[found->cell].type == rt::MulRk || s.cells[found->cell].type == rt::MulBlank)
-            splitMulti(s, *found, col);
-        CellRec& c = s.cells[found->cell];
-        *xf = le16(cellPayload(c) + 4);
-        // The old string first: when no other cell names it, its slot can take the new text.
-        if (c.type == rt::LabelSst)
-            dropString(le32(cellPayload(c) + 6));
-        if (c.type == rt::Formula) {
-            std::vector<int> kept;
-            bool inString = false;
-            for (int rec : c.attached) {
-                const std::uint16_t t = records[rec].type;
-                if (t == rt::String)
-                    inString = true;
-                else if (!(t == rt::Continue && inString))
-                    inString = false;
-                if (!inString)
-                    kept.push_back(rec);
-            }
-            c.attached = std::move(kept);
-        }
-        touchRow(s, row, col);
-        return found->cell;
-    }
-    CellRec c;
-    c.row = std::uint16_t(row);
-    c.firstCol = c.lastCol = std::uint16_t(col);
-    const int idx = int(s.cells.size());
-    s.cellAt.set(cellKey(row, col), {idx, 0});
-    s.cells.push_back(std::move(c));
-    touchRow(s, row, col);
-    touchDimensions(s, row, col);
-    *xf = newCellXf(s, col);
-    return idx;
-}
-
-// Gives a cell prepared by prepareCell() its record: `body` is what follows row, column and XF.
-void Workbook::Impl::finishCell(Sheet& s, int cell, std::uint16_t type, std::uint16_t xf,
-                                const QByteArray& body)
-{
-    CellRec& c = s.cells[cell];
-    c.type = type;
-    c.record = -1;
-    c.own = cellHead(c.row, c.firstCol, xf);
-    c.own.append(body);
-    s.dirty = true;
-    modified = true;
-}
-
-void Workbook::Impl::setText(Sheet& s, int row, int col, const QString& value)
-{
-    std::uint16_t xf = 0;
-    const int cell = prepareCell(s, row, col, &xf);
-    QByteArray body;
-    put32(body, std::uint32_t(takeString(value)));
-    finishCell(s, cell, rt::LabelSst, xf, body);
-}
-
-void Workbook::Impl::setColumnWidth(Sheet& s, int col, int width)
-{
-    dropShadowedCells(s);
-    if (!s.colInfosChanged) {
-        for (int rec : s.colInfoRecords)
-            s.ownColInfos.emplace_back(reinterpret_cast<const char*>(payload(rec)), records[rec].len);
-        s.colInfosChanged = true;
-    }
-    auto first = [](const QByteArray& b) { return le16(reinterpret_cast<const unsigned char*>(b.constData())); };
-    auto last = [](const QByteArray& b) { return le16(reinterpret_cast<const unsigned char*>(b.constData()) + 2); };
-    std::vector<QByteArray> out;
-    bool done = false;
-    for (const QByteArray& ci : s.ownColInfos) {
-        if (ci.size() < 12 || col < first(ci) || col > last(ci)) {
-            out.push_back(ci);
-            continue;
-        }
-        // The column leaves the record's range; the rest keeps the record's settings.
-        if (col > first(ci)) {
-            QByteArray before = ci;
-            set16(before, 2, std::uint32_t(col - 1));
-            out.push_back(before);
-        }
-        QByteArray own = ci;
-        set16(own, 0, std::uint32_t(col));
-        set16(own, 2, std::uint32_t(col));
-        set16(own, 4, std::uint32_t(width));
-        set16(own, 8, le16(reinterpret_cast<const unsigned char*>(own.constData()) + 8) | 0x0002);
-        out.push_back(own);
-        if (col < last(ci)) {
-            QByteArray after = ci;
-            set16(after, 0, std::uint32_t(col + 1));
-            out.push_back(after);
-        }
-        done = true;
-    }
-    if (!done) {
-        QByteArray own;
-        put16(own, std::uint32_t(col));
-        put16(own, std::uint32_t(col));
-        put16(own, std::uint32_t(width));
-        put16(own, newCellXf(s, col));
-        put16(own, 0x0002); // fUserSet: the width was chosen, not the default
-        put16(own, 0);
-        out.push_back(own);
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [&](const QByteArray& a, const QByteArray& b) { return first(a) < first(b); });
-    s.ownColInfos = std::move(out);
-    s.dirty = true;
-    modified = true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Writing the stream
 
 // Appends the Workbook stream to `out`, where it starts at `base`.
 void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
 {
     // Where the next record will stand in the stream.
     auto streamPos = [&] { return std::uint32_t(out.size() - base); };
-    auto copy = [&](int rec) { out.append(stream.constData() + records[rec].pos, records[rec].len + 4); };
-
-    auto writeSst = [&] {
-        std::uint16_t perBucket = sstPerBucket;
-        if (perBucket == 0 || (sst.size() + perBucket - 1) / perBucket > 1024)
-            perBucket = std::uint16_t(std::max<std::size_t>(8, (sst.size() + 127) / 128));
-        SharedStringWriter w(out, sstRefTotal, std::uint32_t(sst.size()), streamPos(),
-                             perBucket);
-        for (const SstEntry& e : sst) {
-            if (e.isOwn) {
-                w.add({e.own, {}, {}});
-                continue;
-            }
-            // A string read in one piece goes back as it was read, unless it has to be split.
-            std::size_t size = 0;
-            const unsigned char* encoded = e.span.inOnePiece() ? sstEncoded(e, &size) : nullptr;
-            if (!encoded || !w.addEncoded(encoded, size))
-                w.add(readSpan(sstPieces, e.span));
-        }
-        w.finish();
-    };
+    auto copy = [&](int rec) { stream.copy(rec, out); };
+    auto writeSst = [&] { strings.write(out, streamPos()); };
 
     std::vector<std::pair<qsizetype, std::uint32_t>> sheetOffsets; // where to patch, old offset
-    for (int i = 0; i <= globalsEof; ++i) {
-        if (sstChanged) {
-            if (i == sstRecord) {
+    for (int i = 0; i <= globals.eof; ++i) {
+        if (strings.changed()) {
+            if (i == strings.record()) {
                 writeSst();
-                i = sstEnd - 1;
+                i = strings.end() - 1;
                 continue;
             }
-            if (i == extSstRecord)
+            if (i == strings.extSstRecord())
                 continue;
-            if (i == globalsEof && sstRecord < 0)
+            if (i == globals.eof && strings.record() < 0)
                 writeSst();
         }
-        if (records[i].type == rt::BoundSheet8)
-            sheetOffsets.emplace_back(out.size() + 4, le32(payload(i)));
+        if (stream.records[i].type == rt::BoundSheet8)
+            sheetOffsets.emplace_back(out.size() + 4, le32(stream.payload(i)));
         const qsizetype start = out.size();
         copy(i);
-        if (i == sstRecord && sstTotal != sstRefTotal) // same strings, other cells naming them
-            set32(out, start + 4, sstRefTotal);
+        if (i == strings.record() && strings.fileRefTotal() != strings.refTotal())
+            set32(out, start + 4, strings.refTotal()); // same strings, other cells naming them
     }
 
-    std::unordered_map<int, int> sheetAtRecord;
-    for (std::size_t k = 0; k < sheets.size(); ++k)
-        sheetAtRecord[sheets[k].bof] = int(k);
+    // Where each substream starts; for a worksheet, its cell table.
+    std::unordered_map<int, const SheetTable*> sheetAtRecord;
+    for (const SheetEntry& e : globals.sheets)
+        sheetAtRecord[e.bof] = nullptr;
+    for (const SheetTable& t : tables)
+        sheetAtRecord[t.bof] = &t;
     std::unordered_map<std::uint32_t, std::uint32_t> movedTo;
     std::uint32_t shift = 0;
-    const int n = int(records.size());
-    for (int i = globalsEof + 1; i < n;) {
+    const int n = int(stream.records.size());
+    for (int i = globals.eof + 1; i < n;) {
         const auto at = sheetAtRecord.find(i);
         if (at != sheetAtRecord.end()) {
-            const Sheet& s = sheets[at->second];
-            movedTo[records[i].pos] = streamPos();
-            shift = streamPos() - records[i].pos;
-            if (s.dirty) {
-                writeSheet(s, out, base);
-                i = s.end;
+            movedTo[stream.records[i].pos] = streamPos();
+            shift = streamPos() - stream.records[i].pos;
+            if (const SheetTable* s = at->second; s && s->dirty) {
+                writeSheetTable(stream, *s, out, base);
+                i = s->end;
                 continue;
             }
         }
         const qsizetype start = out.size();
         copy(i);
-        if (records[i].type == rt::Index && records[i].len >= 16 && shift != 0) {
+        if (stream.records[i].type == rt::Index && stream.records[i].len >= 16 && shift != 0) {
             // An unchanged sheet that moved: its DBCELL and DEFCOLWIDTH positions move with it.
             const auto* p = reinterpret_cast<const unsigned char*>(out.constData() + start + 4);
             if (const std::uint32_t ibXf = le32(p + 12))
                 set32(out, start + 4 + 12, ibXf + shift);
-            for (int k = 16; k + 4 <= records[i].len; k += 4)
+            for (int k = 16; k + 4 <= stream.records[i].len; k += 4)
                 set32(out, start + 4 + k, le32(p + k) + shift);
         }
         ++i;
     }
-    out.append(stream.constData() + tailPos, stream.size() - tailPos);
+    stream.copyTail(out);
 
     for (const auto& [patchAt, old] : sheetOffsets) {
         const auto it = movedTo.find(old);
         if (it != movedTo.end())
             set32(out, patchAt, it->second);
-    }
-}
-
-void Workbook::Impl::writeSheet(const Sheet& s, QByteArray& out, qsizetype base) const
-{
-    // Cells in row and column order, rows in order, grouped in blocks of 32 rows.
-    std::vector<int> cellOrder(s.cells.size());
-    for (std::size_t i = 0; i < cellOrder.size(); ++i)
-        cellOrder[i] = int(i);
-    auto cellBefore = [&](int a, int b) {
-        const CellRec& x = s.cells[a];
-        const CellRec& y = s.cells[b];
-        return x.row != y.row ? x.row < y.row : x.firstCol < y.firstCol;
-    };
-    // Cells read from the file are usually in order already and new ones come at the end: sort
-    // what follows the ordered start and merge it in (stable, like sorting the whole).
-    const auto ordered = std::is_sorted_until(cellOrder.begin(), cellOrder.end(), cellBefore);
-    if (ordered != cellOrder.end()) {
-        std::stable_sort(ordered, cellOrder.end(), cellBefore);
-        std::inplace_merge(cellOrder.begin(), ordered, cellOrder.end(), cellBefore);
-    }
-    std::vector<int> rowOrder(s.rows.size());
-    for (std::size_t i = 0; i < rowOrder.size(); ++i)
-        rowOrder[i] = int(i);
-    auto rowBefore = [&](int a, int b) { return s.rows[a].row < s.rows[b].row; };
-    if (!std::is_sorted(rowOrder.begin(), rowOrder.end(), rowBefore))
-        std::stable_sort(rowOrder.begin(), rowOrder.end(), rowBefore);
-
-    int rowMin = -1;
-    int rowMax = -1;
-    std::vector<bool> hasBlock(kMaxRows / 32);
-    auto seeRow = [&](int row) {
-        rowMin = rowMin < 0 ? row : std::min(rowMin, row);
-        rowMax = std::max(rowMax, row);
-        hasBlock[std::size_t(row / 32)] = true;
-    };
-    for (const RowRec& r : s.rows)
-        seeRow(r.row);
-    for (const CellRec& c : s.cells)
-        seeRow(c.row);
-    std::vector<int> blocks;
-    for (std::size_t b = 0; b < hasBlock.size(); ++b)
-        if (hasBlock[b])
-            blocks.push_back(int(b));
-
-    // Changed column widths: every COLINFO record read gives way to the new list.
-    auto replacedColInfo = [&](int rec) {
-        return s.colInfosChanged
-            && std::binary_search(s.colInfoRecords.begin(), s.colInfoRecords.end(), rec);
-    };
-    auto copy = [&](int rec) {
-        if (!replacedColInfo(rec))
-            out.append(stream.constData() + records[rec].pos, records[rec].len + 4);
-    };
-    bool colInfosWritten = !s.colInfosChanged;
-    auto writeColInfos = [&] {
-        for (const QByteArray& ci : s.ownColInfos)
-            putRecord(out, rt::ColInfo, ci);
-        colInfosWritten = true;
-    };
-    const std::uint32_t sheetStart = std::uint32_t(out.size() - base);
-    const std::uint32_t shift = sheetStart - records[s.bof].pos;
-
-    qsizetype indexAt = -1;
-    qsizetype defColWidthAt = -1;
-    for (int i = s.bof; i < s.tableBegin; ++i) {
-        if (!colInfosWritten && (replacedColInfo(i) || i == s.dimensionsRecord))
-            writeColInfos();
-        if (i == s.indexRecord) {
-            indexAt = out.size();
-            QByteArray index(reinterpret_cast<const char*>(payload(i)), 16);
-            index.append(qsizetype(blocks.size() * 4), '\0');
-            putRecord(out, rt::Index, index);
-        } else if (i == s.dimensionsRecord && !s.dimensions.isEmpty()) {
-            putRecord(out, rt::Dimensions, s.dimensions);
-        } else {
-            if (i == s.defColWidthRecord)
-                defColWidthAt = out.size();
-            copy(i);
-        }
-    }
-    if (!colInfosWritten)
-        writeColInfos();
-    for (int rec : s.beforeCells)
-        copy(rec);
-
-    std::vector<std::uint32_t> dbCells;
-    std::size_t nextCell = 0;
-    std::size_t nextRow = 0;
-    for (int block : blocks) {
-        std::vector<int> blockRows;
-        while (nextRow < rowOrder.size() && s.rows[rowOrder[nextRow]].row / 32 == block)
-            blockRows.push_back(rowOrder[nextRow++]);
-        const qsizetype firstRowAt = out.size();
-        qsizetype firstRowEnd = firstRowAt;
-        for (int r : blockRows) {
-            const RowRec& row = s.rows[r];
-            if (row.record >= 0)
-                copy(row.record);
-            else
-                putRecord(out, rt::Row, row.own);
-            if (r == blockRows.front())
-                firstRowEnd = out.size();
-        }
-        // Where the cells of each row start (for a row without cells: where they would).
-        std::vector<qsizetype> rowCellsAt(blockRows.size(), -1);
-        std::size_t pending = 0;
-        while (nextCell < cellOrder.size() && s.cells[cellOrder[nextCell]].row / 32 == block) {
-            const CellRec& c = s.cells[cellOrder[nextCell++]];
-            while (pending < blockRows.size() && s.rows[blockRows[pending]].row <= c.row)
-                rowCellsAt[pending++] = out.size();
-            if (!c.dropped) {
-                if (c.record >= 0)
-                    copy(c.record);
-                else
-                    putRecord(out, c.type, c.own);
-            }
-            for (int rec : c.attached)
-                copy(rec);
-        }
-        while (pending < blockRows.size())
-            rowCellsAt[pending++] = out.size();
-
-        const auto dbCellAt = std::uint32_t(out.size());
-        QByteArray db;
-        put32(db, blockRows.empty() ? 0 : std::uint32_t(dbCellAt - firstRowAt));
-        for (std::size_t k = 0; k < rowCellsAt.size(); ++k) {
-            const qsizetype from = k == 0 ? firstRowEnd : rowCellsAt[k - 1];
-            put16(db, std::uint32_t(rowCellsAt[k] - from) & 0xFFFF);
-        }
-        putRecord(out, rt::DbCell, db);
-        dbCells.push_back(dbCellAt - std::uint32_t(base));
-    }
-
-    for (int i = s.tableEnd; i < s.end; ++i)
-        copy(i);
-
-    if (indexAt >= 0) {
-        const qsizetype p = indexAt + 4;
-        set32(out, p + 4, rowMin < 0 ? 0 : std::uint32_t(rowMin));
-        set32(out, p + 8, rowMin < 0 ? 0 : std::uint32_t(rowMax + 1));
-        const std::uint32_t oldIbXf = le32(payload(s.indexRecord) + 12);
-        set32(out, p + 12, defColWidthAt >= 0 ? std::uint32_t(defColWidthAt - base)
-                                              : (oldIbXf ? oldIbXf + shift : 0));
-        for (std::size_t k = 0; k < dbCells.size(); ++k)
-            set32(out, p + 16 + qsizetype(4 * k), dbCells[k]);
     }
 }
 
@@ -1563,183 +171,43 @@ Workbook Workbook::parse(const QByteArray& fileBytes)
     if (!wb)
         wb = d->file.findStream("Book");
     if (!wb)
-        throw FormatError(Kind::NoWorkbookStream, "the compound file has no \"Workbook\" stream");
+        throw FormatError(FormatError::Kind::NoWorkbookStream,
+                          "the compound file has no \"Workbook\" stream");
     d->workbookEntry = std::size_t(wb - d->file.entries.data());
-    d->stream = wb->data;
+    d->stream.bytes = wb->data;
     d->read();
     d->fileBuffer = fileBytes;
     return Workbook(std::move(d));
 }
 
-void Workbook::Impl::read()
-{
-    Impl* d = this;
-    // The version first: an older format is refused as such even when its records would not
-    // split as BIFF8 ones do.
-    const auto* head = reinterpret_cast<const unsigned char*>(stream.constData());
-    if (stream.size() >= 8 && le16(head) == rt::Bof && le16(head + 2) >= 4
-        && le16(head + 4) != kBiff8Version)
-        throw FormatError(Kind::OldFormat, "the workbook is not in the BIFF8 format (BOF version "
-                                               + hex(le16(head + 4)) + ")");
-    d->splitRecords();
-    d->readGlobals();
-    d->countStringRefs();
-    d->locateSheets();
-    for (int idx : d->worksheets)
-        d->readWorksheet(d->sheets[idx]);
-}
-
-namespace {
-
-QByteArray bytesOf(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(char(v));
-    return b;
-}
-
-// A BIFF8 string with an 8-bit length (FONT, BOUNDSHEET8) or a 16-bit one (FORMAT): 8-bit
-// characters when every one fits, else UTF-16.
-QByteArray biffString(const QString& text, bool wideLength)
-{
-    QByteArray b;
-    if (wideLength)
-        put16(b, std::uint32_t(text.size()));
-    else
-        b.append(char(text.size()));
-    bool latin1 = true;
-    for (QChar c : text)
-        latin1 = latin1 && c.unicode() < 0x100;
-    b.append(char(latin1 ? 0 : 1));
-    for (QChar c : text) {
-        if (latin1)
-            b.append(char(c.unicode()));
-        else
-            put16(b, c.unicode());
-    }
-    return b;
-}
-
-QByteArray fontRecord(int weight)
-{
-    QByteArray f;
-    put16(f, 220);    // 11 points, in twentieths
-    put16(f, 0);      // not italic, struck out, outlined or shadowed
-    put16(f, 0x7FFF); // the window text colour
-    put16(f, std::uint32_t(weight));
-    put16(f, 0);      // no superscript or subscript
-    f.append(bytesOf({0, 0x03, 0x80, 0})); // no underline; modern family; Shift_JIS character set
-    f.append(biffString(QStringLiteral("ＭＳ Ｐゴシック"), false));
-    return f;
-}
-
-// XF: font, number format, style or cell (a cell XF's parent is the Normal style XF 0), which
-// attributes a cell XF sets itself; bottom alignment, no borders, no fill.
-QByteArray xfRecord(int font, int format, bool style, int ownAttributes)
-{
-    QByteArray x;
-    put16(x, std::uint32_t(font));
-    put16(x, std::uint32_t(format));
-    put16(x, style ? 0xFFF5 : 0x0001); // locked; a style XF has no parent
-    x.append(bytesOf({0x20, 0, 0, ownAttributes, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x20}));
-    return x;
-}
-
-constexpr int kBlankDateXf = 16;
-constexpr int kBlankBoldXf = 17;
-constexpr int kBlankDateFormat = 164; // the first number format id a workbook may define
-
-} // namespace
-
 Workbook Workbook::createBlank(const QString& sheetName)
 {
-    static const QRegularExpression forbidden(QStringLiteral("[:\\\\/?*\\[\\]]"));
-    if (sheetName.isEmpty() || sheetName.size() > 31 || sheetName.contains(forbidden))
-        throw std::invalid_argument("a worksheet cannot be named \"" + sheetName.toStdString() + "\"");
-
-    QByteArray st;
-    putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x05, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
-                                    0x06, 0, 0, 0}));
-    putRecord(st, 0x00E1, bytesOf({0xB0, 0x04})); // INTERFACEHDR: UTF-16 code page
-    putRecord(st, 0x00C1, bytesOf({0, 0}));       // MMS
-    putRecord(st, 0x00E2, QByteArray());          // INTERFACEEND
-    putRecord(st, rt::CodePage, bytesOf({0xB0, 0x04}));
-    putRecord(st, 0x003D, bytesOf({0, 0, 0, 0, 0x00, 0x40, 0x00, 0x20, 0x38, 0, 0, 0, 0, 0, 1, 0,
-                                   0x58, 0x02})); // WINDOW1
-    putRecord(st, rt::DateMode, bytesOf({0, 0})); // the 1900 date system
-    putRecord(st, 0x000E, bytesOf({1, 0}));       // PRECISION: as shown
-    putRecord(st, 0x00DA, bytesOf({0, 0}));       // BOOKBOOL
-    // Fonts 0-3 as a spreadsheet writes them, then font 5 (there is no font 4), the bold one.
-    for (int i = 0; i < 4; ++i)
-        putRecord(st, rt::Font, fontRecord(400));
-    putRecord(st, rt::Font, fontRecord(700));
-    {
-        QByteArray f;
-        put16(f, kBlankDateFormat);
-        f.append(biffString(QStringLiteral("yyyy/mm/dd"), true));
-        putRecord(st, rt::Format, f);
-    }
-    // Style XFs 0-14 (Normal and the built-in ones), the default cell XF 15, the date XF 16 and
-    // the bold XF 17.
-    putRecord(st, rt::Xf, xfRecord(0, 0, true, 0));
-    for (int i = 1; i < 15; ++i)
-        putRecord(st, rt::Xf, xfRecord(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0, true, 0xF4));
-    putRecord(st, rt::Xf, xfRecord(0, 0, false, 0));
-    putRecord(st, rt::Xf, xfRecord(0, kBlankDateFormat, false, 0x04)); // sets the number format
-    putRecord(st, rt::Xf, xfRecord(5, 0, false, 0x08));                // sets the font
-    putRecord(st, 0x0293, bytesOf({0x00, 0x80, 0x00, 0xFF}));            // STYLE: Normal is XF 0
-    const qsizetype boundSheetAt = st.size();
-    {
-        QByteArray b;
-        put32(b, 0); // the sheet's offset, set below
-        b.append(bytesOf({0, 0})); // visible worksheet
-        b.append(biffString(sheetName, false));
-        putRecord(st, rt::BoundSheet8, b);
-    }
-    putRecord(st, 0x008C, bytesOf({0x51, 0, 0x51, 0})); // COUNTRY: Japan
-    putRecord(st, rt::Sst, bytesOf({0, 0, 0, 0, 0, 0, 0, 0}));
-    putRecord(st, rt::ExtSst, bytesOf({8, 0}));
-    putRecord(st, rt::Eof, QByteArray());
-
-    set32(st, boundSheetAt + 4, std::uint32_t(st.size()));
-    putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x10, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
-                                    0x06, 0, 0, 0}));
-    putRecord(st, 0x000D, bytesOf({1, 0}));             // CALCMODE: automatic
-    putRecord(st, rt::DefaultRowHeight, bytesOf({0, 0, 0x0E, 0x01})); // 13.5 points
-    putRecord(st, 0x0081, bytesOf({0xC1, 0x04}));       // WSBOOL
-    putRecord(st, rt::DefColWidth, bytesOf({8, 0}));
-    putRecord(st, rt::Dimensions, QByteArray(14, '\0'));
-    putRecord(st, rt::Window2, bytesOf({0xB6, 0x06, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    putRecord(st, rt::Eof, QByteArray());
-
+    QByteArray st = blankWorkbookStream(sheetName);
     auto d = std::make_unique<Impl>();
-    // The class id of an Excel 97-2003 workbook: 00020820-0000-0000-C000-000000000046.
-    d->file.classId = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
-                       0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+    d->file.classId = kWorkbookClassId;
     CompoundEntry e;
     e.name = "Workbook";
     d->file.entries.push_back(std::move(e));
     d->workbookEntry = 0;
-    d->stream = std::move(st);
+    d->stream.bytes = std::move(st);
     d->read();
-    d->file.entries[0].data = d->stream;
+    d->file.entries[0].data = d->stream.bytes;
     return Workbook(std::move(d));
 }
 
-int Workbook::sheetCount() const { return int(d->worksheets.size()); }
+int Workbook::sheetCount() const { return int(d->tables.size()); }
 
 QString Workbook::sheetName(int sheet) const
 {
     if (sheet < 0 || sheet >= sheetCount())
         return {};
-    return d->sheets[d->worksheets[sheet]].name;
+    return d->globals.sheets[std::size_t(d->globals.worksheets[std::size_t(sheet)])].name;
 }
 
 std::optional<int> Workbook::findSheet(const QString& name) const
 {
     for (int i = 0; i < sheetCount(); ++i)
-        if (d->sheets[d->worksheets[i]].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sheetName(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return std::nullopt;
 }
@@ -1749,11 +217,11 @@ QString Workbook::cellText(int sheet, int row, int column) const
     if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0
         || column >= kMaxColumns)
         return {};
-    const Sheet& s = d->sheets[d->worksheets[sheet]];
+    const SheetTable& s = d->tables[std::size_t(sheet)];
     const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column));
     if (!at)
         return {};
-    return d->text(s.cells[at->cell], at->sub);
+    return xls::cellText(d->stream, d->strings, d->globals.formats, s.cells[at->cell], at->sub);
 }
 
 void Workbook::setCellText(int sheet, int row, int column, const QString& text)
@@ -1764,31 +232,37 @@ void Workbook::setCellText(int sheet, int row, int column, const QString& text)
     checkPlace(sheet, sheetCount(), row, column);
     if (text == cellText(sheet, row, column))
         return;
-    d->setText(d->sheets[d->worksheets[sheet]], row, column, text);
+    SheetTable& s = d->tables[std::size_t(sheet)];
+    std::uint16_t xf = 0;
+    const int cell = prepareCell(d->stream, d->strings, d->globals.formats, s, row, column, &xf);
+    QByteArray body;
+    put32(body, std::uint32_t(d->strings.take(text)));
+    finishCell(s, cell, rt::LabelSst, xf, body);
+    d->modified = true;
 }
 
 void Workbook::setCellDate(int sheet, int row, int column, QDate date)
 {
     checkPlace(sheet, sheetCount(), row, column);
-    if (d->dateXf < 0)
+    const CellFormats& formats = d->globals.formats;
+    if (formats.dateXf < 0)
         throw std::logic_error("the workbook has no \"yyyy/mm/dd\" cell format");
-    const std::optional<int> serial = dateSerial(date, d->date1904);
+    const std::optional<int> serial = dateSerial(date, formats.date1904);
     if (!serial)
         throw std::out_of_range("the date system of the workbook cannot hold "
                                 + date.toString(Qt::ISODate).toStdString());
-    Sheet& s = d->sheets[d->worksheets[sheet]];
+    SheetTable& s = d->tables[std::size_t(sheet)];
     if (const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column))) {
-        const CellRec& c = s.cells[at->cell];
-        const unsigned char* p = d->cellPayload(c);
-        const std::uint16_t xf = c.type == rt::MulRk ? le16(p + 4 + 6 * at->sub) : le16(p + 4);
-        if (xf == d->dateXf && cellDate(sheet, row, column) == date)
+        if (cellXf(d->stream, s.cells[at->cell], at->sub) == formats.dateXf
+            && cellDate(sheet, row, column) == date)
             return;
     }
     std::uint16_t xf = 0;
-    const int cell = d->prepareCell(s, row, column, &xf);
+    const int cell = prepareCell(d->stream, d->strings, formats, s, row, column, &xf);
     QByteArray body;
     put32(body, (std::uint32_t(*serial) << 2) | 0x02); // RK: an integer, as spreadsheets store days
-    d->finishCell(s, cell, rt::Rk, std::uint16_t(d->dateXf), body);
+    finishCell(s, cell, rt::Rk, std::uint16_t(formats.dateXf), body);
+    d->modified = true;
 }
 
 void Workbook::setCellHeading(int sheet, int row, int column, const QString& text)
@@ -1797,20 +271,22 @@ void Workbook::setCellHeading(int sheet, int row, int column, const QString& tex
         throw CellTooLong("a cell holds at most 32767 characters, the text has "
                           + std::to_string(text.size()));
     checkPlace(sheet, sheetCount(), row, column);
-    if (d->boldXf < 0)
+    const CellFormats& formats = d->globals.formats;
+    if (formats.boldXf < 0)
         throw std::logic_error("the workbook has no cell format with a bold font");
-    Sheet& s = d->sheets[d->worksheets[sheet]];
+    SheetTable& s = d->tables[std::size_t(sheet)];
     if (const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column))) {
         const CellRec& c = s.cells[at->cell];
-        if (c.type == rt::LabelSst && le16(d->cellPayload(c) + 4) == d->boldXf
-            && d->text(c, 0) == text)
+        if (c.type == rt::LabelSst && le16(cellPayload(d->stream, c) + 4) == formats.boldXf
+            && xls::cellText(d->stream, d->strings, formats, c, 0) == text)
             return;
     }
     std::uint16_t xf = 0;
-    const int cell = d->prepareCell(s, row, column, &xf);
+    const int cell = prepareCell(d->stream, d->strings, formats, s, row, column, &xf);
     QByteArray body;
-    put32(body, std::uint32_t(d->takeString(text)));
-    d->finishCell(s, cell, rt::LabelSst, std::uint16_t(d->boldXf), body);
+    put32(body, std::uint32_t(d->strings.take(text)));
+    finishCell(s, cell, rt::LabelSst, std::uint16_t(formats.boldXf), body);
+    d->modified = true;
 }
 
 void Workbook::setColumnWidth(int sheet, int column, int width)
@@ -1818,7 +294,9 @@ void Workbook::setColumnWidth(int sheet, int column, int width)
     checkPlace(sheet, sheetCount(), 0, column);
     if (width < 0 || width > 0xFFFF)
         throw std::out_of_range("a column width of " + std::to_string(width));
-    d->setColumnWidth(d->sheets[d->worksheets[sheet]], column, width);
+    xls::setColumnWidth(d->stream, d->strings, d->globals.formats, d->tables[std::size_t(sheet)],
+                        column, width);
+    d->modified = true;
 }
 
 std::optional<QDate> Workbook::cellDate(int sheet, int row, int column) const
@@ -1826,36 +304,11 @@ std::optional<QDate> Workbook::cellDate(int sheet, int row, int column) const
     if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0
         || column >= kMaxColumns)
         return std::nullopt;
-    const Sheet& s = d->sheets[d->worksheets[sheet]];
+    const SheetTable& s = d->tables[std::size_t(sheet)];
     const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column));
     if (!at)
         return std::nullopt;
-    const CellRec& c = s.cells[at->cell];
-    const unsigned char* p = d->cellPayload(c);
-    std::uint16_t xf = le16(p + 4);
-    double value = 0;
-    switch (c.type) {
-    case rt::Rk:
-        value = rkValue(le32(p + 6));
-        break;
-    case rt::MulRk:
-        xf = le16(p + 4 + 6 * at->sub);
-        value = rkValue(le32(p + 4 + 6 * at->sub + 2));
-        break;
-    case rt::Number:
-        value = leDouble(p + 6);
-        break;
-    case rt::Formula:
-        if (le16(p + 12) == 0xFFFF) // a text, boolean or error result
-            return std::nullopt;
-        value = leDouble(p + 6);
-        break;
-    default:
-        return std::nullopt;
-    }
-    if (xf >= d->xfIsDate.size() || !d->xfIsDate[xf])
-        return std::nullopt;
-    return serialDate(value, d->date1904);
+    return xls::cellDate(d->stream, d->globals.formats, s.cells[at->cell], at->sub);
 }
 
 bool Workbook::isModified() const { return d->modified; }
@@ -1869,7 +322,7 @@ QByteArray Workbook::serialize() const
     CompoundFile copy = d->file; // the streams are shared, not copied
     // What the rebuilt stream most likely needs: a day's texts add a few kilobytes. More only
     // costs the buffer a move while it is built.
-    const qsizetype likely = d->stream.size() + d->stream.size() / 32 + 65536;
+    const qsizetype likely = d->stream.bytes.size() + d->stream.bytes.size() / 32 + 65536;
     // Best: the stream built where the file will hold it, so that it is never copied.
     if (QByteArray* out = copy.beginInPlace(d->fileBuffer, d->workbookEntry, likely)) {
         const qsizetype base = out->size();
