@@ -209,12 +209,16 @@ private slots:
             QVERIFY(page.contains(diary::dayCaption(wednesday)));
             all += page;
         }
-        for (int i = 1; i <= 900; ++i)
-            QVERIFY2(all.contains(QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'))), qPrintable(QString::number(i)));
-        // Known fault, not yet mended: a line at a page's foot is also in the next page's text.
-        QEXPECT_FAIL("", "lines at a page break appear in the text of both pages", Continue);
+        // Each line is on exactly one page: no word is lost at a page break, and none is printed
+        // twice (once cut at the foot of a page and again at the head of the next).
+        for (int i = 1; i <= 900; ++i) {
+            const QString word = QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY2(all.count(word) == 1, qPrintable(QStringLiteral("%1 × %2").arg(word).arg(all.count(word))));
+        }
         QCOMPARE(all.count(QStringLiteral("鶴")), 400);
-        QVERIFY(all.count(QStringLiteral("亀")) >= 400);
+        QCOMPARE(all.count(QStringLiteral("亀")), 400);
+        QCOMPARE(all.count(QStringLiteral("長い予定")), 1);
+        QCOMPARE(all.count(QStringLiteral("日曜の行事")), 1);
         // Sunday holds something, so it is shown, first.
         QVERIFY(all.contains(QStringLiteral("日曜の行事")));
         QVERIFY(where(pages.first(), diary::dayCaption(wednesday.addDays(-3))).x()
