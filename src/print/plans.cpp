@@ -31,12 +31,14 @@ constexpr double kBodyPoints = 9.0;
 constexpr double kTitlePoints = 13.0;
 constexpr double kSmallPoints = 7.5;
 
-// The IPA fonts ship with the program; any other font the system has fills in characters they
-// lack (pictographs, say).
+// The IPA fonts ship with the program. IPAmj明朝 has the kanji outside the BMP that names use
+// (𠮷) and Symbola the pictographs (😀, 🏃), which the IPA fonts lack; any other font the
+// system has fills in what is still missing.
 QFont printFont(double points, bool bold = false)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("IPAmjMincho")});
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("IPAmjMincho"),
+                      QStringLiteral("Symbola")});
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;

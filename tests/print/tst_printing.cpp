@@ -118,10 +118,15 @@ private slots:
         const QString& page = pages.first();
         QVERIFY2(page.contains(QStringLiteral("2026年度")) && page.contains(QStringLiteral("週案")), qPrintable(page));
         QVERIFY(page.contains(QStringLiteral("昭和の日")));
-        // Known fault, not yet mended: characters outside the BMP are missing from the PDF's text.
-        QEXPECT_FAIL("", "characters outside the BMP are missing from the PDF's text", Continue);
+        QVERIFY(page.contains(QStringLiteral("野家")));
+        // Characters outside the BMP are drawn, each in a font that has it (the fonts the PDF
+        // embeds), but Qt 6.4's PDF writer maps back to characters only the glyphs of
+        // U+0000..U+FFFF (its ToUnicode map), so the PDF's text lacks them.
+        const QString fonts = run(QStringLiteral("pdffonts"), {sample.dir.filePath(QStringLiteral("week.pdf"))});
+        QVERIFY2(fonts.contains(QStringLiteral("IPAmjMincho")), qPrintable(fonts)); // 𠮷
+        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
         QVERIFY(page.contains(QStringLiteral("𠮷野家")));
-        QEXPECT_FAIL("", "characters outside the BMP are missing from the PDF's text", Continue);
+        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
         QVERIFY(page.contains(QStringLiteral("😀")));
         QVERIFY(!page.contains(QStringLiteral("（日）"))); // an empty Sunday is left out
 
@@ -284,7 +289,9 @@ private slots:
         for (int n = 1; n <= 30; ++n)
             QVERIFY(n == 15 || page.contains(QStringLiteral("九月%1の予定").arg(n)));
         QVERIFY(page.contains(QStringLiteral("運動会")));
-        QEXPECT_FAIL("", "characters outside the BMP are missing from the PDF's text", Continue);
+        // 🏃 is drawn in Symbola, though left out of the PDF's text (see aWeekInItsOrder).
+        QVERIFY(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("Symbola")));
+        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
         QVERIFY(page.contains(QStringLiteral("🏃")));
         // Sunday the 6th left of Monday the 7th on one line; the 13th a line below.
         QCOMPARE(where(page, QStringLiteral("九月6の予定")).y(), where(page, QStringLiteral("九月7の予定")).y());
