@@ -1,16 +1,21 @@
 // Renders the splash and the three windows to PNG for the README, over a diary with a few
-// days filled in. Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER
+// days filled in, and the first page of a printed week plan (through pdftoppm).
+// Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER
 #include "day/form1.h"
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "holidays/holidays.h"
 #include "month/form7.h"
+#include "print/plans.h"
+#include "print/render.h"
 #include "resources/look.h"
 #include "shell/splash.h"
 #include "week/form5.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -35,6 +40,12 @@ void fillSampleDiary(const diary::Diary& diary)
             entry.schedule = plans[d.day() % plans.size()];
             for (int p = 1; p <= (weekday == 7 ? 4 : 6); ++p)
                 entry.subjects[static_cast<std::size_t>(p - 1)] = subjects[(p + d.day()) % subjects.size()];
+            if (diary::sunday_of(d) == diary::sunday_of(kHolidayWeek)) {
+                const QStringList lessons = {"説明文の要点をまとめる", "分数のたし算", "てこのはたらき", "歴史年表づくり",
+                                             "リコーダー二重奏", "ハードル走"};
+                for (int p = 1; p <= (weekday == 7 ? 4 : 6); ++p)
+                    entry.contents[static_cast<std::size_t>(p - 1)] = lessons[(p + d.day()) % lessons.size()];
+            }
             if (d == kShown) {
                 const QStringList contents = {"物語文の音読と感想", "小数のかけ算（筆算）", "植物の成長を観察",
                                               "地図記号を調べる", "合奏の練習", "水泳・けのび"};
@@ -46,6 +57,20 @@ void fillSampleDiary(const diary::Diary& diary)
             diary.writeDay(d, entry);
         }
     }
+}
+
+// The first page of the week plan of `anyDay`, at 60 dpi.
+bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
+{
+    auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, anyDay));
+    const QString pdf = QDir(QDir::tempPath()).filePath(QStringLiteral("corvelle-week-plan.pdf"));
+    print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, pdf, {}, print::weekTitle(*plan));
+    QString base = path;
+    base.chop(4); // pdftoppm adds ".png"
+    const int status = QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                                                     QStringLiteral("-singlefile"), pdf, base});
+    QFile::remove(pdf);
+    return status == 0;
 }
 
 bool save(QWidget& window, const QString& path)
@@ -79,6 +104,7 @@ int main(int argc, char** argv)
                     && week.load(kShown) && save(week, out.filePath("week.png")) && month.load(kShown)
                     && save(month, out.filePath("month.png")) && week.load(kHolidayWeek)
                     && save(week, out.filePath("week-holiday.png")) && month.load(kHolidayWeek)
-                    && save(month, out.filePath("month-holiday.png"));
+                    && save(month, out.filePath("month-holiday.png"))
+                    && saveWeekPlan(diary, kHolidayWeek, out.filePath("week-plan.png"));
     return ok ? 0 : 1;
 }

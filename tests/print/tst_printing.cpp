@@ -22,6 +22,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -183,6 +186,27 @@ private slots:
         // A Sunday before the year is never shown.
         plan.kept[0] = false;
         QCOMPARE(plan.shownDays().first(), 1);
+    }
+
+    // An empty period keeps a row tall enough to write a subject and a line in by hand (at 72
+    // dots per inch a dot is a point); the 予定 row too.
+    void emptyRowsKeepTheirHeight()
+    {
+        print::WeekPlan plan;
+        plan.sunday = QDate(2026, 4, 26);
+        plan.kept.fill(true);
+        const std::unique_ptr<QTextDocument> document = print::weekDocument(plan, 72);
+        QList<double> tops;
+        for (const QString& label : {QStringLiteral("予定"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                     QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}) {
+            const QTextBlock block = document->find(label, tops.isEmpty() ? 0 : document->find(QStringLiteral("予定")).position(),
+                                                    QTextDocument::FindWholeWords).block();
+            QVERIFY2(block.isValid(), qPrintable(label));
+            tops << document->documentLayout()->blockBoundingRect(block).top();
+        }
+        tops << document->documentLayout()->blockBoundingRect(document->find(QStringLiteral("教科別")).block()).top();
+        for (int i = 1; i < tops.size(); ++i)
+            QVERIFY2(tops[i] - tops[i - 1] >= 30, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(tops[i] - tops[i - 1])));
     }
 
     // A text far longer than a page: it wraps, goes on over the next pages with the title and the
