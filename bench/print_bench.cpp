@@ -58,7 +58,7 @@ struct FullDiary {
             store::DiaryBook book = store::open_diary_book(store);
             for (int index = 1; index <= year.lastIndex(); ++index)
                 for (int field = 0; field < kFieldsOfADay; ++field)
-                    book.write_cell(store::diary_row_of(index), fieldColumn(field), text(index, field));
+                    book.write_cell(diary_row_of(index), fieldColumn(field), text(index, field));
             book.save_diary_book();
             book.close_diary_book();
         }

@@ -34,30 +34,38 @@ bool splitParagraphsAtPageBreaks(QTextDocument& document, double pageHeight)
     const auto pageOf = [&](const QTextLine& line, double layoutTop) {
         return static_cast<int>(std::floor((layoutTop + line.y() + line.height() / 2) / pageHeight));
     };
-    bool split = false;
+    // Where the first line of each paragraph's next page begins.
+    QList<int> breaks;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() < 2)
             continue;
         const double layoutTop = document.documentLayout()->blockBoundingRect(block).top() - layout->lineAt(0).y();
-        const int firstPage = pageOf(layout->lineAt(0), layoutTop);
+        int page = pageOf(layout->lineAt(0), layoutTop);
         for (int i = 1; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            if (pageOf(line, layoutTop) == firstPage)
-                continue;
-            QTextBlockFormat before = block.blockFormat();
-            QTextBlockFormat after = before;
-            before.setBottomMargin(0); // what keeps a cell tall stays below its last line
-            after.setTopMargin(0);
-            QTextCursor cursor(block);
-            cursor.setBlockFormat(before);
-            cursor.setPosition(block.position() + line.textStart());
-            cursor.insertBlock(after, cursor.charFormat());
-            split = true;
-            break; // the next block is the second half, looked at in its turn
+            if (pageOf(line, layoutTop) != page) {
+                page = pageOf(line, layoutTop);
+                breaks << block.position() + line.textStart();
+            }
         }
     }
-    return split;
+    if (breaks.isEmpty())
+        return false;
+    // From the end, so that each break's position still holds; one change, laid out once.
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (auto it = breaks.crbegin(); it != breaks.crend(); ++it) {
+        cursor.setPosition(*it);
+        QTextBlockFormat before = cursor.blockFormat();
+        QTextBlockFormat after = before;
+        before.setBottomMargin(0); // what keeps a cell tall stays below its last line
+        after.setTopMargin(0);
+        cursor.setBlockFormat(before);
+        cursor.insertBlock(after, cursor.charFormat());
+    }
+    cursor.endEditBlock();
+    return true;
 }
 } // namespace
 
