@@ -2,7 +2,7 @@
 RUN_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgsf-1-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipamj-mincho xdg-utils
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipamj-mincho fonts-symbola xdg-utils
 )
 TEST_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev poppler-utils

@@ -1,5 +1,6 @@
 // Renders the splash and the three windows to PNG for the README, over a diary with a few
-// days filled in. Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER [NAME_SUFFIX]
+// days filled in, and the first page of a printed week plan (through pdftoppm).
+// Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER [NAME_SUFFIX]
 // The suffix goes before ".png": run at a desktop font DPI of 144 with
 // QT_FONT_DPI=144 QT_ENABLE_HIGHDPI_SCALING=0 ... screenshots doc -144.
 #include "day/form1.h"
@@ -7,12 +8,16 @@
 #include "diary/yearfiles.h"
 #include "holidays/holidays.h"
 #include "month/form7.h"
+#include "print/plans.h"
+#include "print/render.h"
 #include "resources/look.h"
 #include "shell/splash.h"
 #include "week/form5.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -37,6 +42,12 @@ void fillSampleDiary(const diary::Diary& diary)
             entry.schedule = plans[d.day() % plans.size()];
             for (int p = 1; p <= (weekday == 7 ? 4 : 6); ++p)
                 entry.subjects[static_cast<std::size_t>(p - 1)] = subjects[(p + d.day()) % subjects.size()];
+            if (diary::sunday_of(d) == diary::sunday_of(kHolidayWeek)) {
+                const QStringList lessons = {"説明文の要点をまとめる", "分数のたし算", "てこのはたらき", "歴史年表づくり",
+                                             "リコーダー二重奏", "ハードル走"};
+                for (int p = 1; p <= (weekday == 7 ? 4 : 6); ++p)
+                    entry.contents[static_cast<std::size_t>(p - 1)] = lessons[(p + d.day()) % lessons.size()];
+            }
             if (d == kShown) {
                 const QStringList contents = {"物語文の音読と感想", "小数のかけ算（筆算）", "植物の成長を観察",
                                               "地図記号を調べる", "合奏の練習", "水泳・けのび"};
@@ -48,6 +59,20 @@ void fillSampleDiary(const diary::Diary& diary)
             diary.writeDay(d, entry);
         }
     }
+}
+
+// The first page of the week plan of `anyDay`, at 60 dpi.
+bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
+{
+    auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, anyDay));
+    const QString pdf = QDir(QDir::tempPath()).filePath(QStringLiteral("corvelle-week-plan.pdf"));
+    print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, pdf, {}, print::weekTitle(*plan));
+    QString base = path;
+    base.chop(4); // pdftoppm adds ".png"
+    const int status = QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                                                     QStringLiteral("-singlefile"), pdf, base});
+    QFile::remove(pdf);
+    return status == 0;
 }
 
 bool save(QWidget& window, const QString& path)
@@ -83,6 +108,7 @@ int main(int argc, char** argv)
                     && week.load(kShown) && save(week, png("week")) && month.load(kShown)
                     && save(month, png("month")) && week.load(kHolidayWeek)
                     && save(week, png("week-holiday")) && month.load(kHolidayWeek)
-                    && save(month, png("month-holiday"));
+                    && save(month, png("month-holiday"))
+                    && saveWeekPlan(diary, kHolidayWeek, png("week-plan"));
     return ok ? 0 : 1;
 }

@@ -30,13 +30,23 @@ const QColor kHeaderShade(0xEE, 0xEE, 0xEE);
 constexpr double kBodyPoints = 9.0;
 constexpr double kTitlePoints = 13.0;
 constexpr double kSmallPoints = 7.5;
+// The least height of a period's row and of the schedule's row: room for a subject and a line of
+// content, or to write them in by hand.
+constexpr double kPeriodRowPoints = 30;
+constexpr double kScheduleRowPoints = 30;
+// The line of a row's label (a period's number, 予定).
+constexpr double kLabelLinePoints = 14;
+// Room below each day's text in the month, to write in by hand.
+constexpr double kMonthRoomPoints = 24;
 
-// The IPA fonts ship with the program; any other font the system has fills in characters they
-// lack (pictographs, say).
+// The IPA fonts ship with the program. IPAmj明朝 has the kanji outside the BMP that names use
+// (𠮷) and Symbola the pictographs (😀, 🏃), which the IPA fonts lack; any other font the
+// system has fills in what is still missing.
 QFont printFont(double points, bool bold = false)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("IPAmjMincho")});
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("IPAmjMincho"),
+                      QStringLiteral("Symbola")});
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -91,18 +101,25 @@ void shade(QTextTable* table, int row, int column)
     table->cellAt(row, column).setFormat(format);
 }
 
+// Below a cell's text: an empty paragraph `points` high, room to write in by hand. (A bottom
+// margin would not do: the layout leaves out the margin below a cell's last paragraph.)
+void addRoom(QTextTable* table, int row, int column, const Units& u, double points)
+{
+    QTextCursor cursor = table->cellAt(row, column).lastCursorPosition();
+    QTextBlockFormat room;
+    room.setLineHeight(u.block(points), QTextBlockFormat::MinimumHeight);
+    cursor.insertBlock(room, textFormat(kSmallPoints));
+}
+
 // Writes into a cell: each piece of text as its own paragraph, empty pieces left out.
-// `minimumHeight` (points) keeps a row tall enough to write in by hand.
+// `minimumHeight` (points) keeps the row at least that tall, even when it is empty.
 void fill(QTextTable* table, int row, int column, const QList<std::pair<QString, QTextCharFormat>>& pieces,
           Qt::Alignment alignment = Qt::AlignLeft, double minimumHeight = 0, const Units* u = nullptr)
 {
     QTextCursor cursor = table->cellAt(row, column).firstCursorPosition();
     QTextBlockFormat block;
     block.setAlignment(alignment);
-    if (minimumHeight > 0 && u)
-        block.setBottomMargin(u->block(minimumHeight));
     cursor.setBlockFormat(block);
-    block.setBottomMargin(0);
     bool first = true;
     for (const auto& [text, format] : pieces) {
         if (text.isEmpty())
@@ -112,6 +129,9 @@ void fill(QTextTable* table, int row, int column, const QList<std::pair<QString,
         cursor.insertText(plain(text), format);
         first = false;
     }
+    // The label's line, and a paragraph for the rest of the height.
+    if (minimumHeight > 0 && u)
+        addRoom(table, row, column, *u, minimumHeight - kLabelLinePoints);
 }
 
 std::optional<QColor> dayColor(QDate date)
@@ -218,12 +238,12 @@ std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi)
     table->mergeCells(kTitleRow, 0, 1, columns);
     fill(table, kTitleRow, 0, {{weekTitle(plan), textFormat(kTitlePoints, true)}}, Qt::AlignHCenter);
 
-    fill(table, kScheduleRow, 0, {{QStringLiteral("予定"), textFormat(kSmallPoints, true)}}, Qt::AlignHCenter, 30, &u);
+    fill(table, kScheduleRow, 0, {{QStringLiteral("予定"), textFormat(kSmallPoints, true)}}, Qt::AlignHCenter, kScheduleRowPoints, &u);
     shade(table, kDaysRow, 0);
     shade(table, kScheduleRow, 0);
     for (int period = 1; period <= diary::column::kPeriods; ++period) {
         fill(table, kFirstPeriodRow + period - 1, 0, {{QString::number(period), textFormat(kBodyPoints, true)}},
-             Qt::AlignHCenter, 36, &u);
+             Qt::AlignHCenter, kPeriodRowPoints, &u);
         shade(table, kFirstPeriodRow + period - 1, 0);
     }
 
@@ -310,11 +330,7 @@ std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, double dpi)
              {{QString::number(n) + QStringLiteral("日"), number},
               {holidayName(date), textFormat(kSmallPoints, false, kHolidayRed)},
               {plan.month.schedules.value(n - 1), textFormat(kBodyPoints)}});
-        // Room below each day's text to write in by hand.
-        QTextCursor end = table->cellAt(kFirstWeekRow + cell / 7, cell % 7).lastCursorPosition();
-        QTextBlockFormat block = end.blockFormat();
-        block.setBottomMargin(u.block(24));
-        end.setBlockFormat(block);
+        addRoom(table, kFirstWeekRow + cell / 7, cell % 7, u, kMonthRoomPoints);
     }
     return document;
 }

@@ -9,12 +9,64 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace corvelle::print {
 
 namespace {
 constexpr double kLayoutDpi = 96.0;
+// A hair, in the layout's dots (see renderPages).
+constexpr double kEdge = 0.5;
+
+// The layout of a paged document moves each line that would cross a page's foot onto the next
+// page, but a paragraph can still run from one page onto the next. Drawing a page draws every
+// paragraph that reaches into it, and Qt then draws the paragraph's lines from the last one
+// wholly above the page: that line would be in the page's PDF text, though cut away on paper.
+// So each paragraph that runs over a page break is split into two there, which leaves the
+// lines where they were. True when some paragraph was split.
+bool splitParagraphsAtPageBreaks(QTextDocument& document, double pageHeight)
+{
+    const auto pageOf = [&](const QTextLine& line, double layoutTop) {
+        return static_cast<int>(std::floor((layoutTop + line.y() + line.height() / 2) / pageHeight));
+    };
+    // Where the first line of each paragraph's next page begins.
+    QList<int> breaks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() < 2)
+            continue;
+        const double layoutTop = document.documentLayout()->blockBoundingRect(block).top() - layout->lineAt(0).y();
+        int page = pageOf(layout->lineAt(0), layoutTop);
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (pageOf(line, layoutTop) != page) {
+                page = pageOf(line, layoutTop);
+                breaks << block.position() + line.textStart();
+            }
+        }
+    }
+    if (breaks.isEmpty())
+        return false;
+    // From the end, so that each break's position still holds; one change, laid out once.
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (auto it = breaks.crbegin(); it != breaks.crend(); ++it) {
+        cursor.setPosition(*it);
+        QTextBlockFormat before = cursor.blockFormat();
+        QTextBlockFormat after = before;
+        before.setBottomMargin(0); // what keeps a cell tall stays below its last line
+        after.setTopMargin(0);
+        cursor.setBlockFormat(before);
+        cursor.insertBlock(after, cursor.charFormat());
+    }
+    cursor.endEditBlock();
+    return true;
+}
 } // namespace
 
 PrintError::PrintError(QString message) : std::runtime_error(message.toStdString()), m_message(std::move(message)) {}
@@ -44,6 +96,9 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device)
     const double footer = 14.0 * kLayoutDpi / 72.0;
     const QSizeF page(device.width() / scale, device.height() / scale - footer);
     document->setPageSize(page);
+    // Each split moves no line; a few rounds settle what a split might still shift.
+    for (int round = 0; round < 8 && splitParagraphsAtPageBreaks(*document, page.height()); ++round) {
+    }
     const int pages = document->pageCount();
     painter.scale(scale, scale);
     for (int i = 0; i < pages; ++i) {
@@ -51,7 +106,15 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device)
             return false;
         painter.save();
         painter.translate(0, -i * page.height());
-        document->drawContents(&painter, QRectF(QPointF(0, i * page.height()), page));
+        const QRectF view(QPointF(0, i * page.height()), page);
+        painter.setClipRect(view);
+        // The paragraphs are chosen with a clip a hair inside the page: one that ends right at
+        // the page's top, or begins right at its foot, belongs to the page next to it. The
+        // painter still cuts at the page itself.
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        context.clip = view.adjusted(0, kEdge, 0, -kEdge);
+        document->documentLayout()->draw(&painter, context);
         painter.restore();
         if (pages > 1) {
             painter.setFont(QFont(numberFont, &layoutDevice));

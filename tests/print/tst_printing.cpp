@@ -22,6 +22,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -118,10 +121,15 @@ private slots:
         const QString& page = pages.first();
         QVERIFY2(page.contains(QStringLiteral("2026年度")) && page.contains(QStringLiteral("週案")), qPrintable(page));
         QVERIFY(page.contains(QStringLiteral("昭和の日")));
-        // Known fault, not yet mended: characters outside the BMP are missing from the PDF's text.
-        QEXPECT_FAIL("", "characters outside the BMP are missing from the PDF's text", Continue);
+        QVERIFY(page.contains(QStringLiteral("野家")));
+        // Characters outside the BMP are drawn, each in a font that has it (the fonts the PDF
+        // embeds), but Qt 6.4's PDF writer maps back to characters only the glyphs of
+        // U+0000..U+FFFF (its ToUnicode map), so the PDF's text lacks them.
+        const QString fonts = run(QStringLiteral("pdffonts"), {sample.dir.filePath(QStringLiteral("week.pdf"))});
+        QVERIFY2(fonts.contains(QStringLiteral("IPAmjMincho")), qPrintable(fonts)); // 𠮷
+        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
         QVERIFY(page.contains(QStringLiteral("𠮷野家")));
-        QEXPECT_FAIL("", "characters outside the BMP are missing from the PDF's text", Continue);
+        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
         QVERIFY(page.contains(QStringLiteral("😀")));
         QVERIFY(!page.contains(QStringLiteral("（日）"))); // an empty Sunday is left out
 
@@ -180,6 +188,27 @@ private slots:
         QCOMPARE(plan.shownDays().first(), 1);
     }
 
+    // An empty period keeps a row tall enough to write a subject and a line in by hand (at 72
+    // dots per inch a dot is a point); the 予定 row too.
+    void emptyRowsKeepTheirHeight()
+    {
+        print::WeekPlan plan;
+        plan.sunday = QDate(2026, 4, 26);
+        plan.kept.fill(true);
+        const std::unique_ptr<QTextDocument> document = print::weekDocument(plan, 72);
+        QList<double> tops;
+        for (const QString& label : {QStringLiteral("予定"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                     QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}) {
+            const QTextBlock block = document->find(label, tops.isEmpty() ? 0 : document->find(QStringLiteral("予定")).position(),
+                                                    QTextDocument::FindWholeWords).block();
+            QVERIFY2(block.isValid(), qPrintable(label));
+            tops << document->documentLayout()->blockBoundingRect(block).top();
+        }
+        tops << document->documentLayout()->blockBoundingRect(document->find(QStringLiteral("教科別")).block()).top();
+        for (int i = 1; i < tops.size(); ++i)
+            QVERIFY2(tops[i] - tops[i - 1] >= 30, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(tops[i] - tops[i - 1])));
+    }
+
     // A text far longer than a page: it wraps, goes on over the next pages with the title and the
     // days repeated, and not one character is lost. No page is blank.
     void aLongWeekGoesOnToTheNextPages()
@@ -209,12 +238,16 @@ private slots:
             QVERIFY(page.contains(diary::dayCaption(wednesday)));
             all += page;
         }
-        for (int i = 1; i <= 900; ++i)
-            QVERIFY2(all.contains(QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'))), qPrintable(QString::number(i)));
-        // Known fault, not yet mended: a line at a page's foot is also in the next page's text.
-        QEXPECT_FAIL("", "lines at a page break appear in the text of both pages", Continue);
+        // Each line is on exactly one page: no word is lost at a page break, and none is printed
+        // twice (once cut at the foot of a page and again at the head of the next).
+        for (int i = 1; i <= 900; ++i) {
+            const QString word = QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY2(all.count(word) == 1, qPrintable(QStringLiteral("%1 × %2").arg(word).arg(all.count(word))));
+        }
         QCOMPARE(all.count(QStringLiteral("鶴")), 400);
-        QVERIFY(all.count(QStringLiteral("亀")) >= 400);
+        QCOMPARE(all.count(QStringLiteral("亀")), 400);
+        QCOMPARE(all.count(QStringLiteral("長い予定")), 1);
+        QCOMPARE(all.count(QStringLiteral("日曜の行事")), 1);
         // Sunday holds something, so it is shown, first.
         QVERIFY(all.contains(QStringLiteral("日曜の行事")));
         QVERIFY(where(pages.first(), diary::dayCaption(wednesday.addDays(-3))).x()
@@ -280,7 +313,9 @@ private slots:
         for (int n = 1; n <= 30; ++n)
             QVERIFY(n == 15 || page.contains(QStringLiteral("九月%1の予定").arg(n)));
         QVERIFY(page.contains(QStringLiteral("運動会")));
-        QEXPECT_FAIL("", "characters outside the BMP are missing from the PDF's text", Continue);
+        // 🏃 is drawn in Symbola, though left out of the PDF's text (see aWeekInItsOrder).
+        QVERIFY(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("Symbola")));
+        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
         QVERIFY(page.contains(QStringLiteral("🏃")));
         // Sunday the 6th left of Monday the 7th on one line; the 13th a line below.
         QCOMPARE(where(page, QStringLiteral("九月6の予定")).y(), where(page, QStringLiteral("九月7の予定")).y());

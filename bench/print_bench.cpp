@@ -1,0 +1,140 @@
+// What printing costs: the PDF of one week plan and of one month, each read from a full diary,
+// laid out and written, against the floor of writing a file of the workbook's size durably.
+//
+//   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
+//   cmake --build build/bench --target print_bench && build/bench/bench/print_bench
+#include "diary/diary.h"
+#include "diary/schoolyear.h"
+#include "diary/yearfiles.h"
+#include "print/plans.h"
+#include "print/render.h"
+#include "store/atomicfile.h"
+#include "store/diarybook.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace corvelle;
+using namespace corvelle::diary;
+
+namespace {
+
+constexpr int kFieldsOfADay = 16;
+
+int fieldColumn(int field)
+{
+    if (field < column::kPeriods)
+        return column::period_subject(field + 1);
+    if (field < 2 * column::kPeriods)
+        return column::period_content(field - column::kPeriods + 1);
+    return field == 2 * column::kPeriods ? column::kImpressions : column::kSchedule;
+}
+
+// About a hundred Japanese characters, different for every cell; a subject's name is short.
+QString text(int row, int field)
+{
+    static const QString base = QStringLiteral(
+        "今日は国語の授業で漢字の書き取りをした。みんなよく集中していたが、宿題を忘れた子が三人いた。"
+        "明日は理科の実験があるので、準備を忘れないようにすること。給食は残さず食べた。");
+    static const QStringList subjects{QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("理科"),
+                                      QStringLiteral("社会"), QStringLiteral("体育"), QStringLiteral("音楽")};
+    if (field < column::kPeriods)
+        return subjects[(row + field) % subjects.size()];
+    return QStringLiteral("%1-%2 ").arg(row).arg(field) + base;
+}
+
+// A 2026 diary whose every day has all sixteen fields filled, and every month its schedules.
+struct FullDiary {
+    FullDiary() : store(dir.path()), year(SchoolYear::starting(2026)), diary(store, year)
+    {
+        createDiaryIfMissing(store, year);
+        {
+            store::DiaryBook book = store::open_diary_book(store);
+            for (int index = 1; index <= year.lastIndex(); ++index)
+                for (int field = 0; field < kFieldsOfADay; ++field)
+                    book.write_cell(diary_row_of(index), fieldColumn(field), text(index, field));
+            book.save_diary_book();
+            book.close_diary_book();
+        }
+        for (QDate first(2026, 4, 1); year.contains(first); first = first.addMonths(1)) {
+            MonthEntry month = diary.readMonth(first);
+            for (int n = 0; n < first.daysInMonth(); ++n)
+                month.schedules[n] = QStringLiteral("%1日の予定：職員会議、学年会、教材研究").arg(n + 1);
+            diary.writeMonth(month);
+        }
+        size = QFile(store.path()).size();
+    }
+    QTemporaryDir dir;
+    store::DiaryStore store;
+    SchoolYear year;
+    Diary diary;
+    qint64 size = 0;
+};
+
+FullDiary& fullDiary()
+{
+    static FullDiary one;
+    return one;
+}
+
+// What the command line does for --week-pdf: read the week, lay it out, write the PDF.
+void WeekPdf(benchmark::State& state)
+{
+    FullDiary& d = fullDiary();
+    const QString path = d.dir.filePath(QStringLiteral("week.pdf"));
+    for (auto _ : state) {
+        auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(d.diary, QDate(2026, 9, 22)));
+        print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, {}, print::weekTitle(*plan));
+    }
+    state.counters["file_kB"] = static_cast<double>(d.size) / 1000.0;
+    state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
+}
+
+void MonthPdf(benchmark::State& state)
+{
+    FullDiary& d = fullDiary();
+    const QString path = d.dir.filePath(QStringLiteral("month.pdf"));
+    for (auto _ : state) {
+        auto plan = std::make_shared<const print::MonthPlan>(print::readMonthPlan(d.diary, QDate(2026, 9, 1)));
+        print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, path, {}, print::monthTitle(*plan));
+    }
+    state.counters["file_kB"] = static_cast<double>(d.size) / 1000.0;
+    state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
+}
+
+// The floor: write, fsync and rename a file of the full workbook's size, and fsync its folder.
+void DurableWriteFloor(benchmark::State& state)
+{
+    FullDiary& d = fullDiary();
+    const QByteArray bytes(d.size, 'x');
+    const QString path = d.dir.filePath(QStringLiteral("floor.bin"));
+    for (auto _ : state)
+        store::replaceFileAtomically(path, bytes);
+    state.counters["file_kB"] = static_cast<double>(d.size) / 1000.0;
+}
+
+} // namespace
+
+BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WeekPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MonthPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    // Fonts and PDF pages need a GUI application, but never a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
