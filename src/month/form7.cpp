@@ -1,6 +1,7 @@
 #include "month/form7.h"
 
 #include "holidays/holidays.h"
+#include "print/preview.h"
 #include "resources/layout.h"
 #include "resources/leaveguard.h"
 #include "resources/palette.h"
@@ -56,6 +57,8 @@ look::Layout windowLayout()
     look::Layout places{
         {"Command1", 0, 0, 735, 375},
         {"Command2", 720, 0, 735, 375},
+        // 印刷, at the top like the other buttons, right of the Saturday heading.
+        {"Command3", 13020, 0, 735, 375},
         {"Label3", 0, 360, 1305, 435},
         {"MonthView1_0", 4680, 8280, 2325, 2160},
         {"MonthView1_1", 8040, 8280, 2385, 2220},
@@ -133,6 +136,7 @@ Form7::Form7(diary::Diary diary, QWidget* parent)
 
     connect(m_command1, &QPushButton::clicked, this, &Form7::dayRequested);
     connect(m_command2, &QPushButton::clicked, this, &Form7::weekRequested);
+    connect(m_command3, &QPushButton::clicked, this, [this] { printMonth(); });
     connect(this, &Form7::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
     connect(this, &Form7::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
     for (int i : {int(kBefore), int(kAfter)}) {
@@ -157,6 +161,8 @@ void Form7::buildControls()
     const QRect unplaced;
     m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), unplaced, palette::kSky);
     m_command2 = look::makeButton(this, "Command2", QStringLiteral("週日程"), unplaced, palette::kMint);
+    m_command3 = look::makeButton(this, "Command3", QStringLiteral("印刷"), unplaced, palette::kPeach);
+    m_command3->setToolTip(QStringLiteral("この月の予定を印刷します（PDF にも保存できます）"));
     m_label3 = look::makeLabel(this, "Label3", QString(), unplaced, look::gothic(kCaptionPoints, true), Qt::black);
 
     static const char* const kWeekdayNames[kWeekdays] = {"日", "月", "火", "水", "木", "金", "土"};
@@ -205,6 +211,7 @@ void Form7::buildControls()
         chain(calendar);
     chain(m_command1);
     chain(m_command2);
+    chain(m_command3);
 }
 
 bool Form7::load(QDate dayWindowDate)
@@ -369,6 +376,19 @@ void Form7::rememberSideDates()
 void Form7::putSideDateBack(int index)
 {
     look::setCalendarDate(monthView1(index), m_sideDates[static_cast<std::size_t>(index)]);
+}
+
+} // namespace corvelle::month
+
+namespace corvelle::month {
+
+bool Form7::printMonth()
+{
+    if (!save_Calender())
+        return false;
+    const QDate first = m_shownMonth.value_or(date().addDays(1 - date().day()));
+    const PrintPreview preview = m_printPreview ? m_printPreview : PrintPreview(print::previewMonth);
+    return preview(this, m_diary, first);
 }
 
 } // namespace corvelle::month

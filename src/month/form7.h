@@ -70,6 +70,14 @@ public:
 
     QPushButton* command1() const { return m_command1; }
     QPushButton* command2() const { return m_command2; }
+    QPushButton* command3() const { return m_command3; }
+
+    // What 印刷 opens once the shown month is stored: the print preview of the month. Tests
+    // replace it so that no dialog blocks them.
+    using PrintPreview = std::function<bool(QWidget* parent, const diary::Diary& diary, QDate first)>;
+    void setPrintPreview(PrintPreview preview) { m_printPreview = std::move(preview); }
+    // 印刷: stores the shown month, then previews it. Nothing is printed when the store fails.
+    bool printMonth();
     QLabel* label3() const { return m_label3; }
     QLabel* label2(int weekday) const { return m_label2.at(static_cast<std::size_t>(weekday)); }
     QLabel* label1(int cell) const { return m_label1.at(static_cast<std::size_t>(cell)); }
@@ -113,6 +121,8 @@ private:
 
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command2 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    PrintPreview m_printPreview;
     QLabel* m_label3 = nullptr;
     std::array<QLabel*, kWeekdays> m_label2{};
     std::array<QLabel*, kCells> m_label1{};

@@ -16,7 +16,7 @@ inline const QColor kSplashBlue{0xA2, 0xD7, 0xE1}; // the start-up frame
 inline const QColor kMint{0x50, 0xFC, 0xD1};      // 週日程 in the day and month windows
 inline const QColor kSky{0x9C, 0xD8, 0xFC};       // 月日程 in the day window, 日記 elsewhere
 inline const QColor kPaleBlue{0xC4, 0xE8, 0xFD};  // 統計
-inline const QColor kPeach{0xFD, 0xE6, 0xC1};     // 終了 and the year button
+inline const QColor kPeach{0xFD, 0xE6, 0xC1};     // 終了 and the year button; 印刷 and 時数
 inline const QColor kLightGreen{0x80, 0xFF, 0x80}; // 月日程 in the week window
 
 // Text and shapes.

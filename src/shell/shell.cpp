@@ -3,6 +3,7 @@
 #include "diary/yearfiles.h"
 #include "resources/look.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -55,6 +56,7 @@ Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent
 
 Shell::~Shell()
 {
+    delete m_tally.data();
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
         release(it->id);
 }
@@ -65,8 +67,7 @@ void Shell::adoptDayWindow(day::Form1* form1)
     connectWindow(form1);
     connect(form1, &day::Form1::exitRequested, this, &Shell::exitProgram);
     connect(form1, &day::Form1::yearRequested, this, &Shell::changeYear);
-    connect(form1, &day::Form1::statisticsRequested, this,
-            [this] { day::openStatistics(dayWindow(), m_diary.store().folder(), m_launcher); });
+    connect(form1, &day::Form1::statisticsRequested, this, &Shell::openStatistics);
 }
 
 void Shell::connectWindow(look::DiaryWindow* window)
@@ -79,6 +80,32 @@ void Shell::connectWindow(look::DiaryWindow* window)
     }();
     connect(window, &look::DiaryWindow::windowRequested, this, [this, id](WindowId to) { go(id, to); });
     connect(window, &look::DiaryWindow::closeRequested, this, [this, id] { closeWindow(id); });
+    if (auto* week = qobject_cast<week::Form5*>(window))
+        connect(week, &week::Form5::tallyRequested, this, [this] { showTally(WindowId::Week); });
+}
+
+void Shell::openStatistics()
+{
+    const QString folder = m_diary.store().folder();
+    if (QFileInfo::exists(day::statisticsWorkbookPath(folder)))
+        day::openStatistics(dayWindow(), folder, m_launcher);
+    else
+        showTally(WindowId::Day);
+}
+
+bool Shell::showTally(WindowId from)
+{
+    look::DiaryWindow* shown = window(from);
+    if (!shown || !shown->storeShown())
+        return false;
+    if (!m_tally)
+        m_tally = new tally::TallyWindow(m_diary);
+    else
+        m_tally->setDiary(m_diary);
+    if (!m_tally->load(today()))
+        return false;
+    present(m_tally);
+    return true;
 }
 
 bool Shell::isLoaded(WindowId id) const { return window(id) != nullptr; }
@@ -156,8 +183,11 @@ bool Shell::unload(WindowId id, bool exiting)
             return false;
     }
     release(id);
-    if (id == WindowId::Day)
+    if (id == WindowId::Day) {
+        if (m_tally)
+            m_tally->hide();
         emit finished();
+    }
     else if (!exiting)
         show(WindowId::Day);
     return true;
@@ -203,6 +233,8 @@ bool Shell::switchToYear(int startYear)
     // The hidden windows stored their texts when they were left; they belong to the old year.
     release(WindowId::Month);
     release(WindowId::Week);
+    if (m_tally)
+        m_tally->hide();
     const QString folder = m_diary.store().folder();
     try {
         diary::switchYear(folder, m_diary.year(), startYear);

@@ -15,6 +15,7 @@
 #include "month/form7.h"
 #include "diary/diary.h"
 #include "shell/years.h"
+#include "tally/tallywindow.h"
 #include "week/form5.h"
 
 #include <QObject>
@@ -82,6 +83,13 @@ public:
     // The same without the question. False when the shown day could not be stored or the files
     // could not be switched (the teacher was told; the year in use stays).
     bool switchToYear(int startYear);
+    // 統計: the teacher's statistics workbook nikki.xls when there is one beside data.xls, else
+    // the lesson-hour window.
+    void openStatistics();
+    // The lesson-hour window, once `from` has stored what it shows (it counts what is stored).
+    // False when the store or the count failed (the teacher was told).
+    bool showTally(WindowId from);
+    tally::TallyWindow* tallyWindow() const { return m_tally; }
 
 signals:
     // The last loaded window was unloaded: the program ends.
@@ -115,6 +123,8 @@ private:
     YearChooser m_yearChooser;
     QDate m_today;
     std::array<Entry, 3> m_windows;
+    // Not one of the diary's windows: it shows counts and holds nothing to store.
+    QPointer<tally::TallyWindow> m_tally;
 };
 
 } // namespace corvelle::shell

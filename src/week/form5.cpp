@@ -1,6 +1,7 @@
 #include "week/form5.h"
 
 #include "holidays/holidays.h"
+#include "print/preview.h"
 #include "resources/layout.h"
 #include "resources/leaveguard.h"
 #include "resources/palette.h"
@@ -41,6 +42,9 @@ look::Layout windowLayout()
     look::Layout places{
         {"Command1", 120, 0, 735, 375},
         {"Command2", 840, 0, 735, 375},
+        // 印刷 and 時数 follow the buttons along the top, left of the weekday headers.
+        {"Command3", 1560, 0, 735, 375},
+        {"Command4", 2280, 0, 735, 375},
         {"MonthView1", 120, 480, 2325, 2160},
     };
 
@@ -105,6 +109,8 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
 
     connect(m_command1, &QPushButton::clicked, this, &Form5::dayRequested);
     connect(m_command2, &QPushButton::clicked, this, &Form5::monthRequested);
+    connect(m_command3, &QPushButton::clicked, this, [this] { printWeek(); });
+    connect(m_command4, &QPushButton::clicked, this, &Form5::tallyRequested);
     connect(this, &Form5::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
     connect(this, &Form5::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
     connect(m_monthView1, &QCalendarWidget::selectionChanged, this, &Form5::onSelectionChanged);
@@ -136,6 +142,10 @@ void Form5::buildControls()
 
     m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), {}, palette::kSky);
     m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, palette::kLightGreen);
+    m_command3 = look::makeButton(this, "Command3", QStringLiteral("印刷"), {}, palette::kPeach);
+    m_command4 = look::makeButton(this, "Command4", QStringLiteral("時数"), {}, palette::kPeach);
+    m_command3->setToolTip(QStringLiteral("この週の週案を印刷します（PDF にも保存できます）"));
+    m_command4->setToolTip(QStringLiteral("教科ごとの授業時数を数えます"));
     const diary::SchoolYear& year = m_diary.year();
     m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
     look::setCalendarDate(m_monthView1, year.first());
@@ -180,7 +190,7 @@ void Form5::arrangeTabOrder()
     for (int day = 1; day < kDays; ++day)
         for (int period = 0; period <= kPeriods; ++period)
             order << boxOf(day, period);
-    order << m_command1 << m_command2;
+    order << m_command1 << m_command2 << m_command3 << m_command4;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -334,6 +344,19 @@ void Form5::setBoxesEditable(bool editable)
         for (int period = 1; period <= kPeriods; ++period)
             boxOf(day, period)->setReadOnly(!open);
     }
+}
+
+} // namespace corvelle::week
+
+namespace corvelle::week {
+
+bool Form5::printWeek()
+{
+    if (!storeShown())
+        return false;
+    const QDate day = m_shownDate.isValid() ? m_shownDate : date();
+    const PrintPreview preview = m_printPreview ? m_printPreview : PrintPreview(print::previewWeek);
+    return preview(this, m_diary, day);
 }
 
 } // namespace corvelle::week

@@ -61,6 +61,16 @@ public:
     QCalendarWidget* monthView1() const { return m_monthView1; }
     QPushButton* command1() const { return m_command1; }
     QPushButton* command2() const { return m_command2; }
+    QPushButton* command3() const { return m_command3; }
+    QPushButton* command4() const { return m_command4; }
+
+    // What 印刷 opens once the shown week is stored: the print preview of the week plan. Tests
+    // replace it so that no dialog blocks them.
+    using PrintPreview = std::function<bool(QWidget* parent, const diary::Diary& diary, QDate anyDay)>;
+    void setPrintPreview(PrintPreview preview) { m_printPreview = std::move(preview); }
+    // 印刷: stores the shown week, then previews its week plan, so that it shows what the window
+    // shows. Nothing is printed when the store fails.
+    bool printWeek();
     QLabel* label4(int day) const { return m_label4.at(static_cast<std::size_t>(day)); }
     // The name of the day's national holiday under its date, or empty.
     QLabel* holidayLabel(int day) const { return m_holiday.at(static_cast<std::size_t>(day)); }
@@ -70,6 +80,8 @@ public:
 signals:
     void dayRequested();
     void monthRequested();
+    // 時数: the lesson-hour window (the shell stores this window first).
+    void tallyRequested();
 
 private:
     void buildControls();
@@ -95,6 +107,9 @@ private:
     std::optional<diary::WeekEntry> m_loaded;
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command2 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QPushButton* m_command4 = nullptr;
+    PrintPreview m_printPreview;
     QCalendarWidget* m_monthView1 = nullptr;
     std::array<QLabel*, kDays> m_label4{};
     std::array<QLabel*, kDays> m_holiday{};

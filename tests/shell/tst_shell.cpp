@@ -171,6 +171,8 @@ private slots:
     void statisticsPassesThePathAsOneArgument_data();
     void statisticsPassesThePathAsOneArgument();
     void statisticsTellsWhatIsWrong();
+    void weekAndMonthPrintWhatTheyShow();
+    void weekWindowOpensTheLessonHours();
 };
 
 // Each row: the actions from the start (day window visible), then the state after them.
@@ -450,12 +452,16 @@ void ShellTest::statisticsPassesThePathAsOneArgument()
 void ShellTest::statisticsTellsWhatIsWrong()
 {
     Harness h;
-    // The in-memory store has no folder with nikki.xls in it.
+    // The in-memory store has no folder with nikki.xls in it: 統計 counts the lesson hours
+    // instead, of what is stored, so the day is stored first.
+    type(h.shell->dayWindow()->text3(0), QStringLiteral("国語"));
     QTest::mouseClick(h.shell->dayWindow()->command3(), Qt::LeftButton);
     QCOMPARE(h.launches.size(), 0);
-    QCOMPARE(h.messages.size(), 1);
-    QVERIFY(h.messages.first().contains(QStringLiteral("nikki.xls")));
-    QCOMPARE(h.saveCount(), 0);
+    QVERIFY2(h.messages.isEmpty(), qPrintable(h.messages.join('\n')));
+    QCOMPARE(h.saveCount(), 1);
+    QVERIFY(h.shell->tallyWindow() && h.shell->tallyWindow()->isVisible());
+    QVERIFY(h.shell->isVisible(shell::WindowId::Day));
+    h.shell->tallyWindow()->hide();
 
     QTemporaryDir dir;
     QFile nikki(QDir(dir.path()).filePath("nikki.xls"));
@@ -466,6 +472,62 @@ void ShellTest::statisticsTellsWhatIsWrong()
     QVERIFY(!day::openStatistics(nullptr, dir.path(), [](const QString&, const QStringList&) { return false; }));
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().contains(QStringLiteral("xdg-open")));
+}
+
+// 印刷 stores the shown week or month first, so that the print shows it; a store that fails
+// prints nothing.
+void ShellTest::weekAndMonthPrintWhatTheyShow()
+{
+    Harness h;
+    h.act("週日程");
+    week::Form5* week = h.shell->weekWindow();
+    QList<QDate> printed;
+    QStringList storedWhenPrinted;
+    week->setPrintPreview([&](QWidget*, const diary::Diary& d, QDate day) {
+        printed << day;
+        storedWhenPrinted << d.readDay(kToday).schedule;
+        return true;
+    });
+    type(week->text1(kTodayBox), QStringLiteral("印刷前に入力"));
+    h.events.clear();
+    QTest::mouseClick(week->command3(), Qt::LeftButton);
+    QCOMPARE(printed, QList<QDate>{kToday});
+    QCOMPARE(storedWhenPrinted, QStringList{QStringLiteral("印刷前に入力")});
+    QCOMPARE(h.saveCount(), 1);
+
+    h.failSaves = true;
+    type(week->text1(kTodayBox), QStringLiteral("、続き"));
+    QTest::mouseClick(week->command3(), Qt::LeftButton);
+    QCOMPARE(printed.size(), 1);
+    QCOMPARE(h.messages.size(), 1);
+    h.failSaves = false;
+    h.messages.clear();
+
+    h.act("月日程");
+    month::Form7* month = h.shell->monthWindow();
+    QList<QDate> months;
+    month->setPrintPreview([&](QWidget*, const diary::Diary&, QDate first) {
+        months << first;
+        return true;
+    });
+    QTest::mouseClick(month->command3(), Qt::LeftButton);
+    QCOMPARE(months, QList<QDate>{kToday.addDays(1 - kToday.day())});
+    QVERIFY(h.messages.isEmpty());
+}
+
+// 時数 in the week window stores the week, then counts the lesson hours of what is stored.
+void ShellTest::weekWindowOpensTheLessonHours()
+{
+    Harness h;
+    h.act("週日程");
+    type(h.shell->weekWindow()->text3((kTodayBox - 1) * 7), QStringLiteral("算数"));
+    h.events.clear();
+    QTest::mouseClick(h.shell->weekWindow()->command4(), Qt::LeftButton);
+    QCOMPARE(h.saveCount(), 1);
+    QVERIFY(h.shell->tallyWindow() && h.shell->tallyWindow()->isVisible());
+    QVERIFY(h.shell->isVisible(shell::WindowId::Week));
+    QVERIFY(h.messages.isEmpty());
+    h.shell->tallyWindow()->hide();
 }
 
 int main(int argc, char** argv)

@@ -708,7 +708,7 @@ private slots:
             for (int period = 1; period <= 7; ++period)
                 expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
         }
-        expected << "Command1" << "Command2";
+        expected << "Command1" << "Command2" << "Command3" << "Command4";
         QStringList visited;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
