@@ -3,6 +3,7 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target print_bench && build/bench/bench/print_bench
+#include "fields.h"
 #include "diary/diary.h"
 #include "diary/schoolyear.h"
 #include "diary/yearfiles.h"
@@ -25,16 +26,8 @@ using namespace corvelle::diary;
 
 namespace {
 
-constexpr int kFieldsOfADay = 16;
-
-int fieldColumn(int field)
-{
-    if (field < column::kPeriods)
-        return column::period_subject(field + 1);
-    if (field < 2 * column::kPeriods)
-        return column::period_content(field - column::kPeriods + 1);
-    return field == 2 * column::kPeriods ? column::kImpressions : column::kSchedule;
-}
+using corvelle::bench::fieldColumn;
+using corvelle::bench::kFieldsOfADay;
 
 // About a hundred Japanese characters, different for every cell; a subject's name is short.
 QString text(int row, int field)

@@ -3,6 +3,7 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target store_bench && build/bench/bench/store_bench
+#include "fields.h"
 #include "store/atomicfile.h"
 #include "store/diarybook.h"
 #include "diary/schoolyear.h"
@@ -27,16 +28,8 @@ using namespace corvelle::diary;
 
 namespace {
 
-constexpr int kFieldsOfADay = 16;
-
-int fieldColumn(int field)
-{
-    if (field < column::kPeriods)
-        return column::period_subject(field + 1);
-    if (field < 2 * column::kPeriods)
-        return column::period_content(field - column::kPeriods + 1);
-    return field == 2 * column::kPeriods ? column::kImpressions : column::kSchedule;
-}
+using corvelle::bench::fieldColumn;
+using corvelle::bench::kFieldsOfADay;
 
 // About a hundred Japanese characters, different for every cell and every round.
 QString text(int row, int column, int round)
