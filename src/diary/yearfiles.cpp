@@ -33,7 +33,7 @@ QString quoted(const QString& name) { return QStringLiteral("「") + name + QStr
 [[noreturn]] void refuse(const QString& text, const std::string& detail)
 {
     throw store::StoreError(store::StoreError::Kind::WriteFailed,
-                            text + QStringLiteral("\nファイルは何も変えていません。"), detail);
+                            text + QStringLiteral("\ndata.xls は元のままです。"), detail);
 }
 
 // Renames without ever replacing an existing file (RENAME_NOREPLACE). Gives errno, 0 on success.

@@ -49,7 +49,7 @@ std::optional<StoreError> tryStore(const DiaryStore& store, int row, int column,
 
 TEST(OfficeLock, FieldsRoundTripWithTheirEscapes)
 {
-    const OfficeLock lock{"山田, 花子; \\先生", "pc-01", "hanako", "01.04.2002 08:30", "file:///home/hanako/.config"};
+    const OfficeLock lock{"山田, 花子; \\先生", "pc-01", "hanako", "01.04.2002 08:30", "file:///profiles/hanako/.config"};
     const auto parsed = parseOfficeLock(composeOfficeLock(lock));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->name, lock.name);
@@ -121,7 +121,7 @@ TEST_P(SpreadsheetLocks, ALiveLockRefusesTheStoreAndNamesWhoHasIt)
 
 QByteArray officeLockFrom(const QString& name, const QString& host)
 {
-    return composeOfficeLock({name, host, "hanako", "01.04.2002 08:30", "file:///home/hanako/.config/libreoffice/4"});
+    return composeOfficeLock({name, host, "hanako", "01.04.2002 08:30", "file:///profiles/hanako/.config/libreoffice/4"});
 }
 
 QByteArray ownerFile(const QString& user)
