@@ -61,8 +61,18 @@ struct FullDiary {
                 month.schedules[n] = QStringLiteral("%1日の予定：職員会議、学年会、教材研究").arg(n + 1);
             diary.writeMonth(month);
         }
+        // One week whose every schedule and lesson also holds characters outside the BMP, whose
+        // place in the PDF's text is found after the PDF is made.
+        for (int d = 0; d < 6; ++d) {
+            DayEntry day = diary.readDay(outsideBmpWeek().addDays(d));
+            day.schedule.prepend(QStringLiteral("𠮷野家 😀 "));
+            for (QString& content : day.contents)
+                content.prepend(QStringLiteral("𩸽 🏃 "));
+            diary.writeDay(outsideBmpWeek().addDays(d), day);
+        }
         size = QFile(store.path()).size();
     }
+    static QDate outsideBmpWeek() { return QDate(2026, 10, 5); }
     QTemporaryDir dir;
     store::DiaryStore store;
     SchoolYear year;
@@ -77,12 +87,12 @@ FullDiary& fullDiary()
 }
 
 // What the command line does for --week-pdf: read the week, lay it out, write the PDF.
-void WeekPdf(benchmark::State& state)
+void WeekPdf(benchmark::State& state, QDate monday)
 {
     FullDiary& d = fullDiary();
     const QString path = d.dir.filePath(QStringLiteral("week.pdf"));
     for (auto _ : state) {
-        auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(d.diary, QDate(2026, 9, 22)));
+        auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(d.diary, monday));
         print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, {}, print::weekTitle(*plan));
     }
     state.counters["file_kB"] = static_cast<double>(d.size) / 1000.0;
@@ -115,7 +125,8 @@ void DurableWriteFloor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WeekPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WeekPdf, full, QDate(2026, 9, 21))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WeekPdf, outsideBmp, FullDiary::outsideBmpWeek())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MonthPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)

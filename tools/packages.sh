@@ -5,7 +5,7 @@ RUN_PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipamj-mincho fonts-symbola xdg-utils
 )
 TEST_PACKAGES=(
-  googletest libgtest-dev libbenchmark-dev poppler-utils
+  googletest libgtest-dev libbenchmark-dev poppler-utils qpdf
   clang libclang-rt-14-dev
   python3 python3-xlrd
   xvfb xdotool x11-utils faketime

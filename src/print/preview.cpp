@@ -84,8 +84,11 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("印刷プレビュー — ") + title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&dialog, make](QPrinter* p) {
-        if (!renderPages(make, *p))
+        QList<DrawnCharacter> outsideBmp;
+        if (!renderPages(make, *p, &outsideBmp))
             look::reportProblem(&dialog, printFailure(*p));
+        else if (p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty())
+            completePdfText(p->outputFileName(), outsideBmp);
     });
 
     // The three papers of a school, in the preview's own tool bar.

@@ -1,7 +1,9 @@
 #include "print/render.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -71,7 +73,7 @@ bool splitParagraphsAtPageBreaks(QTextDocument& document, double pageHeight)
 
 PrintError::PrintError(QString message) : std::runtime_error(message.toStdString()), m_message(std::move(message)) {}
 
-bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device)
+bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp)
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -100,6 +102,8 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device)
     for (int round = 0; round < 8 && splitParagraphsAtPageBreaks(*document, page.height()); ++round) {
     }
     const int pages = document->pageCount();
+    if (outsideBmp)
+        *outsideBmp = charactersOutsideBmp(*document);
     painter.scale(scale, scale);
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && !device.newPage())
@@ -139,18 +143,44 @@ void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice&
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw cannotWrite(file.errorString());
+    // Made in memory first: its text is completed before the file is written.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QList<DrawnCharacter> outsideBmp;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setPageLayout(pageLayout(paper));
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Corvelle"));
-        if (!renderPages(make, writer)) {
+        if (!renderPages(make, writer, &outsideBmp)) {
             file.cancelWriting();
-            throw cannotWrite(file.errorString());
+            throw cannotWrite(QStringLiteral("PDF を作れませんでした。"));
         }
+    }
+    const QByteArray bytes = mapCharactersOutsideBmp(pdf.data(), outsideBmp);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw cannotWrite(file.errorString());
     }
     if (!file.commit())
         throw cannotWrite(file.errorString());
+}
+
+void completePdfText(const QString& path, const QList<DrawnCharacter>& outsideBmp)
+{
+    if (outsideBmp.isEmpty())
+        return;
+    QFile written(path);
+    if (!written.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray before = written.readAll();
+    written.close();
+    const QByteArray after = mapCharactersOutsideBmp(before, outsideBmp);
+    if (after.size() == before.size())
+        return;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(after) == after.size())
+        file.commit();
 }
 
 } // namespace corvelle::print

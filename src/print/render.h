@@ -4,6 +4,7 @@
 // preview, a PDF file), and the PDF file of the command line.
 
 #include "print/paper.h"
+#include "print/pdftext.h"
 
 #include <QString>
 
@@ -32,8 +33,14 @@ private:
 
 // Lays the document out on the device's pages and paints every page, with "n / N" under each
 // page when there is more than one. The device keeps its page layout. False when the device
-// cannot be painted on (a printer that refuses, a file that cannot be opened).
-bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device);
+// cannot be painted on (a printer that refuses, a file that cannot be opened). `outsideBmp`, when
+// given, receives the characters outside the BMP drawn, for mapCharactersOutsideBmp.
+bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp = nullptr);
+
+// Maps the characters outside the BMP in the PDF file `path` that renderPages just wrote (Qt's
+// PDF writer leaves them out of the file's text). The file is replaced whole, or left as it was
+// when it cannot be.
+void completePdfText(const QString& path, const QList<DrawnCharacter>& outsideBmp);
 
 // Writes the PDF file `path`, replacing it only once the whole file is written. Throws
 // PrintError.

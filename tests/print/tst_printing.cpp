@@ -16,7 +16,9 @@
 #include <QComboBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -121,16 +123,12 @@ private slots:
         const QString& page = pages.first();
         QVERIFY2(page.contains(QStringLiteral("2026年度")) && page.contains(QStringLiteral("週案")), qPrintable(page));
         QVERIFY(page.contains(QStringLiteral("昭和の日")));
-        QVERIFY(page.contains(QStringLiteral("野家")));
-        // Characters outside the BMP are drawn, each in a font that has it (the fonts the PDF
-        // embeds), but Qt 6.4's PDF writer maps back to characters only the glyphs of
-        // U+0000..U+FFFF (its ToUnicode map), so the PDF's text lacks them.
+        // Characters outside the BMP, each drawn in a font that has it (the fonts the PDF
+        // embeds), are in the PDF's text too.
         const QString fonts = run(QStringLiteral("pdffonts"), {sample.dir.filePath(QStringLiteral("week.pdf"))});
-        QVERIFY2(fonts.contains(QStringLiteral("IPAmjMincho")), qPrintable(fonts)); // 𠮷
-        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
-        QVERIFY(page.contains(QStringLiteral("𠮷野家")));
-        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
-        QVERIFY(page.contains(QStringLiteral("😀")));
+        QVERIFY2(fonts.contains(QStringLiteral("IPAmjMincho")) && fonts.contains(QStringLiteral("Symbola")), qPrintable(fonts));
+        QVERIFY2(page.contains(QStringLiteral("予定1 𠮷野家 😀")), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("予定6 𠮷野家 😀")));
         QVERIFY(!page.contains(QStringLiteral("（日）"))); // an empty Sunday is left out
 
         // Monday to Saturday left to right on one line.
@@ -313,14 +311,75 @@ private slots:
         for (int n = 1; n <= 30; ++n)
             QVERIFY(n == 15 || page.contains(QStringLiteral("九月%1の予定").arg(n)));
         QVERIFY(page.contains(QStringLiteral("運動会")));
-        // 🏃 is drawn in Symbola, though left out of the PDF's text (see aWeekInItsOrder).
         QVERIFY(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("Symbola")));
-        QEXPECT_FAIL("", "Qt 6.4's PDF writer leaves characters outside the BMP out of the PDF's ToUnicode map", Continue);
-        QVERIFY(page.contains(QStringLiteral("🏃")));
+        QVERIFY(page.contains(QStringLiteral("運動会 🏃")));
         // Sunday the 6th left of Monday the 7th on one line; the 13th a line below.
         QCOMPARE(where(page, QStringLiteral("九月6の予定")).y(), where(page, QStringLiteral("九月7の予定")).y());
         QVERIFY(where(page, QStringLiteral("九月6の予定")).x() < where(page, QStringLiteral("九月7の予定")).x());
         QVERIFY(where(page, QStringLiteral("九月13の予定")).y() > where(page, QStringLiteral("九月6の予定")).y());
+    }
+
+    // Every character outside the BMP is in the PDF's text, however many a font draws (more
+    // than one section of its map), in the file written and in the one the preview saves; the
+    // file stays sound for other readers.
+    void charactersOutsideTheBmp()
+    {
+        Sample sample(2026);
+        const QDate monday(2026, 4, 13);
+        QRawFont mj = QRawFont::fromFont(QFont(QStringLiteral("IPAmjMincho")));
+        QString many;
+        for (char32_t c = 0x20000; c < 0x2A6DF && many.size() < 2 * 150; ++c) {
+            if (mj.supportsCharacter(c))
+                many += QString::fromUcs4(&c, 1);
+        }
+        QCOMPARE(many.size(), 2 * 150);
+        diary::DayEntry day;
+        day.schedule = many;
+        day.subjects[0] = QStringLiteral("国語");
+        day.contents[0] = QStringLiteral("𩸽を読む 😀");
+        sample.diary.writeDay(monday, day);
+
+        const QString written = sample.weekPdf(monday);
+        const QString text = pagesOf(written).join(QString()).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(text.contains(many), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("𩸽を読む😀")));
+        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), written});
+
+        // Saved as PDF from the preview.
+        const QString saved = sample.dir.filePath(QStringLiteral("saved.pdf"));
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(saved);
+            dialog->findChild<QPrintPreviewWidget*>()->print();
+            dialog->reject();
+        });
+        QVERIFY(print::previewWeek(nullptr, sample.diary, monday));
+        QVERIFY(pagesOf(saved).join(QString()).contains(QStringLiteral("𩸽を読む 😀")));
+        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), saved});
+    }
+
+    // What is not a PDF as Qt writes it comes back as it was.
+    void otherFilesAreLeftAsTheyAre()
+    {
+        Sample sample(2026);
+        diary::DayEntry day;
+        day.schedule = QStringLiteral("𠮷");
+        sample.diary.writeDay(QDate(2026, 4, 13), day);
+        QFile file(sample.weekPdf(QDate(2026, 4, 13)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray updated = file.readAll();
+        QVERIFY(updated.contains("/Prev"));
+
+        QTextDocument document(QStringLiteral("𠮷"));
+        document.setDefaultFont(QFont(QStringLiteral("IPAmjMincho")));
+        document.pageCount();
+        const QList<print::DrawnCharacter> drawn = print::charactersOutsideBmp(document);
+        QVERIFY(!drawn.isEmpty());
+        for (const QByteArray& other : {QByteArray(), QByteArray("%PDF-1.4\nnot really"), updated.left(updated.size() / 2),
+                                        updated /* an update already */})
+            QCOMPARE(print::mapCharactersOutsideBmp(other, drawn), other);
     }
 
     void thePapers_data()
