@@ -52,6 +52,8 @@ bool sameOutline(const QPainterPath& a, const QPainterPath& b)
             return false;
     }
     const QRectF frame = a.boundingRect().united(b.boundingRect());
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return false;
     const QImage pa = picture(a, frame);
     const QImage pb = picture(b, frame);
     int ink = 0;
@@ -64,7 +66,7 @@ bool sameOutline(const QPainterPath& a, const QPainterPath& b)
             differ += std::abs(la[x] - lb[x]) > 127;
         }
     }
-    return differ * 50 <= ink;
+    return ink > 0 && differ * 50 <= ink;
 }
 
 bool isPdfSpace(char c)
