@@ -4,7 +4,9 @@
 #include "day/form1.h"
 #include "resources/look.h"
 #include "store/diarybook.h"
+#include "support/accessrecorder.h"
 #include "support/input.h"
+#include "support/seededdiary.h"
 #include "support/testyear.h"
 
 #include <QApplication>
@@ -12,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -22,13 +23,15 @@
 #include <optional>
 
 using corvelle::day::Form1;
+using corvelle::test::AccessRecorder;
 using corvelle::test::clickDate;
 using corvelle::test::inYear;
+using corvelle::test::readStep;
 using corvelle::test::rowOf;
 using corvelle::test::testYear;
+using corvelle::test::writeStep;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
-using corvelle::store::StoreError;
 
 namespace {
 
@@ -55,12 +58,22 @@ QList<Field> fieldOrder()
 using DayTexts = QHash<int, QString>; // column -> text
 
 
+QList<int> fieldColumns()
+{
+    QList<int> columns;
+    for (const Field& field : fieldOrder())
+        columns << field.column;
+    return columns;
+}
+
 // Every field of a row different from every other row's and column's.
+QString seededText(int row, int column) { return QStringLiteral("行%1の欄%2\n二行目").arg(row).arg(column); }
+
 DayTexts seededTexts(int row)
 {
     DayTexts texts;
     for (const Field& field : fieldOrder())
-        texts[field.column] = QStringLiteral("行%1の欄%2\n二行目").arg(row).arg(field.column);
+        texts[field.column] = seededText(row, field.column);
     return texts;
 }
 
@@ -72,28 +85,11 @@ DayTexts typedTexts()
     return texts;
 }
 
-QString describe(const AccessEvent& e)
-{
-    switch (e.op) {
-    case AccessEvent::Op::Open:
-        return QStringLiteral("open");
-    case AccessEvent::Op::Read:
-        return QStringLiteral("read %1,%2").arg(e.row).arg(e.column);
-    case AccessEvent::Op::Write:
-        return QStringLiteral("write %1,%2 [%3]").arg(e.row).arg(e.column).arg(e.text);
-    case AccessEvent::Op::Save:
-        return QStringLiteral("save");
-    case AccessEvent::Op::Close:
-        return QStringLiteral("close");
-    }
-    return {};
-}
-
 QStringList writes(int row, const DayTexts& texts)
 {
     QStringList steps;
     for (const Field& field : fieldOrder())
-        steps << QStringLiteral("write %1,%2 [%3]").arg(row).arg(field.column).arg(texts.value(field.column));
+        steps << writeStep(row, field.column, texts.value(field.column));
     return steps;
 }
 
@@ -101,7 +97,7 @@ QStringList reads(int row)
 {
     QStringList steps;
     for (const Field& field : fieldOrder())
-        steps << QStringLiteral("read %1,%2").arg(row).arg(field.column);
+        steps << readStep(row, field.column);
     return steps;
 }
 
@@ -122,28 +118,24 @@ class TestForm1 : public QObject {
 
 private:
     DiaryStore m_store = DiaryStore::inMemory();
+    std::optional<AccessRecorder> m_access;
     std::unique_ptr<Form1> m_form;
-    QStringList m_events;
     QStringList m_messages;
-    // Makes the access fail at the n-th event of that kind (counted from when it is set).
-    std::optional<std::pair<AccessEvent::Op, int>> m_failAt;
-    bool m_recording = true;
 
     QPlainTextEdit* box(const QString& name) const { return m_form->findChild<QPlainTextEdit*>(name); }
 
-    void seed(int row, const DayTexts& texts)
+    // The accesses so far, writes with their texts.
+    QStringList steps() const { return m_access->steps(corvelle::test::WriteText::Shown); }
+
+    void seed(QDate day, const DayTexts& texts)
     {
-        const QScopedValueRollback pause(m_recording, false);
-        auto book = corvelle::store::open_diary_book(m_store);
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-            book.write_cell(row, it.key(), *it);
-        book.save_diary_book();
-        book.close_diary_book();
+        const auto quiet = m_access->pause();
+        corvelle::test::seedDay(m_store, testYear(), day, texts);
     }
 
     DayTexts stored(int row)
     {
-        const QScopedValueRollback pause(m_recording, false);
+        const auto quiet = m_access->pause();
         auto book = corvelle::store::open_diary_book(m_store);
         DayTexts texts;
         for (const Field& field : fieldOrder())
@@ -172,7 +164,7 @@ private:
         QVERIFY(m_form->load(day));
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_events.clear();
+        m_access->clear();
     }
 
 private slots:
@@ -184,25 +176,16 @@ private slots:
 
     void init()
     {
-        m_store = DiaryStore::inMemory();
-        for (int row = 2; row <= testYear().lastIndex() + 1; ++row)
-            seed(row, seededTexts(row));
-        m_events.clear();
+        m_access.reset();
+        m_store = corvelle::test::seededStore(testYear(), testYear().first(), testYear().last(), fieldColumns(), seededText);
+        m_access.emplace(m_store);
         m_messages.clear();
-        m_failAt.reset();
-        m_store.setObserver([this](const AccessEvent& event) {
-            if (!m_recording)
-                return;
-            m_events << describe(event);
-            if (m_failAt && m_failAt->first == event.op && --m_failAt->second == 0)
-                throw StoreError(StoreError::Kind::Injected, QStringLiteral("試験のための失敗です。"));
-        });
         m_form = std::make_unique<Form1>(corvelle::test::diaryOf(m_store));
     }
 
     void cleanup() { m_form.reset(); }
 
-    void buildingReadsNothing() { QVERIFY(m_events.isEmpty()); }
+    void buildingReadsNothing() { QVERIFY(m_access->isEmpty()); }
 
     void layout_data()
     {
@@ -360,7 +343,7 @@ private slots:
         QFETCH(QDate, opened);
         QFETCH(QString, label7);
         QVERIFY(m_form->load(today));
-        QCOMPARE(m_events, loadAccess(rowOf(opened)));
+        QCOMPARE(steps(), loadAccess(rowOf(opened)));
         QCOMPARE(m_form->date(), opened);
         QCOMPARE(m_form->label7()->text(), label7);
         QCOMPARE(shown(), seededTexts(rowOf(opened)));
@@ -404,15 +387,15 @@ private slots:
             clickDate(m_form->monthView1(), b);
         }
         QCOMPARE(m_form->date(), b);
-        QCOMPARE(m_events, changeAccess(rowOf(a), typed, rowOf(b)));
+        QCOMPARE(steps(), changeAccess(rowOf(a), typed, rowOf(b)));
         QCOMPARE(m_form->label7()->text(), QString::number(rowOf(b) - 1));
         QCOMPARE(shown(), seededTexts(rowOf(b)));
         QCOMPARE(stored(rowOf(a)), typed);
 
-        m_events.clear();
+        m_access->clear();
         clickDate(m_form->monthView1(), a);
         // Nothing of B was changed: nothing of B is written.
-        QCOMPARE(m_events, (QStringList{"open", "save"} + reads(rowOf(a)) + QStringList{"close"}));
+        QCOMPARE(steps(), (QStringList{"open", "save"} + reads(rowOf(a)) + QStringList{"close"}));
         QCOMPARE(shown(), typed);
         QCOMPARE(box("Text2")->toPlainText(), QStringLiteral("欠席：山田"));
         QVERIFY(m_messages.isEmpty());
@@ -425,28 +408,28 @@ private slots:
         const QDate a = inYear(9, 14);
         DayTexts seeded = seededTexts(rowOf(a));
         seeded[18] = QStringLiteral("一行目\r\n二行目"); // as a spreadsheet on Windows writes it
-        seed(rowOf(a), seeded);
+        seed(a, seeded);
         openOn(a);
-        seed(rowOf(a), {{2, QStringLiteral("ほかの画面で書いた予定")}});
+        seed(a, {{2, QStringLiteral("ほかの画面で書いた予定")}});
         box("Text2")->setPlainText(QStringLiteral("全員出席"));
         QVERIFY(m_form->storeShownDay());
-        QCOMPARE(m_events, (QStringList{"open", QStringLiteral("write %1,19 [全員出席]").arg(rowOf(a)), "save", "close"}));
+        QCOMPARE(steps(), (QStringList{"open", writeStep(rowOf(a), 19, QStringLiteral("全員出席")), "save", "close"}));
         DayTexts expected = seeded;
         expected[2] = QStringLiteral("ほかの画面で書いた予定");
         expected[19] = QStringLiteral("全員出席");
         QCOMPARE(stored(rowOf(a)), expected);
 
         // Once stored, the text is the one to compare with: storing again writes nothing.
-        m_events.clear();
+        m_access->clear();
         QVERIFY(m_form->storeShownDay());
-        QCOMPARE(m_events, (QStringList{"open", "save", "close"}));
+        QCOMPARE(steps(), (QStringList{"open", "save", "close"}));
     }
 
     void pickingTheShownDayDoesNothing()
     {
         openOn(inYear(5, 8));
         clickDate(m_form->monthView1(), inYear(5, 8));
-        QVERIFY(m_events.isEmpty());
+        QVERIFY(m_access->isEmpty());
     }
 
     void emptiedBox_data()
@@ -469,7 +452,7 @@ private slots:
         DayTexts expected = seededTexts(rowOf(a));
         expected[column] = QString();
         QCOMPARE(stored(rowOf(a)), expected);
-        QVERIFY(m_events.contains(QStringLiteral("write %1,%2 []").arg(rowOf(a)).arg(column)));
+        QVERIFY(steps().contains(writeStep(rowOf(a), column, QString())));
     }
 
     void programmaticDatesStoreNothing()
@@ -477,11 +460,11 @@ private slots:
         openOn(inYear(10, 10));
         fillBoxes(typedTexts());
         corvelle::look::setCalendarDate(m_form->monthView1(), inYear(10, 20));
-        QVERIFY(m_events.isEmpty());
+        QVERIFY(m_access->isEmpty());
         QVERIFY(m_form->load(testYear().after().addMonths(9))); // clamped: Qt signals a change, which must not store
         QVERIFY(m_form->start_data(std::int16_t(40)));
-        QVERIFY(!m_events.join('\n').contains(QStringLiteral("write")));
-        QVERIFY(!m_events.contains(QStringLiteral("save")));
+        QVERIFY(!steps().join('\n').contains(QStringLiteral("write")));
+        QVERIFY(!steps().contains(QStringLiteral("save")));
     }
 
     void failedChange_data()
@@ -509,24 +492,24 @@ private slots:
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
 
-        m_failAt = std::make_pair(AccessEvent::Op(op), nth);
+        m_access->failAt(AccessEvent::Op(op), nth);
         clickDate(m_form->monthView1(), b);
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages.first().contains(QStringLiteral("試験のための失敗です。")));
+        QVERIFY(m_messages.first().contains(corvelle::test::kInjectedFailure));
         QCOMPARE(shown(), typed);
         QCOMPARE(m_form->date(), a);
         QCOMPARE(m_form->monthView1()->monthShown(), a.month());
         QCOMPARE(m_form->label7()->text(), QString::number(rowOf(a) - 1));
         QCOMPARE(stored(rowOf(a)), saved ? typed : seededTexts(rowOf(a)));
         QCOMPARE(stored(rowOf(b)), seededTexts(rowOf(b)));
-        for (const QString& step : std::as_const(m_events))
+        for (const QString& step : steps())
             QVERIFY2(!step.startsWith(QStringLiteral("write ")) || step.startsWith(QStringLiteral("write %1,").arg(rowOf(a))),
                      qPrintable(step));
 
-        m_failAt.reset();
-        m_events.clear();
+        m_access->stopFailing();
+        m_access->clear();
         clickDate(m_form->monthView1(), c);
-        QCOMPARE(m_events, changeAccess(rowOf(a), typed, rowOf(c)));
+        QCOMPARE(steps(), changeAccess(rowOf(a), typed, rowOf(c)));
         QCOMPARE(shown(), seededTexts(rowOf(c)));
         QCOMPARE(m_messages.size(), 1);
     }
@@ -537,7 +520,7 @@ private slots:
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
         QVERIFY(m_form->storeShownDay());
-        QCOMPARE(m_events, storeAccess(rowOf(inYear(12, 24)), typed));
+        QCOMPARE(steps(), storeAccess(rowOf(inYear(12, 24)), typed));
         QCOMPARE(stored(rowOf(inYear(12, 24))), typed);
     }
 
@@ -546,7 +529,7 @@ private slots:
         openOn(inYear(12, 24));
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
-        m_failAt = std::make_pair(AccessEvent::Op::Save, 1);
+        m_access->failAt(AccessEvent::Op::Save, 1);
         QVERIFY(!m_form->storeShownDay());
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(shown(), typed);
@@ -560,10 +543,10 @@ private slots:
         openOn(day);
         DayTexts changed = seededTexts(rowOf(day));
         changed[2] = QStringLiteral("週日程で書き換えた予定");
-        seed(rowOf(day), changed);
+        seed(day, changed);
         fillBoxes(typedTexts());
         QVERIFY(m_form->reloadShownDay());
-        QCOMPARE(m_events, loadAccess(rowOf(day)));
+        QCOMPARE(steps(), loadAccess(rowOf(day)));
         QCOMPARE(shown(), changed);
     }
 
@@ -589,13 +572,13 @@ private slots:
         openOn(day);
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
-        m_failAt = std::make_pair(AccessEvent::Op(op), nth);
+        m_access->failAt(AccessEvent::Op(op), nth);
         QVERIFY(index == 0 ? !m_form->reloadShownDay() : !m_form->start_data(std::int16_t(index)));
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(shown(), typed);
         QCOMPARE(m_form->label7()->text(), QString::number(rowOf(day) - 1));
         QCOMPARE(m_form->date(), day);
-        QVERIFY(!m_events.contains(QStringLiteral("save")));
+        QVERIFY(!steps().contains(QStringLiteral("save")));
     }
 
     void buttons_data()
@@ -618,7 +601,7 @@ private slots:
         QSignalSpy spy(m_form.get(), signal.constData());
         QTest::mouseClick(m_form->findChild<QPushButton*>(name), Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
-        QVERIFY(m_events.isEmpty());
+        QVERIFY(m_access->isEmpty());
         QVERIFY(m_form->isVisible());
     }
 
@@ -629,7 +612,7 @@ private slots:
         QVERIFY(!m_form->close());
         QCOMPARE(spy.count(), 1);
         QVERIFY(m_form->isVisible());
-        QVERIFY(m_events.isEmpty());
+        QVERIFY(m_access->isEmpty());
     }
 };
 

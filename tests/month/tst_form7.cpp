@@ -5,7 +5,9 @@
 #include "month/form7.h"
 
 #include "resources/look.h"
+#include "support/accessrecorder.h"
 #include "support/input.h"
+#include "support/seededdiary.h"
 #include "store/diarybook.h"
 
 #include <QApplication>
@@ -17,8 +19,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include <functional>
 #include <memory>
+#include <optional>
 
 using corvelle::month::Form7;
 using corvelle::test::calendarView;
@@ -26,27 +28,22 @@ using corvelle::test::Page;
 using corvelle::test::typeText;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
-using corvelle::store::StoreError;
+using corvelle::test::AccessRecorder;
 
 namespace {
 
 constexpr int kScheduleColumn = 2;
-constexpr int kFirstRow = 2;   // 2002-04-01
-constexpr int kLastRow = 366;  // 2003-03-31
 
 QString seededText(int row) { return QStringLiteral("予定%1").arg(row); }
 
 QStringList messages; // what the window told the teacher
-
-QString readEvent(int row) { return QStringLiteral("read %1/%2").arg(row).arg(kScheduleColumn); }
-QString writeEvent(int row) { return QStringLiteral("write %1/%2").arg(row).arg(kScheduleColumn); }
 
 // open, a read of each row, close: the load of one month.
 QStringList loadEvents(int firstRow, int lastRow)
 {
     QStringList events{QStringLiteral("open")};
     for (int row = firstRow; row <= lastRow; ++row)
-        events << readEvent(row);
+        events << corvelle::test::readStep(row, kScheduleColumn);
     events << QStringLiteral("close");
     return events;
 }
@@ -57,70 +54,39 @@ QStringList storeEvents(int firstRow, int lastRow)
 {
     QStringList events{QStringLiteral("open")};
     for (int row = firstRow; row <= lastRow; ++row)
-        events << writeEvent(row);
+        events << corvelle::test::writeStep(row, kScheduleColumn);
     events << QStringLiteral("save") << QStringLiteral("close");
     return events;
 }
 
+// The school year whose days, rows 2 (2002-04-01) to 366 (2003-03-31), are seeded.
+const corvelle::diary::SchoolYear kSeededYear = corvelle::diary::SchoolYear::legacy();
+
 // A diary whose every day holds "予定<row>", a month window on it, and a record of every access.
-// failOn, when set, makes the matching access fail.
 struct Fixture {
-    DiaryStore store = DiaryStore::inMemory();
-    QStringList events;
-    QHash<int, QString> written; // row -> text of the last write
-    std::function<bool(const AccessEvent&)> failOn;
+    DiaryStore store = corvelle::test::seededStore(kSeededYear, kSeededYear.first(), kSeededYear.last(), {kScheduleColumn},
+                                                   [](int row, int) { return seededText(row); });
+    AccessRecorder access{store};
     std::unique_ptr<Form7> window;
 
     explicit Fixture(int startYear = corvelle::diary::SchoolYear::kLegacyStartYear)
+        : window(std::make_unique<Form7>(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::starting(startYear))))
     {
-        {
-            auto book = corvelle::store::open_diary_book(store);
-            for (int row = kFirstRow; row <= kLastRow; ++row)
-                book.write_cell(row, kScheduleColumn, seededText(row));
-            book.save_diary_book();
-            book.close_diary_book();
-        }
-        store.setObserver([this](const AccessEvent& event) {
-            record(event);
-            if (failOn && failOn(event))
-                throw StoreError(StoreError::Kind::Injected, QStringLiteral("テストで起こした失敗です。"));
-        });
-        window = std::make_unique<Form7>(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::starting(startYear)));
     }
 
-    void record(const AccessEvent& event)
-    {
-        switch (event.op) {
-        case AccessEvent::Op::Open: events << QStringLiteral("open"); break;
-        case AccessEvent::Op::Read: events << QStringLiteral("read %1/%2").arg(event.row).arg(event.column); break;
-        case AccessEvent::Op::Write:
-            events << QStringLiteral("write %1/%2").arg(event.row).arg(event.column);
-            written.insert(event.row, event.text);
-            break;
-        case AccessEvent::Op::Save: events << QStringLiteral("save"); break;
-        case AccessEvent::Op::Close: events << QStringLiteral("close"); break;
-        }
-    }
+    QStringList events() const { return access.steps(); }
+
+    // The text of the last write of a day's schedule.
+    std::optional<QString> written(int row) const { return access.written(row, kScheduleColumn); }
 
     // What the workbook holds now, read without recording.
-    QString saved(int row)
-    {
-        const auto observer = failOn;
-        failOn = nullptr;
-        auto book = corvelle::store::open_diary_book(store);
-        const QString text = book.read_cell(row, kScheduleColumn);
-        book.close_diary_book();
-        events.clear();
-        failOn = observer;
-        return text;
-    }
+    QString saved(int row) { return access.stored(row, kScheduleColumn); }
 
     // Loads the month of `date` as the shell does and forgets the accesses.
     void loadQuietly(QDate date)
     {
         QVERIFY(window->load(date));
-        events.clear();
-        written.clear();
+        access.clear();
     }
 
     void show()
@@ -219,7 +185,7 @@ void Form7Test::window()
     QVERIFY(f.window->minimumSize() != f.window->maximumSize()); // sizable
     QVERIFY(!f.window->windowIcon().isNull());
     // Built but not read: the constructor touches no workbook.
-    QVERIFY(f.events.isEmpty());
+    QVERIFY(f.access.isEmpty());
     QCOMPARE(f.window->command1()->text(), QStringLiteral("日記"));
     QCOMPARE(f.window->command2()->text(), QStringLiteral("週日程"));
     const QStringList weekdays{"日", "月", "火", "水", "木", "金", "土"};
@@ -377,7 +343,7 @@ void Form7Test::buttonsAndCloseBoxOnlyAsk()
     QCOMPARE(asked.count(), 1);
     // The shell decides what happens: the window stays, nothing is stored.
     QVERIFY(f.window->isVisible());
-    QVERIFY(f.events.isEmpty());
+    QVERIFY(f.access.isEmpty());
 }
 
 // ---- Loading and storing a month --------------------------------------------------------------
@@ -415,7 +381,7 @@ void Form7Test::monthTable()
     const auto m = static_cast<std::int16_t>(month);
     QVERIFY(f.window->dascalender(Y, m));
 
-    QCOMPARE(f.events, loadEvents(firstRow, firstRow + days - 1));
+    QCOMPARE(f.events(), loadEvents(firstRow, firstRow + days - 1));
     QCOMPARE(f.window->label3()->text(), QStringLiteral("%1月").arg(month));
     for (int k = 0; k < Form7::kCells; ++k) {
         const int n = k - lead + 1;
@@ -494,11 +460,11 @@ void Form7Test::storeAfterLoadWritesTheRowsItRead()
     Fixture f;
     QVERIFY(f.window->load(date));
     QStringList readRows;
-    for (const QString& e : f.events) {
+    for (const QString& e : f.events()) {
         if (e.startsWith(QLatin1String("read ")))
             readRows << e.mid(5);
     }
-    f.events.clear();
+    f.access.clear();
 
     // A box outside the month holds a text of its own: it must not reach the workbook. Every
     // day of the month is changed, so that each is written.
@@ -515,20 +481,22 @@ void Form7Test::storeAfterLoadWritesTheRowsItRead()
 
     QVERIFY(f.window->save_Calender());
     QStringList writtenRows;
-    for (const QString& e : f.events) {
+    for (const QString& e : f.events()) {
         if (e.startsWith(QLatin1String("write ")))
             writtenRows << e.mid(6);
     }
     QCOMPARE(writtenRows, readRows);
-    QCOMPARE(f.events.count(QStringLiteral("save")), 1);
-    QCOMPARE(f.events.first(), QStringLiteral("open"));
-    QCOMPARE(f.events.mid(f.events.size() - 2), (QStringList{"save", "close"}));
-    QCOMPARE(f.written.value(editedRow), QStringLiteral("遠足"));
-    QVERIFY(f.written.contains(emptiedRow));
-    QCOMPARE(f.written.value(emptiedRow), QString());
+    const QStringList stored = f.events();
+    QCOMPARE(stored.count(QStringLiteral("save")), 1);
+    QCOMPARE(stored.first(), QStringLiteral("open"));
+    QCOMPARE(stored.mid(stored.size() - 2), (QStringList{"save", "close"}));
+    QCOMPARE(f.written(editedRow), std::optional<QString>(QStringLiteral("遠足")));
+    QVERIFY(f.written(emptiedRow));
+    QCOMPARE(*f.written(emptiedRow), QString());
     QCOMPARE(f.saved(emptiedRow), QString());
     QCOMPARE(f.saved(editedRow), QStringLiteral("遠足"));
-    QVERIFY(!f.written.values().contains(QStringLiteral("見えない")));
+    for (const AccessEvent& e : f.access.events())
+        QVERIFY(e.op != AccessEvent::Op::Write || e.text != QStringLiteral("見えない"));
 }
 
 void Form7Test::monthOutsideTheSchoolYearIsRefused_data()
@@ -550,11 +518,11 @@ void Form7Test::monthOutsideTheSchoolYearIsRefused()
     const QStringList grid = f.gridState();
     QVERIFY(!f.window->dascalender(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month)));
     // Rows outside the year (the header row among them) are never read.
-    QVERIFY(f.events.isEmpty());
+    QVERIFY(f.access.isEmpty());
     QCOMPARE(f.gridState(), grid);
     // The store still walks the month last loaded.
     QVERIFY(f.window->save_Calender());
-    QCOMPARE(f.events, storeEvents(0, -1)); // nothing changed: nothing written, one save
+    QCOMPARE(f.events(), storeEvents(0, -1)); // nothing changed: nothing written, one save
 }
 
 void Form7Test::reloadReadsTheShownMonthAgain()
@@ -562,14 +530,10 @@ void Form7Test::reloadReadsTheShownMonthAgain()
     Fixture f;
     f.loadQuietly(QDate(2002, 6, 20));
     f.window->text3(6)->setPlainText(QStringLiteral("未保存"));
-    {
-        auto book = corvelle::store::open_diary_book(f.store);
-        book.write_cell(63, kScheduleColumn, QStringLiteral("週の画面で変更"));
-        book.save_diary_book();
-    }
-    f.events.clear();
+    corvelle::test::seedDay(f.store, kSeededYear, QDate(2002, 6, 1), {{kScheduleColumn, QStringLiteral("週の画面で変更")}});
+    f.access.clear();
     QVERIFY(f.window->reloadMonth());
-    QCOMPARE(f.events, loadEvents(63, 92));
+    QCOMPARE(f.events(), loadEvents(63, 92));
     QCOMPARE(f.window->text3(6)->toPlainText(), QStringLiteral("週の画面で変更"));
     QCOMPARE(f.window->date(), QDate(2002, 6, 20));
 }
@@ -619,7 +583,7 @@ void Form7Test::sideCalendarDates()
     QCOMPARE(f.calendarDates(), (QList<QDate>{left, middle, right}));
     // Set quietly: no calendar reports a pick, so nothing is stored or loaded.
     QCOMPARE(leftChanged.count() + middleChanged.count() + rightChanged.count(), 0);
-    QVERIFY(f.events.isEmpty());
+    QVERIFY(f.access.isEmpty());
 }
 
 void Form7Test::clickOnSideCalendar_data()
@@ -678,7 +642,7 @@ void Form7Test::clickOnSideCalendar()
     QStringList expected = storeEvents(shownFirstRow, shownFirstRow);
     if (loadFirstRow > 0)
         expected << loadEvents(loadFirstRow, loadLastRow);
-    QCOMPARE(f.events, expected);
+    QCOMPARE(f.events(), expected);
     QCOMPARE(f.saved(shownFirstRow), QStringLiteral("編集中"));
     QCOMPARE(f.calendarDates(), calendars);
     if (loadFirstRow == 0) {
@@ -736,7 +700,7 @@ void Form7Test::keyOnSideCalendarStoresFirst()
     pressKey(f.window->monthView1(calendar), static_cast<Qt::Key>(key));
 
     expected << storeEvents(67, 67) << loadEvents(loadFirstRow, loadLastRow);
-    QCOMPARE(f.events, expected);
+    QCOMPARE(f.events(), expected);
     QCOMPARE(f.saved(67), QStringLiteral("キーの前"));
     QCOMPARE(f.calendarDates(), calendars);
 }
@@ -770,14 +734,14 @@ void Form7Test::middleCalendarNeitherStoresNorLoads()
     else
         pressKey(f.window->monthView1(1), static_cast<Qt::Key>(key));
 
-    QVERIFY(f.events.isEmpty());
+    QVERIFY(f.access.isEmpty());
     QCOMPARE(f.gridState(), grid);
     QCOMPARE(f.window->date(), middle);
     QCOMPARE(f.window->monthView1(0)->selectedDate(), QDate(2002, 5, 20));
     QCOMPARE(f.window->monthView1(2)->selectedDate(), QDate(2002, 7, 20));
     // The store still writes June, the month the grid shows.
     QVERIFY(f.window->save_Calender());
-    QCOMPARE(f.events, storeEvents(63, 63));
+    QCOMPARE(f.events(), storeEvents(63, 63));
     QCOMPARE(f.saved(63), QStringLiteral("未保存"));
 }
 
@@ -829,9 +793,9 @@ void Form7Test::failedOperationKeepsTheGrid()
     f.window->text3(6)->setPlainText(QStringLiteral("未保存の予定"));
     const QStringList grid = f.gridState();
     const QList<QDate> dates = f.calendarDates();
-    f.failOn = [&](const AccessEvent& e) {
+    f.access.failWhen([&](const AccessEvent& e) {
         return int(e.op) == failingOp && (failingRow == 0 || e.row == failingRow);
-    };
+    });
 
     bool ok = true;
     switch (Operation(operation)) {
@@ -842,19 +806,19 @@ void Form7Test::failedOperationKeepsTheGrid()
 
     QVERIFY(!ok);
     // The access stopped at the failing step (a store's open access is let go, never saved).
-    QCOMPARE(f.events.mid(0, attempted.size()), attempted);
+    QCOMPARE(f.events().mid(0, attempted.size()), attempted);
     QCOMPARE(f.gridState(), grid);
     QCOMPARE(f.calendarDates(), dates);
     QCOMPARE(messages.size(), 1);
-    QVERIFY(messages.first().contains(QStringLiteral("テストで起こした失敗です。")));
+    QVERIFY(messages.first().contains(corvelle::test::kInjectedFailure));
     // Nothing reached the workbook.
-    f.failOn = nullptr;
+    f.access.stopFailing();
     QCOMPARE(f.saved(63), seededText(63));
     QCOMPARE(f.saved(70), seededText(70));
     // The window goes on: June is still the month that a store writes.
-    f.events.clear();
+    f.access.clear();
     QVERIFY(f.window->save_Calender());
-    QCOMPARE(f.events, storeEvents(63, 92));
+    QCOMPARE(f.events(), storeEvents(63, 92));
     QCOMPARE(f.saved(63), QStringLiteral("未保存の予定"));
 }
 
@@ -886,10 +850,10 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     const QStringList grid = f.gridState();
     const QList<QDate> dates = f.calendarDates();
     // With juneStored the failure strikes only after June's store has saved: in the load.
-    f.failOn = [&](const AccessEvent& e) {
-        const bool moving = !juneStored || f.events.contains(QStringLiteral("save"));
+    f.access.failWhen([&](const AccessEvent& e) {
+        const bool moving = !juneStored || f.access.count(AccessEvent::Op::Save) > 0;
         return moving && int(e.op) == failingOp && (failingRow == 0 || e.row == failingRow);
-    };
+    });
 
     if (byKey)
         pressKey(f.window->monthView1(0), Qt::Key_Left);
@@ -900,8 +864,8 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     QCOMPARE(f.gridState(), grid);
     // The side calendar is put back: the window still shows June with its neighbours.
     QCOMPARE(f.calendarDates(), dates);
-    QCOMPARE(f.events.count(QStringLiteral("open")), accesses);
-    f.failOn = nullptr;
+    QCOMPARE(f.events().count(QStringLiteral("open")), accesses);
+    f.access.stopFailing();
     QCOMPARE(f.saved(63), juneStored ? QStringLiteral("未保存の予定") : seededText(63));
 }
 

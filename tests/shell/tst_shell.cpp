@@ -6,6 +6,7 @@
 #include "resources/look.h"
 #include "shell/shell.h"
 #include "store/diarybook.h"
+#include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/testyear.h"
 #include "week/form5.h"
@@ -39,12 +40,8 @@ int monthCell(QDate date) { return diary::weekday_of(date.addDays(1 - date.day()
 struct Harness {
     Harness()
         : memory(store::DiaryStore::inMemory())
+        , access(memory)
     {
-        memory.setObserver([this](const AccessEvent& e) {
-            if (failSaves && e.op == Op::Save)
-                throw store::StoreError(store::StoreError::Kind::Injected, QStringLiteral("保存に失敗（テスト）"));
-            events.push_back(e);
-        });
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { messages << text; });
         shell = std::make_unique<shell::Shell>(test::diaryOf(memory), [this](const QString& program, const QStringList& args) {
             launches << (QStringList{program} + args);
@@ -59,16 +56,19 @@ struct Harness {
             qFatal("the day window did not load");
         day->show();
         shell->adoptDayWindow(day);
-        events.clear();
+        access.clear();
     }
     ~Harness() { look::setErrorPresenter({}); }
+
+    // From now on every save fails, until stopped.
+    void failSaves() { access.failWhen([](const AccessEvent& e) { return e.op == Op::Save; }); }
 
     // Which rows of which column were written, save by save.
     QList<QString> saves() const
     {
         QList<QString> result;
         QString current;
-        for (const AccessEvent& e : events) {
+        for (const AccessEvent& e : access.events()) {
             if (e.op == Op::Write && !current.contains(QStringLiteral("c%1 ").arg(e.column)))
                 current += QStringLiteral("c%1 ").arg(e.column);
             if (e.op == Op::Save) {
@@ -83,7 +83,7 @@ struct Harness {
     {
         QList<QString> result;
         QString current;
-        for (const AccessEvent& e : events) {
+        for (const AccessEvent& e : access.events()) {
             if ((e.op == Op::Write || e.op == Op::Read) && !current.contains(QStringLiteral("c%1 ").arg(e.column)))
                 current += QStringLiteral("c%1 ").arg(e.column);
             if (e.op == Op::Save) {
@@ -93,7 +93,7 @@ struct Harness {
         }
         return result;
     }
-    int saveCount() const { return static_cast<int>(std::count_if(events.begin(), events.end(), [](const AccessEvent& e) { return e.op == Op::Save; })); }
+    int saveCount() const { return access.count(Op::Save); }
 
     QString state() const
     {
@@ -136,12 +136,11 @@ struct Harness {
     }
 
     store::DiaryStore memory;
+    test::AccessRecorder access;
     std::unique_ptr<shell::Shell> shell;
-    std::vector<AccessEvent> events;
     QStringList messages;
     QStringList questions;
     QList<QStringList> launches;
-    bool failSaves = false;
     bool leaveWithoutSaving = false;
     bool launcherWorks = true;
 };
@@ -231,7 +230,7 @@ void ShellTest::exitStoresMonthThenWeekThenDay()
     type(h.shell->dayWindow()->text1(), QStringLiteral("日"));
     for (auto* box : h.shell->dayWindow()->findChildren<QPlainTextEdit*>())
         box->setPlainText(QStringLiteral("日"));
-    h.events.clear();
+    h.access.clear();
     h.act("終了");
     // The hidden month and week windows read their texts again and store them, which writes
     // nothing since nothing changed; the day writes everything. The columns each reaches say
@@ -331,7 +330,7 @@ void ShellTest::leavingAWindowWhoseStoreFailsKeepsItAndItsTexts()
                                           : h.shell->monthWindow()->text3(monthCell(kToday));
     type(box, QStringLiteral("消えない"));
     const QString before = h.state();
-    h.failSaves = true;
+    h.failSaves();
     h.act(action);
     QCOMPARE(h.state(), before);
     QCOMPARE(box->toPlainText(), QStringLiteral("消えない"));
@@ -362,7 +361,7 @@ void ShellTest::exitWithAFailingStoreAsksTheTeacher()
         h.act(action);
     const QString state = h.state();
     QSignalSpy finished(h.shell.get(), &shell::Shell::finished);
-    h.failSaves = true;
+    h.failSaves();
     h.leaveWithoutSaving = leave;
     h.act(exit);
     // Asked once for each window whose store failed, until the teacher chooses to stay.
@@ -401,13 +400,13 @@ void ShellTest::aFailedStoreOnClosingIsOneQuestion()
     Harness h;
     for (const QString& action : before)
         h.act(action);
-    h.failSaves = true;
+    h.failSaves();
     h.act(exit);
     QCOMPARE(h.messages, QStringList());
     QCOMPARE(h.questions.size(), 1);
     const QString& question = h.questions.first();
     QVERIFY2(question.contains(window), qPrintable(question));
-    QVERIFY2(question.contains(QStringLiteral("保存に失敗（テスト）")), qPrintable(question));
+    QVERIFY2(question.contains(test::kInjectedFailure), qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("画面に戻る")) && question.contains(QStringLiteral("保存せずに閉じる")),
              qPrintable(question));
     QVERIFY2(!question.contains(QStringLiteral("もう一度保存してください")), qPrintable(question));
@@ -489,18 +488,18 @@ void ShellTest::weekAndMonthPrintWhatTheyShow()
         return true;
     });
     type(week->text1(kTodayBox), QStringLiteral("印刷前に入力"));
-    h.events.clear();
+    h.access.clear();
     QTest::mouseClick(week->command3(), Qt::LeftButton);
     QCOMPARE(printed, QList<QDate>{kToday});
     QCOMPARE(storedWhenPrinted, QStringList{QStringLiteral("印刷前に入力")});
     QCOMPARE(h.saveCount(), 1);
 
-    h.failSaves = true;
+    h.failSaves();
     type(week->text1(kTodayBox), QStringLiteral("、続き"));
     QTest::mouseClick(week->command3(), Qt::LeftButton);
     QCOMPARE(printed.size(), 1);
     QCOMPARE(h.messages.size(), 1);
-    h.failSaves = false;
+    h.access.stopFailing();
     h.messages.clear();
 
     h.act("月日程");
@@ -521,7 +520,7 @@ void ShellTest::weekWindowOpensTheLessonHours()
     Harness h;
     h.act("週日程");
     type(h.shell->weekWindow()->text3((kTodayBox - 1) * 7), QStringLiteral("算数"));
-    h.events.clear();
+    h.access.clear();
     QTest::mouseClick(h.shell->weekWindow()->command4(), Qt::LeftButton);
     QCOMPARE(h.saveCount(), 1);
     QVERIFY(h.shell->tallyWindow() && h.shell->tallyWindow()->isVisible());

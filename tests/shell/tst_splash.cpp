@@ -5,6 +5,7 @@
 #include "resources/look.h"
 #include "shell/splash.h"
 #include "store/diarybook.h"
+#include "support/seededdiary.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -186,11 +187,7 @@ private slots:
         QFETCH(QDate, opened);
         DiaryStore store = DiaryStore::inMemory();
         const int row = int(QDate(2002, 3, 31).daysTo(opened)) + 1;
-        {
-            auto book = corvelle::store::open_diary_book(store);
-            book.write_cell(row, 2, QStringLiteral("始業式"));
-            book.save_diary_book();
-        }
+        corvelle::test::seedDay(store, corvelle::diary::SchoolYear::legacy(), opened, {{2, QStringLiteral("始業式")}});
         StartWatcher watcher(store);
         // Runs when the sequence first lets pending events through.
         QMetaObject::invokeMethod(

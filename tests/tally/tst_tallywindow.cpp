@@ -5,6 +5,7 @@
 #include "diary/diary.h"
 #include "resources/look.h"
 #include "store/diarybook.h"
+#include "support/accessrecorder.h"
 #include "tally/aliasdialog.h"
 #include "tally/tallywindow.h"
 
@@ -19,6 +20,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace corvelle;
 using corvelle::store::AccessEvent;
@@ -43,7 +46,7 @@ private slots:
     {
         tally::openSettings()->clear();
         m_messages.clear();
-        m_events.clear();
+        m_access.reset();
         m_store = store::DiaryStore::inMemory();
         const diary::Diary diary(m_store, kYear);
         diary::DayEntry day;
@@ -51,16 +54,16 @@ private slots:
                         QStringLiteral("ＰＥ"), QString(), QStringLiteral("学活")};
         diary.writeDay(QDate(2026, 4, 8), day);
         diary.writeDay(QDate(2026, 12, 14), day);
-        m_store.setObserver([this](const AccessEvent& e) { m_events << int(e.op); });
+        m_access.emplace(m_store);
     }
 
     void loadReadsOnceShowsTheTableAndTheLine()
     {
         tally::TallyWindow window(diary::Diary(m_store, kYear));
         QVERIFY(window.load(QDate(2026, 12, 13)));
-        QCOMPARE(m_events.count(int(AccessEvent::Op::Open)), 1);
-        QCOMPARE(m_events.count(int(AccessEvent::Op::Save)), 0);
-        QCOMPARE(m_events.count(int(AccessEvent::Op::Write)), 0);
+        QCOMPARE(m_access->count(AccessEvent::Op::Open), 1);
+        QCOMPARE(m_access->count(AccessEvent::Op::Save), 0);
+        QCOMPARE(m_access->count(AccessEvent::Op::Write), 0);
 
         QTableWidget* grid = window.grid();
         QCOMPARE(grid->columnCount(), 16);
@@ -119,7 +122,7 @@ private slots:
         tally::AliasDialog dialog(window.aliases());
         dialog.addRow(QStringLiteral("PE"), QStringLiteral("体育"));
         window.setAliases(dialog.aliases());
-        QCOMPARE(m_events.count(int(AccessEvent::Op::Open)), 1); // counted again from what was read
+        QCOMPARE(m_access->count(AccessEvent::Op::Open), 1); // counted again from what was read
         const auto& rows = window.table().rows;
         const auto pe = std::find_if(rows.begin(), rows.end(), [](const tally::TallyRow& r) { return r.subject == QStringLiteral("体育"); });
         QVERIFY(pe != rows.end());
@@ -159,10 +162,7 @@ private slots:
         tally::TallyWindow window(diary::Diary(m_store, kYear));
         QVERIFY(window.load(QDate(2026, 12, 13)));
         const QString before = window.grid()->item(0, 13)->text();
-        m_store.setObserver([](const AccessEvent& e) {
-            if (e.op == AccessEvent::Op::Open)
-                throw store::StoreError(store::StoreError::Kind::Injected, QStringLiteral("読めません"));
-        });
+        m_access->failWhen([](const AccessEvent& e) { return e.op == AccessEvent::Op::Open; });
         QVERIFY(!window.load(QDate(2026, 12, 20)));
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(window.grid()->item(0, 13)->text(), before);
@@ -181,7 +181,7 @@ private slots:
 
 private:
     store::DiaryStore m_store = store::DiaryStore::inMemory();
-    QList<int> m_events;
+    std::optional<test::AccessRecorder> m_access;
     QStringList m_messages;
 };
 

@@ -3,7 +3,9 @@
 // which order.
 
 #include "resources/look.h"
+#include "support/accessrecorder.h"
 #include "support/input.h"
+#include "support/seededdiary.h"
 #include "store/diarybook.h"
 #include "diary/diary.h"
 #include "week/form5.h"
@@ -26,9 +28,9 @@
 using corvelle::look::twipsRect;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
-using corvelle::store::StoreError;
 using corvelle::week::Form5;
 using Op = AccessEvent::Op;
+using corvelle::test::AccessRecorder;
 using corvelle::test::calendarView;
 using corvelle::test::clickDate;
 using corvelle::test::Page;
@@ -43,23 +45,6 @@ constexpr int kFixtureRows = 372;
 constexpr int kFixtureColumns = 19;
 
 QString cellText(int row, int column) { return QStringLiteral("r%1c%2").arg(row).arg(column); }
-
-QString describe(const AccessEvent& event)
-{
-    switch (event.op) {
-    case Op::Open:
-        return QStringLiteral("Open");
-    case Op::Read:
-        return QStringLiteral("Read %1 %2").arg(event.row).arg(event.column);
-    case Op::Write:
-        return QStringLiteral("Write %1 %2").arg(event.row).arg(event.column);
-    case Op::Save:
-        return QStringLiteral("Save");
-    case Op::Close:
-        return QStringLiteral("Close");
-    }
-    return {};
-}
 
 // The cells of the week whose Sunday lies in `sundayRow`, in reading order: the Sunday's
 // schedule, then Monday to Saturday each with its schedule and the subjects of periods 1..7.
@@ -80,19 +65,19 @@ QList<std::pair<int, int>> weekCells(int sundayRow)
 
 QStringList loadCycle(int sundayRow)
 {
-    QStringList events{QStringLiteral("Open")};
+    QStringList events{QStringLiteral("open")};
     for (const auto& [row, column] : weekCells(sundayRow))
-        events << QStringLiteral("Read %1 %2").arg(row).arg(column);
-    events << QStringLiteral("Close");
+        events << corvelle::test::readStep(row, column);
+    events << QStringLiteral("close");
     return events;
 }
 
 QStringList storeCycle(int sundayRow)
 {
-    QStringList events{QStringLiteral("Open")};
+    QStringList events{QStringLiteral("open")};
     for (const auto& [row, column] : weekCells(sundayRow))
-        events << QStringLiteral("Write %1 %2").arg(row).arg(column);
-    events << QStringLiteral("Save") << QStringLiteral("Close");
+        events << corvelle::test::writeStep(row, column);
+    events << QStringLiteral("save") << QStringLiteral("close");
     return events;
 }
 
@@ -100,11 +85,11 @@ QStringList storeCycle(int sundayRow)
 // week's order, and saves once.
 QStringList storeCycle(int sundayRow, const QList<std::pair<int, int>>& changed)
 {
-    QStringList events{QStringLiteral("Open")};
+    QStringList events{QStringLiteral("open")};
     for (const auto& cell : weekCells(sundayRow))
         if (changed.contains(cell))
-            events << QStringLiteral("Write %1 %2").arg(cell.first).arg(cell.second);
-    events << QStringLiteral("Save") << QStringLiteral("Close");
+            events << corvelle::test::writeStep(cell.first, cell.second);
+    events << QStringLiteral("save") << QStringLiteral("close");
     return events;
 }
 
@@ -115,43 +100,11 @@ class Form5Test : public QObject {
 
 private:
     std::optional<DiaryStore> m_store;
+    std::optional<AccessRecorder> m_access;
     std::unique_ptr<Form5> m_form;
-    QList<AccessEvent> m_events;
     QStringList m_messages;
-    // One injected failure: the n-th event of this kind after arming throws, once.
-    std::optional<Op> m_failOp;
-    int m_failCountdown = 0;
 
-    QStringList events() const
-    {
-        QStringList list;
-        for (const auto& event : m_events)
-            list << describe(event);
-        return list;
-    }
-    int count(Op op) const
-    {
-        return static_cast<int>(std::count_if(m_events.cbegin(), m_events.cend(),
-                                               [op](const AccessEvent& e) { return e.op == op; }));
-    }
-    std::optional<QString> written(int row, int column) const
-    {
-        std::optional<QString> text;
-        for (const auto& event : m_events)
-            if (event.op == Op::Write && event.row == row && event.column == column)
-                text = event.text;
-        return text;
-    }
-    QString storedCell(int row, int column)
-    {
-        auto book = corvelle::store::open_diary_book(*m_store);
-        return book.read_cell(row, column);
-    }
-    void failAt(Op op, int nth)
-    {
-        m_failOp = op;
-        m_failCountdown = nth;
-    }
+    QStringList events() const { return m_access->steps(); }
     QStringList allTexts() const
     {
         QStringList texts;
@@ -173,30 +126,18 @@ private:
         QVERIFY(m_form->load(date));
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_events.clear();
+        m_access->clear();
     }
 
 private slots:
     void init()
     {
-        m_store = DiaryStore::inMemory();
-        {
-            auto book = corvelle::store::open_diary_book(*m_store);
-            for (int row = 1; row <= kFixtureRows; ++row)
-                for (int column = 1; column <= kFixtureColumns; ++column)
-                    book.write_cell(row, column, cellText(row, column));
-            book.save_diary_book();
-        }
-        m_events.clear();
+        const auto legacy = corvelle::diary::SchoolYear::legacy();
+        m_access.reset();
+        m_store = corvelle::test::seededStore(legacy, legacy.origin(), legacy.origin().addDays(kFixtureRows - 1),
+                                              corvelle::test::columnRange(1, kFixtureColumns), cellText);
+        m_access.emplace(*m_store);
         m_messages.clear();
-        m_failOp.reset();
-        m_store->setObserver([this](const AccessEvent& event) {
-            m_events.append(event);
-            if (m_failOp && *m_failOp == event.op && --m_failCountdown == 0) {
-                m_failOp.reset();
-                throw StoreError(StoreError::Kind::Injected, QStringLiteral("テストで起こした失敗"));
-            }
-        });
         corvelle::look::setErrorPresenter(
             [this](QWidget*, const QString&, const QString& text) { m_messages << text; });
         m_form = std::make_unique<Form5>(corvelle::diary::Diary(*m_store, corvelle::diary::SchoolYear::legacy()));
@@ -205,6 +146,7 @@ private slots:
     void cleanup()
     {
         m_form.reset();
+        m_access.reset();
         m_store.reset();
         corvelle::look::setErrorPresenter({});
     }
@@ -269,7 +211,7 @@ private slots:
         QCOMPARE(m_form->findChildren<QPlainTextEdit*>(QRegularExpression(QStringLiteral("^Text1_\\d$"))).size(), 7);
         QCOMPARE(m_form->monthView1()->minimumDate(), QDate(2002, 4, 1));
         QCOMPARE(m_form->monthView1()->maximumDate(), QDate(2003, 3, 31));
-        QVERIFY(m_events.isEmpty()); // building the window reads nothing
+        QVERIFY(m_access->isEmpty()); // building the window reads nothing
     }
 
     void buttonsAndCloseBoxOnlyAsk_data()
@@ -294,7 +236,7 @@ private slots:
             QTest::mouseClick(m_form->findChild<QPushButton*>(trigger), Qt::LeftButton);
         QCOMPARE(spy.size(), 1);
         QVERIFY(m_form->isVisible());
-        QVERIFY(m_events.isEmpty());
+        QVERIFY(m_access->isEmpty());
     }
 
     void weekOfDate_data()
@@ -332,7 +274,7 @@ private slots:
         QVERIFY(m_form->load(date));
         QCOMPARE(this->labels(), labels);
         QCOMPARE(m_form->date(), date);
-        QCOMPARE(count(Op::Read), reads);
+        QCOMPARE(m_access->count(Op::Read), reads);
         QCOMPARE(events(), loadCycle(sundayRow));
 
         QCOMPARE(m_form->text1(0)->toPlainText(), sundayRow > 1 ? cellText(sundayRow, 2) : QString());
@@ -355,18 +297,18 @@ private slots:
         QFETCH(int, sundayRow);
 
         QVERIFY(m_form->load(date));
-        QList<AccessEvent> loaded = m_events;
-        m_events.clear();
+        QList<AccessEvent> loaded = m_access->events();
+        m_access->clear();
         QVERIFY(m_form->data_save());
         QCOMPARE(events(), storeCycle(sundayRow, {}));
 
         for (auto* box : m_form->findChildren<QPlainTextEdit*>())
             if (!box->isReadOnly())
                 box->setPlainText(box->toPlainText() + QStringLiteral("＊"));
-        m_events.clear();
+        m_access->clear();
         QVERIFY(m_form->data_save());
         QCOMPARE(events(), storeCycle(sundayRow));
-        const QList<AccessEvent> stored = m_events;
+        const QList<AccessEvent> stored = m_access->events();
         loaded.removeIf([](const AccessEvent& e) { return e.op != Op::Read; });
         QList<AccessEvent> writes = stored;
         writes.removeIf([](const AccessEvent& e) { return e.op != Op::Write; });
@@ -414,10 +356,10 @@ private slots:
         retype(edit, typed);
         QCOMPARE(edit->toPlainText(), typed);
         QVERIFY(m_form->data_save());
-        QCOMPARE(written(row, column), std::optional<QString>(typed));
-        QCOMPARE(storedCell(row, column), typed);
+        QCOMPARE(m_access->written(row, column), std::optional<QString>(typed));
+        QCOMPARE(m_access->stored(row, column), typed);
         // Nothing else changed.
-        QCOMPARE(storedCell(row, column == 2 ? 4 : 2), cellText(row, column == 2 ? 4 : 2));
+        QCOMPARE(m_access->stored(row, column == 2 ? 4 : 2), cellText(row, column == 2 ? 4 : 2));
     }
 
     void calendarChange_data()
@@ -463,7 +405,7 @@ private slots:
         loadShown(start);
         const int shownSunday = 8; // every start lies in the week of rows 8..14
         retype(m_form->text3(11), QStringLiteral("書写"));
-        m_events.clear();
+        m_access->clear();
 
         if (key)
             QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key(key));
@@ -475,9 +417,9 @@ private slots:
         if (loadedSunday)
             expected += loadCycle(loadedSunday);
         QCOMPARE(events(), expected);
-        QCOMPARE(count(Op::Save), 1);
-        QCOMPARE(written(10, 8), std::optional<QString>(QStringLiteral("書写")));
-        QCOMPARE(storedCell(10, 8), QStringLiteral("書写"));
+        QCOMPARE(m_access->count(Op::Save), 1);
+        QCOMPARE(m_access->written(10, 8), std::optional<QString>(QStringLiteral("書写")));
+        QCOMPARE(m_access->stored(10, 8), QStringLiteral("書写"));
         const QDate sunday = selected.addDays(-(selected.dayOfWeek() % 7));
         QCOMPARE(m_form->label4(0)->text(), QStringLiteral("%1月%2日").arg(sunday.month()).arg(sunday.day()));
     }
@@ -509,10 +451,10 @@ private slots:
         QFETCH(bool, byKey);
         loadShown(QDate(2002, 4, 10));
         clickDate(m_form->monthView1(), QDate(2002, 4, 10));
-        QCOMPARE(count(Op::Save), 1);
+        QCOMPARE(m_access->count(Op::Save), 1);
         if (typeBetween)
             retype(m_form->text1(3), QStringLiteral("参観日"));
-        m_events.clear();
+        m_access->clear();
 
         if (byKey)
             QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key_Down);
@@ -522,7 +464,7 @@ private slots:
         QCOMPARE(events(), storeCycle(8, typeBetween ? QList<std::pair<int, int>>{{11, 2}} : QList<std::pair<int, int>>{})
                                + loadCycle(15));
         if (typeBetween)
-            QCOMPARE(storedCell(11, 2), QStringLiteral("参観日"));
+            QCOMPARE(m_access->stored(11, 2), QStringLiteral("参観日"));
     }
 
     void failureKeepsTexts_data()
@@ -570,8 +512,8 @@ private slots:
         retype(m_form->text3(41), QStringLiteral("学活"));
         const QStringList texts = allTexts();
         const QStringList captions = labels();
-        m_events.clear();
-        failAt(failOp, nth);
+        m_access->clear();
+        m_access->failAt(failOp, nth);
 
         if (trigger == QLatin1String("reload"))
             QCOMPARE(m_form->reloadWeek(), result);
@@ -584,38 +526,38 @@ private slots:
 
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(message), qPrintable(m_messages.first()));
-        QCOMPARE(count(Op::Open), opens);
+        QCOMPARE(m_access->count(Op::Open), opens);
         QCOMPARE(allTexts(), texts);
         QCOMPARE(m_form->date(), start);
         QCOMPARE(labels(), captions);
 
         // The window goes on: the next store writes the kept texts into the kept week.
-        m_events.clear();
+        m_access->clear();
         QVERIFY(m_form->data_save());
         // A change of date whose store went through before its load failed left nothing unstored.
         const bool storedBefore = (trigger == QLatin1String("key") || trigger == QLatin1String("click")) && failOp == Op::Read;
         QCOMPARE(events(), storedBefore ? storeCycle(8, {}) : storeCycle(8));
-        QCOMPARE(storedCell(8, 2), QStringLiteral("運動会"));
-        QCOMPARE(storedCell(14, 10), QStringLiteral("学活"));
+        QCOMPARE(m_access->stored(8, 2), QStringLiteral("運動会"));
+        QCOMPARE(m_access->stored(14, 10), QStringLiteral("学活"));
     }
 
     // Blank boxes of a week that could not be read must never be stored over the diary.
     void failedFirstLoadStoresNothing()
     {
-        failAt(Op::Read, 5);
+        m_access->failAt(Op::Read, 5);
         QVERIFY(!m_form->load(QDate(2002, 4, 10)));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_form->text3(0)->isReadOnly());
         for (const QString& text : allTexts())
             QVERIFY(text.isEmpty());
 
-        m_events.clear();
+        m_access->clear();
         QVERIFY(m_form->data_save());
-        QVERIFY(m_events.isEmpty());
-        QCOMPARE(storedCell(8, 2), cellText(8, 2));
+        QVERIFY(m_access->isEmpty());
+        QCOMPARE(m_access->stored(8, 2), cellText(8, 2));
 
         // Reading again, once the workbook is readable, shows the week and allows editing.
-        m_events.clear();
+        m_access->clear();
         QVERIFY(m_form->reloadWeek());
         QCOMPARE(events(), loadCycle(8));
         QVERIFY(!m_form->text3(0)->isReadOnly());
@@ -660,19 +602,20 @@ private slots:
             if (!form.text1(i)->isReadOnly())
                 form.text1(i)->setPlainText(QStringLiteral("初週"));
         QVERIFY(form.data_save());
-        for (const AccessEvent& e : m_events)
+        for (const AccessEvent& e : m_access->events())
             if (e.op == Op::Read || e.op == Op::Write)
-                QVERIFY2(e.row >= 2, qPrintable(describe(e)));
+                QVERIFY2(e.row >= 2, qPrintable(corvelle::test::step(e)));
 
         // The last week: every box open, the days after the year in the rows after it.
-        m_events.clear();
+        m_access->clear();
         form.monthView1()->setSelectedDate(year.last()); // as the keyboard would: stores, then loads
         QCOMPARE(form.date(), year.last());
         const QDate saturday = corvelle::diary::sunday_of(year.last()).addDays(6);
         QCOMPARE(form.text1(6)->isReadOnly(), false);
-        QVERIFY(!written(0, 0));
+        QVERIFY(!m_access->written(0, 0));
         const int saturdayRow = int(year.origin().daysTo(saturday)) + 1;
-        QVERIFY(std::any_of(m_events.cbegin(), m_events.cend(),
+        const QList<AccessEvent>& accesses = m_access->events();
+        QVERIFY(std::any_of(accesses.cbegin(), accesses.cend(),
                             [&](const AccessEvent& e) { return e.op == Op::Read && e.row == saturdayRow; }));
         QCOMPARE(form.text1(6)->toPlainText(), saturdayRow <= kFixtureRows ? cellText(saturdayRow, 2) : QString());
         QVERIFY(m_messages.isEmpty());
@@ -683,7 +626,7 @@ private slots:
         loadShown(QDate(2002, 4, 10));
         retype(m_form->text1(2), QStringLiteral("家庭訪問"));
         m_form->monthView1()->setCurrentPage(2002, 9);
-        m_events.clear();
+        m_access->clear();
         QVERIFY(m_form->reloadWeek());
         QCOMPARE(events(), loadCycle(8));
         QCOMPARE(m_form->text1(2)->toPlainText(), cellText(10, 2));
