@@ -23,11 +23,9 @@ void addCell(const RecordStream& stream, std::size_t stringCount, SheetTable& s,
     };
     if (r.len < 6)
         tooShort();
-    CellRec c;
-    c.type = r.type;
-    c.record = rec;
-    c.row = le16(p);
-    c.firstCol = c.lastCol = le16(p + 2);
+    const std::uint16_t row = le16(p);
+    const std::uint16_t firstCol = le16(p + 2);
+    std::uint16_t lastCol = firstCol;
     switch (r.type) {
     case rt::LabelSst:
         if (r.len < 10)
@@ -67,18 +65,23 @@ void addCell(const RecordStream& stream, std::size_t stringCount, SheetTable& s,
             damaged(std::string(r.type == rt::MulRk ? "a MULRK" : "a MULBLANK") + " record of "
                     + std::to_string(r.len) + " bytes");
         const int count = (r.len - 6) / each;
-        if (c.firstCol + count - 1 >= kMaxColumns)
+        if (firstCol + count - 1 >= kMaxColumns)
             damaged("a cell record runs past the last column");
-        c.lastCol = std::uint16_t(c.firstCol + count - 1);
+        lastCol = std::uint16_t(firstCol + count - 1);
         break;
     }
     default:
         break;
     }
     const int idx = int(s.cells.size());
-    for (int col = c.firstCol; col <= c.lastCol; ++col)
-        s.cellAt.append(cellKey(c.row, col), {idx, col - c.firstCol});
-    s.cells.push_back(std::move(c));
+    for (int col = firstCol; col <= lastCol; ++col)
+        s.cellAt.append(cellKey(row, col), {idx, col - firstCol});
+    CellRec& c = s.cells.emplace_back();
+    c.type = r.type;
+    c.record = rec;
+    c.row = row;
+    c.firstCol = firstCol;
+    c.lastCol = lastCol;
 }
 
 } // namespace
