@@ -75,6 +75,28 @@ inline bool isCellRecord(std::uint16_t type)
     }
 }
 
+// Asks for the memory a little ahead of a walk through a buffer to be fetched early: a walk
+// from record to record (or string to string) learns where the next one starts only from the
+// one before, so without this every first touch of a cache line waits for memory in turn.
+class ReadAhead {
+public:
+    explicit ReadAhead(const unsigned char* from) : m_next(reinterpret_cast<std::uintptr_t>(from)) {}
+    void at(const unsigned char* p)
+    {
+        // Addresses, not pointers: the lines asked for may lie past the buffer's end (a prefetch
+        // never faults).
+        while (m_next < reinterpret_cast<std::uintptr_t>(p) + kDistance) {
+            __builtin_prefetch(reinterpret_cast<const void*>(m_next));
+            m_next += kLine;
+        }
+    }
+
+private:
+    static constexpr std::uintptr_t kLine = 64;
+    static constexpr std::uintptr_t kDistance = 1024;
+    std::uintptr_t m_next;
+};
+
 inline std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t le32(const unsigned char* p)
 {

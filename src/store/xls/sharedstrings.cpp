@@ -133,9 +133,11 @@ std::uint32_t PieceReader::skipStringsInPiece(std::vector<StringSpan>& spans, st
     const auto piece = std::uint32_t(m_piece);
     std::size_t at = m_offset;
     std::uint32_t done = 0;
+    ReadAhead ahead(p.data + at);
     // As skipString() steps over a string lying whole in its piece.
     while (done < most && p.size - at >= 3) {
         const unsigned char* d = p.data + at;
+        ahead.at(d);
         const std::uint8_t flags = d[2];
         const std::size_t extAt = 3 + ((flags & kRichSt) ? 2 : 0);
         const std::size_t header = extAt + ((flags & kExtSt) ? 4 : 0);
