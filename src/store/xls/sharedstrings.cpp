@@ -133,7 +133,7 @@ std::uint32_t PieceReader::skipStringsInPiece(std::vector<StringSpan>& spans, st
     const auto piece = std::uint32_t(m_piece);
     std::size_t at = m_offset;
     std::uint32_t done = 0;
-    ReadAhead ahead(p.data + at);
+    ReadAhead ahead;
     // As skipString() steps over a string lying whole in its piece.
     while (done < most && p.size - at >= 3) {
         const unsigned char* d = p.data + at;

@@ -100,8 +100,10 @@ SheetTable readSheetTable(const RecordStream& stream, const SheetEntry& entry, s
         cellRecords += isCellRecord(stream.records[i].type) ? 1 : 0;
     s.cells.reserve(cellRecords);
     s.cellAt.reserve(cellRecords);
+    ReadAhead ahead;
     for (int i = s.bof; i < s.end; ++i) {
         const Record& r = stream.records[i];
+        ahead.at(stream.payload(i));
         if (r.type == rt::Bof) {
             ++depth;
             if (depth == 1)
@@ -145,8 +147,12 @@ SheetTable readSheetTable(const RecordStream& stream, const SheetEntry& entry, s
             if (s.tableBegin < 0)
                 s.tableBegin = i;
             // What stood between two records of the table belongs to it.
-            for (int k : loose)
-                (s.cells.empty() ? s.beforeCells : s.cells.back().attached).push_back(k);
+            for (int k : loose) {
+                if (s.cells.empty())
+                    s.beforeCells.push_back(k);
+                else
+                    s.cells.back().attached.push_back(k);
+            }
             loose.clear();
             if (r.type == rt::Row) {
                 if (r.len < 16)
@@ -157,7 +163,10 @@ SheetTable readSheetTable(const RecordStream& stream, const SheetEntry& entry, s
             } else if (isCellRecord(r.type)) {
                 addCell(stream, stringCount, s, i);
             } else if (r.type != rt::DbCell) {
-                (s.cells.empty() ? s.beforeCells : s.cells.back().attached).push_back(i);
+                if (s.cells.empty())
+                    s.beforeCells.push_back(i);
+                else
+                    s.cells.back().attached.push_back(i);
             }
             lastTableRecord = i;
         } else if (s.tableBegin >= 0 && depth >= 1) {
@@ -259,8 +268,8 @@ const unsigned char* cellPayload(const RecordStream& stream, const CellRec& c, i
 {
     if (c.record < 0) {
         if (len)
-            *len = int(c.own.size());
-        return reinterpret_cast<const unsigned char*>(c.own.constData());
+            *len = int(c.own.bytes().size());
+        return reinterpret_cast<const unsigned char*>(c.own.bytes().constData());
     }
     if (len)
         *len = stream[c.record].len;

@@ -157,7 +157,7 @@ void writeSheetTable(const RecordStream& stream, const SheetTable& s, QByteArray
                 if (c.record >= 0)
                     copy(c.record);
                 else
-                    put(c.type, c.own);
+                    put(c.type, c.own.bytes());
             }
             for (int rec : c.attached)
                 copy(rec);

@@ -37,9 +37,11 @@ void StringTable::readExtSst(const RecordStream& stream, int rec)
 void StringTable::countRefs(const RecordStream& stream)
 {
     m_refs.assign(m_entries.size(), 0);
+    ReadAhead ahead;
     for (int i = 0; i < stream.size(); ++i) {
         if (stream[i].type != rt::LabelSst || stream[i].len < 10)
             continue;
+        ahead.at(stream.payload(i));
         const std::uint32_t isst = le32(stream.payload(i) + 6);
         if (isst < m_refs.size()) {
             ++m_refs[isst];
