@@ -56,7 +56,14 @@ struct GRef {
 struct ReadState {
     qsizetype totalBytes = 0;
     std::size_t entries = 0;
+    // The file's own bytes, where a large stream may be left instead of copied; null if none.
+    const guint8* file = nullptr;
+    std::size_t fileSize = 0;
+    bool shared = false;
 };
+
+// Streams at least this large are left where they lie in the file when they can be.
+constexpr gsf_off_t kSharedStream = 64 * 1024;
 
 [[noreturn]] void notCompound(const std::string& why)
 {
@@ -92,15 +99,46 @@ void readStorage(GsfInfile* storage, std::vector<CompoundEntry>& into, ReadState
                 throw FormatError(FormatError::Kind::TooLarge,
                                   "compound file streams hold more than 256 MiB");
             state.totalBytes += qsizetype(size);
-            entry.data = takeBuffer(qsizetype(size));
-            entry.data.resize(qsizetype(size));
+            auto cannotRead = [&] {
+                throw FormatError(FormatError::Kind::Damaged, "compound file stream " + entry.name.toStdString()
+                                                                  + " cannot be read to its end");
+            };
             gsf_off_t done = 0;
+            if (state.file && size >= kSharedStream) {
+                // Asked for no copy, libgsf points into the file where the sectors read lie one
+                // after another; while the whole stream does so, it is left there.
+                const guint8* first = nullptr;
+                while (done < size) {
+                    const std::size_t n = std::size_t(std::min<gsf_off_t>(size - done, kReadChunk));
+                    const guint8* at = gsf_input_read(child.p, n, nullptr);
+                    if (!at)
+                        cannotRead();
+                    if (done == 0 && at >= state.file && std::size_t(at - state.file) + std::size_t(size) <= state.fileSize)
+                        first = at;
+                    if (!first || at != first + done) {
+                        // Elsewhere: copied, with what was read so far.
+                        entry.data = takeBuffer(qsizetype(size));
+                        entry.data.resize(qsizetype(size));
+                        if (first)
+                            std::memcpy(entry.data.data(), first, std::size_t(done));
+                        std::memcpy(entry.data.data() + done, at, n);
+                        done += gsf_off_t(n);
+                        break;
+                    }
+                    done += gsf_off_t(n);
+                }
+                if (done == size && first && entry.data.isNull()) {
+                    entry.data = QByteArray::fromRawData(reinterpret_cast<const char*>(first), qsizetype(size));
+                    state.shared = true;
+                }
+            } else {
+                entry.data = takeBuffer(qsizetype(size));
+                entry.data.resize(qsizetype(size));
+            }
             while (done < size) {
                 const std::size_t n = std::size_t(std::min<gsf_off_t>(size - done, kReadChunk));
                 if (!gsf_input_read(child.p, n, reinterpret_cast<guint8*>(entry.data.data() + done)))
-                    throw FormatError(FormatError::Kind::Damaged,
-                                      "compound file stream " + entry.name.toStdString()
-                                          + " cannot be read to its end");
+                    cannotRead();
                 done += gsf_off_t(n);
             }
         }
@@ -218,6 +256,17 @@ bool sameAsciiName(const QByteArray& a, const char* b)
 
 CompoundFile CompoundFile::read(const QByteArray& fileBytes)
 {
+    return readFrom(fileBytes, false);
+}
+
+CompoundFile CompoundFile::readSharing(const QByteArray& fileBytes)
+{
+    // Memory not its own (fromRawData) could go away under the streams.
+    return readFrom(fileBytes, fileBytes.capacity() >= fileBytes.size());
+}
+
+CompoundFile CompoundFile::readFrom(const QByteArray& fileBytes, bool share)
+{
     if (fileBytes.isEmpty())
         notCompound("the file is empty");
     if (fileBytes.size() > kMaxFileBytes)
@@ -241,7 +290,12 @@ CompoundFile CompoundFile::read(const QByteArray& fileBytes)
     CompoundFile cf;
     gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(root.p), cf.classId.data());
     ReadState state;
+    if (share) {
+        state.file = reinterpret_cast<const guint8*>(fileBytes.constData());
+        state.fileSize = std::size_t(fileBytes.size());
+    }
     readStorage(root.p, cf.entries, state, 0);
+    cf.sharesFileBytes = state.shared;
     return cf;
 }
 

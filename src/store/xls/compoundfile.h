@@ -25,6 +25,12 @@ struct CompoundFile {
 
     // Throws FormatError (NotCompoundFile, TooLarge).
     static CompoundFile read(const QByteArray& fileBytes);
+    // The same, but a large stream that lies whole, in order, in `fileBytes` is not copied: its
+    // data then points into the memory of `fileBytes` (sharesFileBytes is set), which must stay
+    // as it is for as long as the streams are used. Needs a buffer of its own (not fromRawData).
+    static CompoundFile readSharing(const QByteArray& fileBytes);
+    // Some stream's data points into the bytes it was read from (see readSharing()).
+    bool sharesFileBytes = false;
     // Writes with 512-byte sectors (larger ones break common readers).
     QByteArray write() const;
     // The same into `bytes`, whose memory is used again when no one else holds it and it is
@@ -45,6 +51,7 @@ struct CompoundFile {
     const CompoundEntry* findStream(const char* name) const;
 
 private:
+    static CompoundFile readFrom(const QByteArray& fileBytes, bool share);
     bool writeInto(QByteArray& bytes, qsizetype prebuiltEnd) const;
 };
 

@@ -75,6 +75,31 @@ inline bool isCellRecord(std::uint16_t type)
     }
 }
 
+// Asks for the memory a little ahead of a walk through a buffer to be fetched early: a walk
+// from record to record (or string to string) learns where the next one starts only from the
+// one before, so without this every first touch of a cache line waits for memory in turn.
+class ReadAhead {
+public:
+    // `p` is where the walk is now; the walk goes forward.
+    void at(const unsigned char* p)
+    {
+        // Addresses, not pointers: the lines asked for may lie past the buffer's end (a prefetch
+        // never faults).
+        const auto here = reinterpret_cast<std::uintptr_t>(p);
+        if (m_next < here)
+            m_next = here;
+        while (m_next < here + kDistance) {
+            __builtin_prefetch(reinterpret_cast<const void*>(m_next));
+            m_next += kLine;
+        }
+    }
+
+private:
+    static constexpr std::uintptr_t kLine = 64;
+    static constexpr std::uintptr_t kDistance = 1024;
+    std::uintptr_t m_next = 0;
+};
+
 inline std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t le32(const unsigned char* p)
 {

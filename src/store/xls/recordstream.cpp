@@ -23,8 +23,11 @@ void RecordStream::split()
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     // Counted first, so that the table is allocated once.
     std::size_t count = 0;
-    for (std::uint64_t at = 0; at + 4 <= size; ++count)
+    ReadAhead ahead;
+    for (std::uint64_t at = 0; at + 4 <= size; ++count) {
+        ahead.at(data + at);
         at += 4 + le16(data + at + 2);
+    }
     records.reserve(count);
     std::uint32_t pos = 0;
     while (size - pos >= 4) {

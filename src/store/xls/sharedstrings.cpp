@@ -124,6 +124,45 @@ bool PieceReader::skipString(bool wideLength)
     return readString(wideLength, nullptr);
 }
 
+std::uint32_t PieceReader::skipStringsInPiece(std::vector<StringSpan>& spans, std::uint32_t most)
+{
+    skipEmptyPieces();
+    if (m_piece >= m_pieces.size())
+        return 0;
+    const Piece& p = m_pieces[m_piece];
+    const auto piece = std::uint32_t(m_piece);
+    std::size_t at = m_offset;
+    std::uint32_t done = 0;
+    ReadAhead ahead;
+    // As skipString() steps over a string lying whole in its piece.
+    while (done < most && p.size - at >= 3) {
+        const unsigned char* d = p.data + at;
+        ahead.at(d);
+        const std::uint8_t flags = d[2];
+        const std::size_t extAt = 3 + ((flags & kRichSt) ? 2 : 0);
+        const std::size_t header = extAt + ((flags & kExtSt) ? 4 : 0);
+        if (p.size - at < header)
+            break;
+        const std::uint64_t runCount = (flags & kRichSt) ? le16(d + 3) : 0;
+        const std::uint64_t extSize = (flags & kExtSt) ? le32(d + extAt) : 0;
+        const std::uint64_t size =
+            header + std::uint64_t(le16(d)) * ((flags & kHighByte) ? 2 : 1) + runCount * 4 + extSize;
+        if (size > p.size - at)
+            break;
+        StringSpan span;
+        span.piece = span.endPiece = piece;
+        span.offset = std::uint32_t(at);
+        span.endOffset = std::uint32_t(at + size);
+        span.plain = runCount == 0 && extSize == 0;
+        spans.push_back(span);
+        at += std::size_t(size);
+        ++done;
+    }
+    m_left -= at - m_offset;
+    m_offset = at;
+    return done;
+}
+
 bool PieceReader::readString(bool wideLength, SharedString* into)
 {
     const std::uint32_t cch = wideLength ? u16() : byte();
@@ -204,6 +243,11 @@ std::vector<StringSpan> locateSharedStrings(PieceReader& reader, std::uint32_t c
     // Every string takes at least three bytes: the count cannot make us reserve beyond the data.
     spans.reserve(std::min<std::size_t>(count, reader.remaining() / 3));
     for (std::uint32_t i = 0; i < count && !reader.atEnd(); ++i) {
+        // Most strings lie whole in their piece; the one that runs on into the next is read
+        // through the reader.
+        i += reader.skipStringsInPiece(spans, count - i);
+        if (i >= count || reader.atEnd())
+            break;
         StringSpan span;
         const PieceReader::Position from = reader.position();
         span.plain = reader.skipString();
@@ -281,9 +325,18 @@ void SharedStringWriter::bucketEntry()
 {
     if (m_written++ % m_perBucket != 0)
         return;
-    put32(m_buckets, m_streamPos + std::uint32_t(m_out.size() - m_start));
-    put16(m_buckets, std::uint32_t(m_out.size() - m_recordStart));
-    put16(m_buckets, 0);
+    bucketEntryAt(m_out.size());
+}
+
+// The EXTSST entry of a string that starts at `at` in `m_out`, in the record being filled.
+void SharedStringWriter::bucketEntryAt(qsizetype at)
+{
+    const std::uint32_t streamPos = m_streamPos + std::uint32_t(at - m_start);
+    const auto inRecord = std::uint32_t(at - m_recordStart);
+    const char entry[8] = {char(streamPos & 0xFF), char((streamPos >> 8) & 0xFF),
+                           char((streamPos >> 16) & 0xFF), char(streamPos >> 24),
+                           char(inRecord & 0xFF), char((inRecord >> 8) & 0xFF), 0, 0};
+    m_buckets.append(entry, 8);
 }
 
 bool SharedStringWriter::addEncoded(const unsigned char* encoded, std::size_t size)

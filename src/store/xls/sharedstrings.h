@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace corvelle::xls {
@@ -20,6 +21,8 @@ struct SharedString {
     QByteArray ext;  // phonetic (ExtRst) block, as read
     bool isPlain() const { return runs.isEmpty() && ext.isEmpty(); }
 };
+
+struct StringSpan;
 
 // Reads through a chain of record payloads (a record and its CONTINUE records). Every read is
 // bounds-checked; a read past the last piece throws FormatError (Damaged).
@@ -52,6 +55,11 @@ public:
     // Steps over a string as string() reads it, checking it the same way, without decoding it.
     // True when it has neither formatting runs nor a phonetic block.
     bool skipString(bool wideLength = true);
+
+    // Steps over the SST strings (16-bit lengths) that lie whole in the current piece, at most
+    // `most` of them, adding where each lies to `spans`; stops before one that runs on into the
+    // next piece. Returns how many.
+    std::uint32_t skipStringsInPiece(std::vector<StringSpan>& spans, std::uint32_t most);
 
 private:
     void skipEmptyPieces();
@@ -97,6 +105,22 @@ public:
     // when it fits in the record being filled; false, with nothing written, when it does not
     // (add() then splits it across records).
     bool addEncoded(const unsigned char* encoded, std::size_t size);
+    // Copies strings already encoded, each as one piece, lying one after another from `encoded`
+    // (`size` bytes in all, string k starting startOf(k) bytes in), as one copy. The caller
+    // takes only as many as fit in the record being filled (room()): the bytes are then those
+    // that addEncoded() for each in turn would write.
+    template <typename StartOf>
+    void addEncodedRun(const unsigned char* encoded, std::size_t size, std::size_t count, StartOf startOf)
+    {
+        // Every stringsPerBucket-th string has its place in EXTSST.
+        const qsizetype runAt = m_out.size();
+        for (std::size_t k = (m_perBucket - m_written % m_perBucket) % m_perBucket; k < count; k += m_perBucket)
+            bucketEntryAt(runAt + qsizetype(startOf(k)));
+        m_written += count;
+        std::memcpy(grow(qsizetype(size)), encoded, size);
+    }
+    // Bytes left in the record being filled.
+    int room() const { return kMaxRecordPayload - m_used; }
     // Ends the last record and writes EXTSST.
     void finish();
 
@@ -104,8 +128,8 @@ private:
     void begin(std::uint16_t type);
     void endRecord();
     void nextRecord();
-    int room() const { return kMaxRecordPayload - m_used; }
     void bucketEntry();
+    void bucketEntryAt(qsizetype at);
     char* grow(qsizetype n);
 
     QByteArray& m_out;

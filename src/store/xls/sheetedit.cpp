@@ -103,15 +103,17 @@ CellRec multiPart(const CellRec& c, const unsigned char* p, int from, int to)
     const unsigned char* e = p + 4 + each * (from - c.firstCol);
     if (from == to) {
         piece.type = rk ? rt::Rk : rt::Blank;
-        piece.own = cellHead(row, from, le16(e));
+        QByteArray& own = piece.own.edit();
+        own = cellHead(row, from, le16(e));
         if (rk)
-            piece.own.append(reinterpret_cast<const char*>(e + 2), 4);
+            own.append(reinterpret_cast<const char*>(e + 2), 4);
     } else {
         piece.type = c.type;
-        put16(piece.own, std::uint32_t(row));
-        put16(piece.own, std::uint32_t(from));
-        piece.own.append(reinterpret_cast<const char*>(e), each * (to - from + 1));
-        put16(piece.own, std::uint32_t(to));
+        QByteArray& own = piece.own.edit();
+        put16(own, std::uint32_t(row));
+        put16(own, std::uint32_t(from));
+        own.append(reinterpret_cast<const char*>(e), each * (to - from + 1));
+        put16(own, std::uint32_t(to));
     }
     return piece;
 }
@@ -262,8 +264,9 @@ void finishCell(SheetTable& s, int cell, std::uint16_t type, std::uint16_t xf,
     CellRec& c = s.cells[cell];
     c.type = type;
     c.record = -1;
-    c.own = cellHead(c.row, c.firstCol, xf);
-    c.own.append(body);
+    QByteArray& own = c.own.edit();
+    own = cellHead(c.row, c.firstCol, xf);
+    own.append(body);
     s.dirty = true;
 }
 

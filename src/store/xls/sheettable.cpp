@@ -23,11 +23,9 @@ void addCell(const RecordStream& stream, std::size_t stringCount, SheetTable& s,
     };
     if (r.len < 6)
         tooShort();
-    CellRec c;
-    c.type = r.type;
-    c.record = rec;
-    c.row = le16(p);
-    c.firstCol = c.lastCol = le16(p + 2);
+    const std::uint16_t row = le16(p);
+    const std::uint16_t firstCol = le16(p + 2);
+    std::uint16_t lastCol = firstCol;
     switch (r.type) {
     case rt::LabelSst:
         if (r.len < 10)
@@ -67,18 +65,23 @@ void addCell(const RecordStream& stream, std::size_t stringCount, SheetTable& s,
             damaged(std::string(r.type == rt::MulRk ? "a MULRK" : "a MULBLANK") + " record of "
                     + std::to_string(r.len) + " bytes");
         const int count = (r.len - 6) / each;
-        if (c.firstCol + count - 1 >= kMaxColumns)
+        if (firstCol + count - 1 >= kMaxColumns)
             damaged("a cell record runs past the last column");
-        c.lastCol = std::uint16_t(c.firstCol + count - 1);
+        lastCol = std::uint16_t(firstCol + count - 1);
         break;
     }
     default:
         break;
     }
     const int idx = int(s.cells.size());
-    for (int col = c.firstCol; col <= c.lastCol; ++col)
-        s.cellAt.append(cellKey(c.row, col), {idx, col - c.firstCol});
-    s.cells.push_back(std::move(c));
+    for (int col = firstCol; col <= lastCol; ++col)
+        s.cellAt.append(cellKey(row, col), {idx, col - firstCol});
+    CellRec& c = s.cells.emplace_back();
+    c.type = r.type;
+    c.record = rec;
+    c.row = row;
+    c.firstCol = firstCol;
+    c.lastCol = lastCol;
 }
 
 } // namespace
@@ -97,8 +100,10 @@ SheetTable readSheetTable(const RecordStream& stream, const SheetEntry& entry, s
         cellRecords += isCellRecord(stream.records[i].type) ? 1 : 0;
     s.cells.reserve(cellRecords);
     s.cellAt.reserve(cellRecords);
+    ReadAhead ahead;
     for (int i = s.bof; i < s.end; ++i) {
         const Record& r = stream.records[i];
+        ahead.at(stream.payload(i));
         if (r.type == rt::Bof) {
             ++depth;
             if (depth == 1)
@@ -142,8 +147,12 @@ SheetTable readSheetTable(const RecordStream& stream, const SheetEntry& entry, s
             if (s.tableBegin < 0)
                 s.tableBegin = i;
             // What stood between two records of the table belongs to it.
-            for (int k : loose)
-                (s.cells.empty() ? s.beforeCells : s.cells.back().attached).push_back(k);
+            for (int k : loose) {
+                if (s.cells.empty())
+                    s.beforeCells.push_back(k);
+                else
+                    s.cells.back().attached.push_back(k);
+            }
             loose.clear();
             if (r.type == rt::Row) {
                 if (r.len < 16)
@@ -154,7 +163,10 @@ SheetTable readSheetTable(const RecordStream& stream, const SheetEntry& entry, s
             } else if (isCellRecord(r.type)) {
                 addCell(stream, stringCount, s, i);
             } else if (r.type != rt::DbCell) {
-                (s.cells.empty() ? s.beforeCells : s.cells.back().attached).push_back(i);
+                if (s.cells.empty())
+                    s.beforeCells.push_back(i);
+                else
+                    s.cells.back().attached.push_back(i);
             }
             lastTableRecord = i;
         } else if (s.tableBegin >= 0 && depth >= 1) {
@@ -256,8 +268,8 @@ const unsigned char* cellPayload(const RecordStream& stream, const CellRec& c, i
 {
     if (c.record < 0) {
         if (len)
-            *len = int(c.own.size());
-        return reinterpret_cast<const unsigned char*>(c.own.constData());
+            *len = int(c.own.bytes().size());
+        return reinterpret_cast<const unsigned char*>(c.own.bytes().constData());
     }
     if (len)
         *len = stream[c.record].len;

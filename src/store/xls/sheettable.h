@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,58 @@ struct ColInfo {
     std::uint16_t xf;
 };
 
+// The records that travel with a cell. Few cells have any, and a sheet has many cells: the list
+// takes one pointer until it has some.
+class AttachedRecords {
+public:
+    AttachedRecords() = default;
+    AttachedRecords& operator=(std::vector<int>&& records)
+    {
+        m_records = records.empty() ? nullptr : std::make_unique<std::vector<int>>(std::move(records));
+        return *this;
+    }
+    void push_back(int rec)
+    {
+        if (!m_records)
+            m_records = std::make_unique<std::vector<int>>();
+        m_records->push_back(rec);
+    }
+    std::size_t size() const { return m_records ? m_records->size() : 0; }
+    int operator[](std::size_t i) const { return (*m_records)[i]; }
+    const int* begin() const { return m_records ? m_records->data() : nullptr; }
+    const int* end() const { return m_records ? m_records->data() + m_records->size() : nullptr; }
+
+private:
+    std::unique_ptr<std::vector<int>> m_records;
+};
+
+// A changed cell's payload, held apart from the cell so that a sheet's many unchanged cells stay
+// small.
+class OwnPayload {
+public:
+    OwnPayload() = default;
+    OwnPayload& operator=(QByteArray bytes)
+    {
+        m_bytes = std::make_unique<QByteArray>(std::move(bytes));
+        return *this;
+    }
+    // Empty until set.
+    const QByteArray& bytes() const
+    {
+        static const QByteArray none;
+        return m_bytes ? *m_bytes : none;
+    }
+    QByteArray& edit()
+    {
+        if (!m_bytes)
+            m_bytes = std::make_unique<QByteArray>();
+        return *m_bytes;
+    }
+
+private:
+    std::unique_ptr<QByteArray> m_bytes;
+};
+
 // One cell record (MULRK and MULBLANK cover several columns) and the records that travel with
 // it in the cell table (STRING, SHRFMLA, ARRAY, TABLE, anything unknown).
 struct CellRec {
@@ -40,10 +93,10 @@ struct CellRec {
     std::uint16_t row = 0;
     std::uint16_t firstCol = 0;
     std::uint16_t lastCol = 0;
-    int record = -1; // the original record while unchanged
-    QByteArray own;  // the payload once changed
-    std::vector<int> attached;
+    int record = -1;      // the original record while unchanged
     bool dropped = false; // a later record holds all its cells: not written back
+    OwnPayload own;       // the payload once changed
+    AttachedRecords attached;
 };
 
 struct RowRec {

@@ -4,6 +4,41 @@
 
 namespace corvelle::xls {
 
+namespace {
+
+// Appends records as read to `out`; records that stood one after another in the stream go in
+// one copy. Anything else written to `out` must come after flush().
+class RecordCopier {
+public:
+    RecordCopier(const RecordStream& stream, QByteArray& out) : m_stream(stream), m_out(out) {}
+    void copy(int rec)
+    {
+        const Record& r = m_stream.records[std::size_t(rec)];
+        if (r.pos != m_to) {
+            flush();
+            m_from = m_to = r.pos;
+        }
+        m_to += kRecordHeader + r.len;
+    }
+    void flush()
+    {
+        if (m_to != m_from)
+            m_out.append(m_stream.bytes.constData() + m_from, qsizetype(m_to - m_from));
+        m_from = m_to = kNone;
+    }
+    // The size of `out` once the copies so far are flushed.
+    qsizetype size() const { return m_out.size() + qsizetype(m_to - m_from); }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    const RecordStream& m_stream;
+    QByteArray& m_out;
+    std::uint32_t m_from = kNone;
+    std::uint32_t m_to = kNone;
+};
+
+} // namespace
+
 void writeSheetTable(const RecordStream& stream, const SheetTable& s, QByteArray& out, qsizetype base)
 {
     // Cells in row and column order, rows in order, grouped in blocks of 32 rows.
@@ -51,14 +86,20 @@ void writeSheetTable(const RecordStream& stream, const SheetTable& s, QByteArray
         return s.colInfosChanged
             && std::binary_search(s.colInfoRecords.begin(), s.colInfoRecords.end(), rec);
     };
+    RecordCopier copier(stream, out);
     auto copy = [&](int rec) {
         if (!replacedColInfo(rec))
-            stream.copy(rec, out);
+            copier.copy(rec);
+    };
+    // A record of our own, after the copies so far.
+    auto put = [&](std::uint16_t type, const QByteArray& payload) {
+        copier.flush();
+        putRecord(out, type, payload);
     };
     bool colInfosWritten = !s.colInfosChanged;
     auto writeColInfos = [&] {
         for (const QByteArray& ci : s.ownColInfos)
-            putRecord(out, rt::ColInfo, ci);
+            put(rt::ColInfo, ci);
         colInfosWritten = true;
     };
     const std::uint32_t sheetStart = std::uint32_t(out.size() - base);
@@ -70,15 +111,15 @@ void writeSheetTable(const RecordStream& stream, const SheetTable& s, QByteArray
         if (!colInfosWritten && (replacedColInfo(i) || i == s.dimensionsRecord))
             writeColInfos();
         if (i == s.indexRecord) {
-            indexAt = out.size();
+            indexAt = copier.size();
             QByteArray index(reinterpret_cast<const char*>(stream.payload(i)), 16);
             index.append(qsizetype(blocks.size() * 4), '\0');
-            putRecord(out, rt::Index, index);
+            put(rt::Index, index);
         } else if (i == s.dimensionsRecord && !s.dimensions.isEmpty()) {
-            putRecord(out, rt::Dimensions, s.dimensions);
+            put(rt::Dimensions, s.dimensions);
         } else {
             if (i == s.defColWidthRecord)
-                defColWidthAt = out.size();
+                defColWidthAt = copier.size();
             copy(i);
         }
     }
@@ -94,16 +135,16 @@ void writeSheetTable(const RecordStream& stream, const SheetTable& s, QByteArray
         std::vector<int> blockRows;
         while (nextRow < rowOrder.size() && s.rows[rowOrder[nextRow]].row / 32 == block)
             blockRows.push_back(rowOrder[nextRow++]);
-        const qsizetype firstRowAt = out.size();
+        const qsizetype firstRowAt = copier.size();
         qsizetype firstRowEnd = firstRowAt;
         for (int r : blockRows) {
             const RowRec& row = s.rows[r];
             if (row.record >= 0)
                 copy(row.record);
             else
-                putRecord(out, rt::Row, row.own);
+                put(rt::Row, row.own);
             if (r == blockRows.front())
-                firstRowEnd = out.size();
+                firstRowEnd = copier.size();
         }
         // Where the cells of each row start (for a row without cells: where they would).
         std::vector<qsizetype> rowCellsAt(blockRows.size(), -1);
@@ -111,32 +152,33 @@ void writeSheetTable(const RecordStream& stream, const SheetTable& s, QByteArray
         while (nextCell < cellOrder.size() && s.cells[cellOrder[nextCell]].row / 32 == block) {
             const CellRec& c = s.cells[cellOrder[nextCell++]];
             while (pending < blockRows.size() && s.rows[blockRows[pending]].row <= c.row)
-                rowCellsAt[pending++] = out.size();
+                rowCellsAt[pending++] = copier.size();
             if (!c.dropped) {
                 if (c.record >= 0)
                     copy(c.record);
                 else
-                    putRecord(out, c.type, c.own);
+                    put(c.type, c.own.bytes());
             }
             for (int rec : c.attached)
                 copy(rec);
         }
         while (pending < blockRows.size())
-            rowCellsAt[pending++] = out.size();
+            rowCellsAt[pending++] = copier.size();
 
-        const auto dbCellAt = std::uint32_t(out.size());
+        const auto dbCellAt = std::uint32_t(copier.size());
         QByteArray db;
         put32(db, blockRows.empty() ? 0 : std::uint32_t(dbCellAt - firstRowAt));
         for (std::size_t k = 0; k < rowCellsAt.size(); ++k) {
             const qsizetype from = k == 0 ? firstRowEnd : rowCellsAt[k - 1];
             put16(db, std::uint32_t(rowCellsAt[k] - from) & 0xFFFF);
         }
-        putRecord(out, rt::DbCell, db);
+        put(rt::DbCell, db);
         dbCells.push_back(dbCellAt - std::uint32_t(base));
     }
 
     for (int i = s.tableEnd; i < s.end; ++i)
         copy(i);
+    copier.flush();
 
     if (indexAt >= 0) {
         const qsizetype p = indexAt + 4;

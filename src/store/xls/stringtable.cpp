@@ -37,9 +37,11 @@ void StringTable::readExtSst(const RecordStream& stream, int rec)
 void StringTable::countRefs(const RecordStream& stream)
 {
     m_refs.assign(m_entries.size(), 0);
+    ReadAhead ahead;
     for (int i = 0; i < stream.size(); ++i) {
         if (stream[i].type != rt::LabelSst || stream[i].len < 10)
             continue;
+        ahead.at(stream.payload(i));
         const std::uint32_t isst = le32(stream.payload(i) + 6);
         if (isst < m_refs.size()) {
             ++m_refs[isst];
@@ -71,35 +73,31 @@ namespace {
 
 constexpr int kEmptyEntry = -1;
 constexpr int kDeletedEntry = -2;
+// Writes in one access after which the table of plain slots pays for itself.
+constexpr int kScannedTakes = 128;
 
-// The length and up to a dozen characters spread over the text, mixed. Equal texts have equal
-// keys; the table compares whole texts before it takes one.
+// The length and the first four and last two characters, mixed. Equal texts have equal
+// fingerprints; a slot is taken only after its whole text compared equal.
 template <typename Unit>
-std::uint64_t sampleKey(std::size_t n, Unit unit)
+std::uint32_t sampleFingerprint(std::size_t n, Unit unit)
 {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-    auto mix = [&h](std::uint64_t v) {
-        h = (h ^ v) * 0x100000001B3ull;
-        h ^= h >> 29;
-    };
-    if (n <= 12) {
-        for (std::size_t k = 0; k < n; ++k)
-            mix(unit(k));
-    } else {
-        for (std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(3),
-                              n / 3, n / 2, 2 * n / 3, n - 5, n - 4, n - 3, n - 2, n - 1})
-            mix(unit(k));
-    }
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+    const std::size_t head = std::min<std::size_t>(n, 4);
+    for (std::size_t k = 0; k < head; ++k)
+        mix(unit(k));
+    for (std::size_t k = std::max<std::size_t>(head, n >= 2 ? n - 2 : 0); k < n; ++k)
+        mix(unit(k));
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
-    return h;
+    return std::uint32_t(h);
 }
 
-std::uint64_t textKey(const QString& text)
+std::uint32_t textFingerprint(const QString& text)
 {
     const QChar* units = text.constData();
-    return sampleKey(std::size_t(text.size()), [units](std::size_t k) { return units[k].unicode(); });
+    return sampleFingerprint(std::size_t(text.size()), [units](std::size_t k) { return units[k].unicode(); });
 }
 
 // The characters of an encoded string. A plain one may still have the flags of formatting runs
@@ -112,20 +110,20 @@ const unsigned char* charsOf(const unsigned char* encoded)
 
 } // namespace
 
-// The key of a plain string's text, as textKey() gives it, read where the string lies.
-std::uint64_t StringTable::key(std::size_t i) const
+// The fingerprint of slot i's text, as textFingerprint() gives it, read where the string lies.
+std::uint32_t StringTable::fingerprint(std::size_t i) const
 {
     const Entry& e = m_entries[i];
     if (e.isOwn)
-        return textKey(e.own);
+        return textFingerprint(e.own);
     if (!e.span.inOnePiece())
-        return textKey(text(i));
+        return textFingerprint(text(i));
     std::size_t size = 0;
     const unsigned char* p = encodedBytes(e, &size);
     const unsigned char* chars = charsOf(p);
     if (p[2] & 0x01)
-        return sampleKey(le16(p), [chars](std::size_t k) { return le16(chars + 2 * k); });
-    return sampleKey(le16(p), [chars](std::size_t k) { return chars[k]; });
+        return sampleFingerprint(le16(p), [chars](std::size_t k) { return le16(chars + 2 * k); });
+    return sampleFingerprint(le16(p), [chars](std::size_t k) { return chars[k]; });
 }
 
 bool StringTable::equals(std::size_t i, const QString& value) const
@@ -153,21 +151,36 @@ bool StringTable::equals(std::size_t i, const QString& value) const
     return true;
 }
 
+void StringTable::fingerprintAll()
+{
+    m_fingerprints.resize(m_entries.size());
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if (e.isOwn || !e.span.inOnePiece()) {
+            m_fingerprints[i] = fingerprint(i);
+            continue;
+        }
+        // Most strings: read in one piece, characters right after the header.
+        const unsigned char* p = m_pieces[e.span.piece].data + e.span.offset;
+        const unsigned char* chars = charsOf(p);
+        m_fingerprints[i] = (p[2] & 0x01)
+            ? sampleFingerprint(le16(p), [chars](std::size_t k) { return le16(chars + 2 * k); })
+            : sampleFingerprint(le16(p), [chars](std::size_t k) { return chars[k]; });
+    }
+    m_fingerprinted = true;
+}
+
 void StringTable::indexPlain()
 {
-    m_plainKey.assign(m_entries.size(), 0);
     m_plainTable.assign(std::bit_ceil(2 * m_entries.size() + 16), kEmptyEntry);
     m_plainTableUsed = 0;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].isPlain()) {
-            m_plainKey[i] = key(i);
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].isPlain())
             addPlain(int(i));
-        }
-    }
     m_plainReady = true;
 }
 
-// Enters a plain slot whose key is in m_plainKey.
+// Enters a plain slot whose fingerprint is in m_fingerprints.
 void StringTable::addPlain(int slot)
 {
     if (2 * (m_plainTableUsed + 1) > m_plainTable.size()) {
@@ -182,7 +195,7 @@ void StringTable::addPlain(int slot)
             addPlain(entry);
     }
     const std::size_t mask = m_plainTable.size() - 1;
-    std::size_t at = std::size_t(m_plainKey[std::size_t(slot)]) & mask;
+    std::size_t at = std::size_t(m_fingerprints[std::size_t(slot)]) & mask;
     while (m_plainTable[at] >= 0)
         at = (at + 1) & mask;
     if (m_plainTable[at] == kEmptyEntry)
@@ -193,7 +206,7 @@ void StringTable::addPlain(int slot)
 void StringTable::removePlain(int slot)
 {
     const std::size_t mask = m_plainTable.size() - 1;
-    for (std::size_t at = std::size_t(m_plainKey[std::size_t(slot)]) & mask;
+    for (std::size_t at = std::size_t(m_fingerprints[std::size_t(slot)]) & mask;
          m_plainTable[at] != kEmptyEntry; at = (at + 1) & mask) {
         if (m_plainTable[at] == slot) {
             m_plainTable[at] = kDeletedEntry;
@@ -202,14 +215,36 @@ void StringTable::removePlain(int slot)
     }
 }
 
-int StringTable::findPlain(std::uint64_t key, const QString& text) const
+// The lowest plain slot whose text equals `text`, or -1.
+int StringTable::findPlain(std::uint32_t fingerprint, const QString& text) const
 {
-    const std::size_t mask = m_plainTable.size() - 1;
-    for (std::size_t at = std::size_t(key) & mask; m_plainTable[at] != kEmptyEntry;
-         at = (at + 1) & mask) {
-        const int slot = m_plainTable[at];
-        if (slot >= 0 && m_plainKey[std::size_t(slot)] == key && equals(std::size_t(slot), text))
-            return slot;
+    if (m_plainReady) {
+        int found = -1;
+        const std::size_t mask = m_plainTable.size() - 1;
+        for (std::size_t at = std::size_t(fingerprint) & mask; m_plainTable[at] != kEmptyEntry;
+             at = (at + 1) & mask) {
+            const int slot = m_plainTable[at];
+            if (slot >= 0 && (found < 0 || slot < found)
+                && m_fingerprints[std::size_t(slot)] == fingerprint && equals(std::size_t(slot), text))
+                found = slot;
+        }
+        return found;
+    }
+    // A block of fingerprints at a time, compared without branches, so that the compiler can
+    // compare several at once.
+    constexpr std::size_t kBlock = 64;
+    const std::uint32_t* prints = m_fingerprints.data();
+    const std::size_t n = m_fingerprints.size();
+    for (std::size_t from = 0; from < n; from += kBlock) {
+        const std::size_t to = std::min(n, from + kBlock);
+        unsigned hits = 0;
+        for (std::size_t k = from; k < to; ++k)
+            hits += prints[k] == fingerprint ? 1u : 0u;
+        if (hits == 0)
+            continue;
+        for (std::size_t k = from; k < to; ++k)
+            if (prints[k] == fingerprint && m_entries[k].isPlain() && equals(k, text))
+                return int(k);
     }
     return -1;
 }
@@ -223,14 +258,16 @@ void StringTable::drop(std::uint32_t i)
         m_free.push_back(int(i));
 }
 
-// The slot of a plain string equal to `text`, else a slot no cell names any more, overwritten,
-// else a new one; counted as named once more.
+// The lowest slot of a plain string equal to `text`, else a slot no cell names any more,
+// overwritten, else a new one; counted as named once more.
 int StringTable::take(const QString& text)
 {
-    if (!m_plainReady)
+    if (!m_fingerprinted)
+        fingerprintAll();
+    if (!m_plainReady && ++m_takes > kScannedTakes)
         indexPlain();
-    const std::uint64_t key = textKey(text);
-    int slot = findPlain(key, text);
+    const std::uint32_t print = textFingerprint(text);
+    int slot = findPlain(print, text);
     if (slot < 0) {
         while (!m_free.empty() && slot < 0) {
             const int candidate = m_free.back();
@@ -240,7 +277,7 @@ int StringTable::take(const QString& text)
         }
         if (slot >= 0) {
             Entry& e = m_entries[std::size_t(slot)];
-            if (e.isPlain())
+            if (m_plainReady && e.isPlain())
                 removePlain(slot);
             e.own = text;
             e.isOwn = true;
@@ -249,10 +286,11 @@ int StringTable::take(const QString& text)
             slot = int(m_entries.size());
             m_entries.push_back({{}, text, true});
             m_refs.push_back(0);
-            m_plainKey.push_back(0);
+            m_fingerprints.push_back(0);
         }
-        m_plainKey[std::size_t(slot)] = key;
-        addPlain(slot);
+        m_fingerprints[std::size_t(slot)] = print;
+        if (m_plainReady)
+            addPlain(slot);
         m_changed = true;
     }
     ++m_refs[std::size_t(slot)];
@@ -267,16 +305,39 @@ void StringTable::write(QByteArray& out, std::uint32_t streamPos) const
         perBucket = std::uint16_t(std::max<std::size_t>(8, (m_entries.size() + 127) / 128));
     SharedStringWriter w(out, m_refTotal, std::uint32_t(m_entries.size()), streamPos,
                          perBucket);
-    for (const Entry& e : m_entries) {
+    const std::size_t n = m_entries.size();
+    for (std::size_t i = 0; i < n;) {
+        const Entry& e = m_entries[i];
         if (e.isOwn) {
             w.add({e.own, {}, {}});
+            ++i;
             continue;
         }
-        // A string read in one piece goes back as it was read, unless it has to be split.
-        std::size_t size = 0;
-        const unsigned char* encoded = e.span.inOnePiece() ? encodedBytes(e, &size) : nullptr;
-        if (!encoded || !w.addEncoded(encoded, size))
-            w.add(readSpan(m_pieces, e.span));
+        // Strings read in one piece go back as they were read, unless one has to be split: as
+        // many as lie one after another in the piece and fit in the record, in one copy.
+        if (e.span.inOnePiece()) {
+            const std::uint32_t piece = e.span.piece;
+            const std::uint32_t from = e.span.offset;
+            const std::uint32_t room = std::uint32_t(w.room());
+            std::uint32_t to = from;
+            std::size_t j = i;
+            while (j < n) {
+                const Entry& next = m_entries[j];
+                if (next.isOwn || next.span.piece != piece || next.span.endPiece != piece
+                    || next.span.offset != to || next.span.endOffset - from > room)
+                    break;
+                to = next.span.endOffset;
+                ++j;
+            }
+            if (j > i) {
+                w.addEncodedRun(m_pieces[piece].data + from, to - from, j - i,
+                                [&](std::size_t k) { return m_entries[i + k].span.offset - from; });
+                i = j;
+                continue;
+            }
+        }
+        w.add(readSpan(m_pieces, e.span));
+        ++i;
     }
     w.finish();
 }

@@ -35,7 +35,7 @@ public:
     std::size_t size() const { return m_entries.size(); }
     QString text(std::size_t i) const;
 
-    // The slot of a plain string equal to `text`, else a slot no cell names any more,
+    // The (lowest) slot of a plain string equal to `text`, else a slot no cell names any more,
     // overwritten, else a new one; counted as named once more.
     int take(const QString& text);
     // One cell less names string `i`; at none its slot may be taken again.
@@ -63,12 +63,13 @@ private:
         bool isPlain() const { return isOwn || span.plain; }
     };
     const unsigned char* encodedBytes(const Entry& e, std::size_t* size) const;
-    std::uint64_t key(std::size_t i) const;
+    std::uint32_t fingerprint(std::size_t i) const;
     bool equals(std::size_t i, const QString& value) const;
+    void fingerprintAll();
     void indexPlain();
     void addPlain(int slot);
     void removePlain(int slot);
-    int findPlain(std::uint64_t key, const QString& text) const;
+    int findPlain(std::uint32_t fingerprint, const QString& text) const;
 
     std::vector<PieceReader::Piece> m_pieces; // of the SST as read, pointing into the stream
     std::vector<Entry> m_entries;
@@ -82,10 +83,15 @@ private:
     std::uint32_t m_fileRefTotal = 0;
     std::uint16_t m_perBucket = 0;
     bool m_changed = false;
-    // Every plain string by a key of its length and a few of its characters, to find one equal
-    // to a text being written without reading every string in full: an open-addressing table of
-    // slots (kEmptyEntry, kDeletedEntry), built on the first take().
-    std::vector<std::uint64_t> m_plainKey; // per slot, for plain strings
+    // Finding a plain string equal to a text being written, without reading every string in
+    // full: a fingerprint of every slot's text (its length and a few of its characters), made on
+    // the first take(). A day's few writes compare the text with the slots of an equal
+    // fingerprint, scanning the fingerprints; after many writes in one access an open-addressing
+    // table of the plain slots by fingerprint (kEmptyEntry, kDeletedEntry) takes over. Either
+    // way the lowest equal slot is taken.
+    std::vector<std::uint32_t> m_fingerprints; // per slot, once made
+    bool m_fingerprinted = false;
+    int m_takes = 0;
     std::vector<int> m_plainTable;
     std::size_t m_plainTableUsed = 0; // entries and deleted entries
     bool m_plainReady = false;

@@ -31,8 +31,10 @@ namespace corvelle::xls {
 struct Workbook::Impl {
     CompoundFile file;
     // The file as read (shared with the caller's copy while it keeps one), and later the file
-    // as written: serialize() builds the compound file in this memory once no one else holds it.
+    // as written: serialize() builds the compound file in this memory once no one else holds it,
+    // unless the streams still lie in it (file.sharesFileBytes): then in `written`.
     mutable QByteArray fileBuffer;
+    mutable QByteArray written;
     std::size_t workbookEntry = 0;
     RecordStream stream;
     WorkbookGlobals globals;
@@ -49,6 +51,7 @@ struct Workbook::Impl {
         stream.bytes = QByteArray();
         strings.release();
         giveBackBuffer(std::move(fileBuffer));
+        giveBackBuffer(std::move(written));
         for (CompoundEntry& e : file.entries)
             giveBackBuffer(std::move(e.data));
     }
@@ -164,7 +167,7 @@ Workbook Workbook::parse(const QByteArray& fileBytes)
 {
     refuseBareOldWorkbook(fileBytes);
     auto d = std::make_unique<Impl>();
-    d->file = CompoundFile::read(fileBytes);
+    d->file = CompoundFile::readSharing(fileBytes);
     // "Book" is the stream name of BIFF5, but some writers put BIFF8 under it too: the BOF
     // record's version decides, and the name stays as it was on save.
     const CompoundEntry* wb = d->file.findStream("Workbook");
@@ -315,22 +318,28 @@ bool Workbook::isModified() const { return d->modified; }
 
 QByteArray Workbook::serialize() const
 {
+    // Where the file is written: the memory it was read into, unless streams still lie there.
+    QByteArray& target = d->file.sharesFileBytes ? d->written : d->fileBuffer;
+    if (target.isNull()) {
+        const qsizetype read = d->fileBuffer.size();
+        target = takeBuffer(read + read / 16 + 131072);
+    }
     if (!d->modified) {
-        d->file.write(d->fileBuffer);
-        return d->fileBuffer;
+        d->file.write(target);
+        return target;
     }
     CompoundFile copy = d->file; // the streams are shared, not copied
     // What the rebuilt stream most likely needs: a day's texts add a few kilobytes. More only
     // costs the buffer a move while it is built.
     const qsizetype likely = d->stream.bytes.size() + d->stream.bytes.size() / 32 + 65536;
     // Best: the stream built where the file will hold it, so that it is never copied.
-    if (QByteArray* out = copy.beginInPlace(d->fileBuffer, d->workbookEntry, likely)) {
+    if (QByteArray* out = copy.beginInPlace(target, d->workbookEntry, likely)) {
         const qsizetype base = out->size();
         d->buildStream(*out, base);
         const qsizetype streamEnd = out->size();
-        if (copy.finishInPlace(d->fileBuffer, d->workbookEntry))
-            return d->fileBuffer;
-        copy.entries[d->workbookEntry].data = d->fileBuffer.mid(base, streamEnd - base);
+        if (copy.finishInPlace(target, d->workbookEntry))
+            return target;
+        copy.entries[d->workbookEntry].data = target.mid(base, streamEnd - base);
     } else {
         QByteArray built = takeBuffer(likely);
         d->buildStream(built, 0);
@@ -339,7 +348,7 @@ QByteArray Workbook::serialize() const
     QByteArray file;
     copy.write(file);
     giveBackBuffer(std::move(copy.entries[d->workbookEntry].data));
-    d->fileBuffer = file;
+    target = file;
     return file;
 }
 
