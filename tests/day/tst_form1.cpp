@@ -7,6 +7,7 @@
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"
+#include "support/shownwindow.h"
 #include "support/testyear.h"
 
 #include <QApplication>
@@ -161,10 +162,7 @@ private:
     // Opens the window on `day` with every row of the year seeded, and clears the record.
     void openOn(QDate day)
     {
-        QVERIFY(m_form->load(day));
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_access->clear();
+        QVERIFY(corvelle::test::openShown(*m_form, day, *m_access));
     }
 
 private slots:

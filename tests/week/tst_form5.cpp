@@ -6,6 +6,7 @@
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"
+#include "support/shownwindow.h"
 #include "store/diarybook.h"
 #include "diary/diary.h"
 #include "week/form5.h"
@@ -123,10 +124,7 @@ private:
     }
     void loadShown(QDate date)
     {
-        QVERIFY(m_form->load(date));
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_access->clear();
+        QVERIFY(corvelle::test::openShown(*m_form, date, *m_access));
     }
 
 private slots:
