@@ -308,12 +308,7 @@ private slots:
             return focus && (focus == m_form->monthView1() || m_form->monthView1()->isAncestorOf(focus));
         };
         QVERIFY(onCalendar());
-        QStringList visited;
-        for (qsizetype i = 0; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            visited << QApplication::focusWidget()->objectName();
-        }
-        QCOMPARE(visited, expected);
+        QCOMPARE(corvelle::test::tabThrough(expected.size()), expected);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(onCalendar());
     }

@@ -1,12 +1,15 @@
 #pragma once
 
-// The teacher's hands in window tests: picking a date on a calendar with the mouse, and typing
-// text (Japanese included) into a box. One set for every window test.
+// The teacher's hands in window tests: picking a date on a calendar with the mouse, typing text
+// (Japanese included) into a box, and going from box to box with Tab. One set for every window
+// test.
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTableView>
 #include <QTest>
 
@@ -81,6 +84,18 @@ inline void typeAtEnd(QPlainTextEdit* box, const QString& text)
     box->setFocus();
     box->moveCursor(QTextCursor::End);
     typeText(box, text);
+}
+
+// Presses Tab `count` times, each on the widget that has the focus; the object names of the
+// widgets the focus went to, in order.
+inline QStringList tabThrough(qsizetype count)
+{
+    QStringList visited;
+    for (qsizetype i = 0; i < count; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    return visited;
 }
 
 } // namespace corvelle::test

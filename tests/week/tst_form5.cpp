@@ -650,12 +650,7 @@ private slots:
                 expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
         }
         expected << "Command1" << "Command2" << "Command3" << "Command4";
-        QStringList visited;
-        for (qsizetype i = 0; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            visited << QApplication::focusWidget()->objectName();
-        }
-        QCOMPARE(visited, expected);
+        QCOMPARE(corvelle::test::tabThrough(expected.size()), expected);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(onCalendar());
     }
