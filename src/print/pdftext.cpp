@@ -91,7 +91,8 @@ public:
         std::optional<QByteArray> stream;
     };
 
-    std::optional<Object> object(int number) const
+    // A stream's length may be an object of its own, which is read without following further.
+    std::optional<Object> object(int number, bool followLength = true) const
     {
         const auto found = m_offsets.find(number);
         if (found == m_offsets.end())
@@ -123,7 +124,7 @@ public:
             std::optional<qint64> length = integer(result.dictionary, "Length");
             if (!length) {
                 const std::optional<int> ref = reference(result.dictionary, "Length");
-                const std::optional<Object> lengthObject = ref && *ref != number ? object(*ref) : std::nullopt;
+                const std::optional<Object> lengthObject = ref && followLength ? object(*ref, false) : std::nullopt;
                 bool isNumber = false;
                 if (lengthObject)
                     length = lengthObject->value.toLongLong(&isNumber);
