@@ -71,11 +71,43 @@ constexpr int kBlankDateFormat = 164; // the first number format id a workbook m
 
 } // namespace
 
-QByteArray blankWorkbookStream(const QString& sheetName)
+void checkSheetName(const QString& sheetName)
 {
     static const QRegularExpression forbidden(QStringLiteral("[:\\\\/?*\\[\\]]"));
     if (sheetName.isEmpty() || sheetName.size() > 31 || sheetName.contains(forbidden))
         throw std::invalid_argument("a worksheet cannot be named \"" + sheetName.toStdString() + "\"");
+}
+
+QByteArray boundSheetPayload(const QString& sheetName)
+{
+    QByteArray b;
+    put32(b, 0); // the sheet's offset, set when the stream is laid out
+    b.append(bytesOf({0, 0})); // visible worksheet
+    b.append(biffString(sheetName, false));
+    return b;
+}
+
+QByteArray blankSheetSubstream(bool selected)
+{
+    QByteArray st;
+    putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x10, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
+                                    0x06, 0, 0, 0}));
+    putRecord(st, 0x000D, bytesOf({1, 0}));             // CALCMODE: automatic
+    putRecord(st, rt::DefaultRowHeight, bytesOf({0, 0, 0x0E, 0x01})); // 13.5 points
+    putRecord(st, 0x0081, bytesOf({0xC1, 0x04}));       // WSBOOL
+    putRecord(st, rt::DefColWidth, bytesOf({8, 0}));
+    putRecord(st, rt::Dimensions, QByteArray(14, '\0'));
+    // WINDOW2: grid, headers, zeros, outline symbols; a sheet added beside others is neither
+    // selected nor the one shown, or a spreadsheet would group it with the shown sheet.
+    putRecord(st, rt::Window2, bytesOf({0xB6, selected ? 0x06 : 0x00, 0, 0, 0, 0, 0x40, 0, 0, 0,
+                                        0, 0, 0, 0, 0, 0, 0, 0}));
+    putRecord(st, rt::Eof, QByteArray());
+    return st;
+}
+
+QByteArray blankWorkbookStream(const QString& sheetName)
+{
+    checkSheetName(sheetName);
 
     QByteArray st;
     putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x05, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
@@ -109,29 +141,14 @@ QByteArray blankWorkbookStream(const QString& sheetName)
     putRecord(st, rt::Xf, xfRecord(5, 0, false, 0x08));                // sets the font
     putRecord(st, 0x0293, bytesOf({0x00, 0x80, 0x00, 0xFF}));            // STYLE: Normal is XF 0
     const qsizetype boundSheetAt = st.size();
-    {
-        QByteArray b;
-        put32(b, 0); // the sheet's offset, set below
-        b.append(bytesOf({0, 0})); // visible worksheet
-        b.append(biffString(sheetName, false));
-        putRecord(st, rt::BoundSheet8, b);
-    }
+    putRecord(st, rt::BoundSheet8, boundSheetPayload(sheetName));
     putRecord(st, 0x008C, bytesOf({0x51, 0, 0x51, 0})); // COUNTRY: Japan
     putRecord(st, rt::Sst, bytesOf({0, 0, 0, 0, 0, 0, 0, 0}));
     putRecord(st, rt::ExtSst, bytesOf({8, 0}));
     putRecord(st, rt::Eof, QByteArray());
 
     set32(st, boundSheetAt + 4, std::uint32_t(st.size()));
-    putRecord(st, rt::Bof, bytesOf({0x00, 0x06, 0x10, 0x00, 0xBB, 0x0D, 0xCC, 0x07, 0, 0, 0, 0,
-                                    0x06, 0, 0, 0}));
-    putRecord(st, 0x000D, bytesOf({1, 0}));             // CALCMODE: automatic
-    putRecord(st, rt::DefaultRowHeight, bytesOf({0, 0, 0x0E, 0x01})); // 13.5 points
-    putRecord(st, 0x0081, bytesOf({0xC1, 0x04}));       // WSBOOL
-    putRecord(st, rt::DefColWidth, bytesOf({8, 0}));
-    putRecord(st, rt::Dimensions, QByteArray(14, '\0'));
-    putRecord(st, rt::Window2, bytesOf({0xB6, 0x06, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    putRecord(st, rt::Eof, QByteArray());
-
+    st.append(blankSheetSubstream(true));
     return st;
 }
 

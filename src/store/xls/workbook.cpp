@@ -22,6 +22,8 @@
 #include "store/xls/sheettable.h"
 #include "store/xls/stringtable.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,8 +58,17 @@ struct Workbook::Impl {
             giveBackBuffer(std::move(e.data));
     }
 
+    // A change of the workbook's sheets, made while the stream is written: a new empty worksheet
+    // after the last sheet, or one worksheet's substream replaced by an empty one.
+    struct Restructure {
+        QString addSheet;   // the new sheet's name; empty: none
+        int clearSheet = -1; // a worksheet (index into `tables`) to empty
+    };
+
     void read();
-    void buildStream(QByteArray& out, qsizetype base) const;
+    void buildStream(QByteArray& out, qsizetype base, const Restructure& change) const;
+    // Writes the stream with `change` made, and reads it again as the workbook's own.
+    void restructure(const Restructure& change);
 };
 
 void Workbook::Impl::read()
@@ -73,12 +84,24 @@ void Workbook::Impl::read()
 }
 
 // Appends the Workbook stream to `out`, where it starts at `base`.
-void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
+void Workbook::Impl::buildStream(QByteArray& out, qsizetype base, const Restructure& change) const
 {
     // Where the next record will stand in the stream.
     auto streamPos = [&] { return std::uint32_t(out.size() - base); };
     auto copy = [&](int rec) { stream.copy(rec, out); };
     auto writeSst = [&] { strings.write(out, streamPos()); };
+
+    const bool adding = !change.addSheet.isEmpty();
+    int lastBoundSheet = -1;
+    if (adding)
+        for (int i = 0; i <= globals.eof; ++i)
+            if (stream.records[i].type == rt::BoundSheet8)
+                lastBoundSheet = i;
+    qsizetype newBoundSheetAt = -1; // where the added sheet's offset is to be patched
+    // Bytes the added BOUNDSHEET8 (and a longer TABID) put before the records that follow them
+    // in the globals: stream positions of those records that EXTSST names move by as much.
+    std::uint32_t insertedAt = 0;
+    std::uint32_t inserted = 0;
 
     std::vector<std::pair<qsizetype, std::uint32_t>> sheetOffsets; // where to patch, old offset
     for (int i = 0; i <= globals.eof; ++i) {
@@ -93,12 +116,47 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
             if (i == globals.eof && strings.record() < 0)
                 writeSst();
         }
-        if (stream.records[i].type == rt::BoundSheet8)
+        const Record& r = stream.records[i];
+        if (r.type == rt::BoundSheet8)
             sheetOffsets.emplace_back(out.size() + 4, le32(stream.payload(i)));
         const qsizetype start = out.size();
+        if (adding && r.type == rt::TabId && r.len % 2 == 0 && r.len + 2 <= kMaxRecordPayload
+            && stream.continuationEnd(i) == i + 1) {
+            // The sheets' ids, one per sheet: the new sheet takes the next free one.
+            std::uint32_t next = 1;
+            for (int k = 0; k < r.len; k += 2)
+                next = std::max<std::uint32_t>(next, le16(stream.payload(i) + k) + 1u);
+            QByteArray ids(reinterpret_cast<const char*>(stream.payload(i)), r.len);
+            put16(ids, next);
+            putRecord(out, rt::TabId, ids);
+            if (insertedAt == 0)
+                insertedAt = r.pos;
+            inserted += 2;
+            continue;
+        }
         copy(i);
+        if (adding && r.type == rt::SupBook && r.len == 4 && le16(stream.payload(i) + 2) == 0x0401) {
+            // The workbook's own SUPBOOK counts its sheets.
+            set16(out, start + 4, le16(stream.payload(i)) + 1u);
+        }
+        if (r.type == rt::ExtSst && !strings.changed() && inserted != 0) {
+            // Each bucket's first string, by its position in the stream.
+            for (qsizetype k = start + 4 + 2; k + 8 <= out.size(); k += 8) {
+                const auto* p = reinterpret_cast<const unsigned char*>(out.constData() + k);
+                if (le32(p) >= insertedAt)
+                    set32(out, k, le32(p) + inserted);
+            }
+        }
         if (i == strings.record() && strings.fileRefTotal() != strings.refTotal())
             set32(out, start + 4, strings.refTotal()); // same strings, other cells naming them
+        if (i == lastBoundSheet) {
+            newBoundSheetAt = out.size() + 4;
+            const QByteArray payload = boundSheetPayload(change.addSheet);
+            putRecord(out, rt::BoundSheet8, payload);
+            if (insertedAt == 0 || r.pos + 4 + r.len < insertedAt)
+                insertedAt = r.pos + 4 + r.len;
+            inserted += std::uint32_t(4 + payload.size());
+        }
     }
 
     // Where each substream starts; for a worksheet, its cell table.
@@ -107,6 +165,7 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
         sheetAtRecord[e.bof] = nullptr;
     for (const SheetTable& t : tables)
         sheetAtRecord[t.bof] = &t;
+    const SheetTable* cleared = change.clearSheet >= 0 ? &tables[std::size_t(change.clearSheet)] : nullptr;
     std::unordered_map<std::uint32_t, std::uint32_t> movedTo;
     std::uint32_t shift = 0;
     const int n = int(stream.records.size());
@@ -115,6 +174,11 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
         if (at != sheetAtRecord.end()) {
             movedTo[stream.records[i].pos] = streamPos();
             shift = streamPos() - stream.records[i].pos;
+            if (at->second && at->second == cleared) {
+                out.append(blankSheetSubstream(false));
+                i = cleared->end;
+                continue;
+            }
             if (const SheetTable* s = at->second; s && s->dirty) {
                 writeSheetTable(stream, *s, out, base);
                 i = s->end;
@@ -133,6 +197,10 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
         }
         ++i;
     }
+    if (newBoundSheetAt >= 0) {
+        set32(out, newBoundSheetAt, streamPos());
+        out.append(blankSheetSubstream(false));
+    }
     stream.copyTail(out);
 
     for (const auto& [patchAt, old] : sheetOffsets) {
@@ -140,6 +208,24 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base) const
         if (it != movedTo.end())
             set32(out, patchAt, it->second);
     }
+}
+
+void Workbook::Impl::restructure(const Restructure& change)
+{
+    QByteArray built;
+    built.reserve(stream.bytes.size() + 4096);
+    buildStream(built, 0, change);
+    // The stream read again from scratch: every record, string and sheet where it now stands.
+    stream.bytes = QByteArray();
+    strings.release();
+    stream = RecordStream();
+    globals = WorkbookGlobals();
+    strings = StringTable();
+    tables.clear();
+    stream.bytes = std::move(built);
+    read();
+    file.entries[workbookEntry].data = stream.bytes;
+    modified = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,6 +400,57 @@ std::optional<QDate> Workbook::cellDate(int sheet, int row, int column) const
     return xls::cellDate(d->stream, d->globals.formats, s.cells[at->cell], at->sub);
 }
 
+int Workbook::addSheet(const QString& name)
+{
+    checkSheetName(name);
+    if (findSheet(name))
+        throw std::invalid_argument("a worksheet named \"" + name.toStdString() + "\" is there already");
+    bool boundSheets = false;
+    for (int i = 0; i <= d->globals.eof && !boundSheets; ++i)
+        boundSheets = d->stream.records[std::size_t(i)].type == rt::BoundSheet8;
+    if (!boundSheets)
+        throw std::logic_error("a workbook without sheets takes no sheet");
+    Impl::Restructure change;
+    change.addSheet = name;
+    d->restructure(change);
+    const std::optional<int> added = findSheet(name);
+    if (!added)
+        throw FormatError(FormatError::Kind::Damaged, "the added worksheet cannot be found again");
+    return *added;
+}
+
+void Workbook::clearSheet(int sheet)
+{
+    checkPlace(sheet, sheetCount(), 0, 0);
+    Impl::Restructure change;
+    change.clearSheet = sheet;
+    d->restructure(change);
+}
+
+void Workbook::setCellNumber(int sheet, int row, int column, double value)
+{
+    checkPlace(sheet, sheetCount(), row, column);
+    SheetTable& s = d->tables[std::size_t(sheet)];
+    if (const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column))) {
+        const CellRec& c = s.cells[at->cell];
+        if (c.type == rt::Number && c.firstCol == column) {
+            int len = 0;
+            const unsigned char* p = cellPayload(d->stream, c, &len);
+            if (len >= 14 && leDouble(p + 6) == value)
+                return;
+        }
+    }
+    std::uint16_t xf = 0;
+    const int cell = prepareCell(d->stream, d->strings, d->globals.formats, s, row, column, &xf);
+    QByteArray body;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    put32(body, std::uint32_t(bits));
+    put32(body, std::uint32_t(bits >> 32));
+    finishCell(s, cell, rt::Number, xf, body);
+    d->modified = true;
+}
+
 bool Workbook::isModified() const { return d->modified; }
 
 QByteArray Workbook::serialize() const
@@ -335,14 +472,14 @@ QByteArray Workbook::serialize() const
     // Best: the stream built where the file will hold it, so that it is never copied.
     if (QByteArray* out = copy.beginInPlace(target, d->workbookEntry, likely)) {
         const qsizetype base = out->size();
-        d->buildStream(*out, base);
+        d->buildStream(*out, base, Impl::Restructure());
         const qsizetype streamEnd = out->size();
         if (copy.finishInPlace(target, d->workbookEntry))
             return target;
         copy.entries[d->workbookEntry].data = target.mid(base, streamEnd - base);
     } else {
         QByteArray built = takeBuffer(likely);
-        d->buildStream(built, 0);
+        d->buildStream(built, 0, Impl::Restructure());
         copy.entries[d->workbookEntry].data = std::move(built);
     }
     QByteArray file;

@@ -104,8 +104,23 @@ public:
     // (text such as "2002/04/01", a plain number, an empty cell).
     std::optional<QDate> cellDate(int sheet, int row, int column) const;
 
-    // True after a setCellText(), setCellDate(), setCellHeading() or setColumnWidth() that
-    // changed something.
+    // A number cell (a NUMBER record) in the cell's format, or the column's for a new cell.
+    void setCellNumber(int sheet, int row, int column, double value);
+
+    // Adds an empty worksheet after the last sheet and returns its index. Every other sheet and
+    // record comes through as it was; the sheets' stream offsets are set again, and so are what
+    // counts the sheets (the workbook's own SUPBOOK, TABID). Sheets are appended, so the sheet
+    // numbers that EXTERNSHEET and NAME records hold still name the same sheets. Throws
+    // std::invalid_argument for a name a sheet cannot have or one already in use (compared
+    // case-insensitively).
+    int addSheet(const QString& name);
+    // Empties a worksheet: its cells, column widths and everything else in its substream give
+    // way to those of a new empty sheet. Meant for sheets this program made; others are left as
+    // they are.
+    void clearSheet(int sheet);
+
+    // True after a setCellText(), setCellDate(), setCellHeading(), setCellNumber(), setColumnWidth(),
+    // addSheet() or clearSheet() that changed something.
     bool isModified() const;
 
     // The whole compound file. With no modification the Workbook stream is byte for byte the
