@@ -213,6 +213,26 @@ QList<DaySubjects> Diary::readYearSubjects() const
     return days;
 }
 
+QList<Diary::SubjectFill> Diary::fillEmptySubjects(const QList<SubjectFill>& fills) const
+{
+    QList<SubjectFill> written;
+    store::DiaryBook book = store::open_diary_book(m_store);
+    for (const SubjectFill& f : fills) {
+        const std::optional<int> row = m_layout.rowOf(f.date);
+        if (!row || !year().contains(f.date) || f.period < 1 || f.period > column::kPeriods
+            || f.subject.isEmpty())
+            continue;
+        const int col = column::period_subject(f.period);
+        if (!book.read_cell(*row, col).isEmpty())
+            continue;
+        book.write_cell(*row, col, f.subject);
+        written.append(f);
+    }
+    book.save_diary_book();
+    book.close_diary_book();
+    return written;
+}
+
 std::pair<SchoolYear, QList<DaySubjects>> Diary::readStoredYearSubjects(const store::DiaryStore& store)
 {
     store::DiaryBook book = store::open_diary_book(store);

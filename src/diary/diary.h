@@ -70,6 +70,18 @@ public:
     // for readers that do not know the year yet.
     static std::pair<SchoolYear, QList<DaySubjects>> readStoredYearSubjects(const store::DiaryStore& store);
 
+    // One subject cell to fill: the date, the period (1..7), the subject.
+    struct SubjectFill {
+        QDate date;
+        int period = 0;
+        QString subject;
+        friend bool operator==(const SubjectFill&, const SubjectFill&) = default;
+    };
+    // Writes each subject into its period's subject cell where that cell is still empty when
+    // this access reads it (a cell that holds anything is never overwritten), then saves once.
+    // Days outside the year are skipped. Returns the fills written.
+    QList<SubjectFill> fillEmptySubjects(const QList<SubjectFill>& fills) const;
+
 private:
     int dayRow(QDate date) const;
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -167,6 +168,7 @@ struct DiaryStore::Shared {
     bool inMemory = false;
     QHash<std::pair<int, int>, QString> memoryCells;
     QHash<std::pair<int, int>, QDate> memoryDates;
+    QHash<QString, SheetRows> memorySheets; // other worksheets, by name in lower case
     AccessObserver observer;
     std::function<void(const QString&)> warn;
     std::function<QDate()> today;
@@ -260,6 +262,7 @@ struct DiaryBook::Impl {
     bool created = false;
     QHash<std::pair<int, int>, QString> pending;
     QHash<std::pair<int, int>, QDate> pendingDates;
+    QHash<QString, SheetRows> pendingSheets;
 
     void requireOpen() const
     {
@@ -433,6 +436,99 @@ void DiaryBook::set_column_width(int column, int width)
         d->workbook->setColumnWidth(d->sheet, column - 1, width);
 }
 
+std::optional<SheetRows> DiaryBook::read_sheet(const QString& name)
+{
+    d->requireOpen();
+    d->store->notify({AccessEvent::Op::Read, 0, 0, name});
+    if (!d->workbook) {
+        const QString key = name.toLower();
+        if (const auto it = d->pendingSheets.constFind(key); it != d->pendingSheets.constEnd())
+            return *it;
+        if (const auto it = d->store->memorySheets.constFind(key); it != d->store->memorySheets.constEnd())
+            return *it;
+        return std::nullopt;
+    }
+    const std::optional<int> sheet = d->workbook->findSheet(name);
+    if (!sheet || *sheet == d->sheet)
+        return std::nullopt;
+    SheetRows rows;
+    const int used = d->workbook->usedRows(*sheet);
+    for (int r = 0; r < used; ++r) {
+        QList<SheetValue> row;
+        int width = 0;
+        for (int c = 0; c < kMaxColumns; ++c) {
+            SheetValue v;
+            v.text = d->workbook->cellText(*sheet, r, c);
+            v.date = d->workbook->cellDate(*sheet, r, c);
+            row.append(v);
+            if (!v.text.isEmpty())
+                width = c + 1;
+        }
+        row.resize(width);
+        rows.append(row);
+    }
+    return rows;
+}
+
+void DiaryBook::write_sheet(const QString& name, const SheetRows& rows)
+{
+    d->requireOpen();
+    if (name.compare(kSheetName, Qt::CaseInsensitive) == 0)
+        throw std::invalid_argument("the diary's own sheet is not written whole");
+    d->store->notify({AccessEvent::Op::Write, 0, 0, name});
+    for (const QList<SheetValue>& row : rows)
+        for (const SheetValue& v : row)
+            if (v.text.size() > xls::kMaxCellChars)
+                throw StoreError(StoreError::Kind::TextTooLong,
+                                 QStringLiteral("表の文字が長すぎて保存できません（%1 文字）。1つの欄に入るのは %2 文字までです。")
+                                     .arg(v.text.size())
+                                     .arg(xls::kMaxCellChars),
+                                 "text too long for a cell");
+    if (!d->workbook) {
+        d->pendingSheets.insert(name.toLower(), rows);
+        return;
+    }
+    // Nothing to do when the sheet already holds exactly these cells.
+    auto same = [&](const std::optional<SheetRows>& held) {
+        if (!held)
+            return false;
+        SheetRows trimmed = rows;
+        while (!trimmed.isEmpty() && std::all_of(trimmed.back().cbegin(), trimmed.back().cend(),
+                                                 [](const SheetValue& v) { return v.text.isEmpty(); }))
+            trimmed.removeLast();
+        if (trimmed.size() != held->size())
+            return false;
+        for (qsizetype r = 0; r < trimmed.size(); ++r)
+            for (qsizetype c = 0; c < std::max(trimmed[r].size(), (*held)[r].size()); ++c) {
+                const SheetValue a = c < trimmed[r].size() ? trimmed[r][c] : SheetValue();
+                const SheetValue b = c < (*held)[r].size() ? (*held)[r][c] : SheetValue();
+                if (a.text != b.text || a.date.has_value() != b.date.has_value())
+                    return false;
+            }
+        return true;
+    };
+    if (same(read_sheet(name)))
+        return;
+    xls::Workbook& wb = *d->workbook;
+    std::optional<int> sheet = wb.findSheet(name);
+    if (sheet)
+        wb.clearSheet(*sheet);
+    else
+        sheet = wb.addSheet(name);
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            const SheetValue& v = rows[r][c];
+            const int row = int(r);
+            const int column = int(c);
+            if (v.date)
+                wb.setCellDate(*sheet, row, column, *v.date);
+            else if (v.number)
+                wb.setCellNumber(*sheet, row, column, *v.number);
+            else if (!v.text.isEmpty())
+                wb.setCellText(*sheet, row, column, v.text);
+        }
+}
+
 void DiaryBook::save_diary_book()
 {
     d->requireOpen();
@@ -449,8 +545,11 @@ void DiaryBook::save_diary_book()
             d->store->memoryDates.insert(it.key(), *it);
             d->store->memoryCells.insert(it.key(), it->toString(QStringLiteral("yyyy/MM/dd")));
         }
+        for (auto it = d->pendingSheets.cbegin(); it != d->pendingSheets.cend(); ++it)
+            d->store->memorySheets.insert(it.key(), *it);
         d->pending.clear();
         d->pendingDates.clear();
+        d->pendingSheets.clear();
         return;
     }
     if (!d->created && !d->workbook->isModified())
@@ -471,6 +570,7 @@ void DiaryBook::close_diary_book()
     d->workbook.reset();
     d->pending.clear();
     d->pendingDates.clear();
+    d->pendingSheets.clear();
     d->store->notify({AccessEvent::Op::Close, 0, 0, {}});
 }
 

@@ -61,6 +61,19 @@ using AccessObserver = std::function<void(const AccessEvent&)>;
 
 class DiaryBook;
 
+// A cell of a worksheet beside the diary's: a text, or a date cell, or a number.
+struct SheetValue {
+    QString text;
+    std::optional<QDate> date;
+    std::optional<double> number;
+
+    static SheetValue ofDate(QDate d) { return {d.toString(QStringLiteral("yyyy/MM/dd")), d, {}}; }
+    static SheetValue ofNumber(double v) { return {QString::number(v), {}, v}; }
+    friend bool operator==(const SheetValue&, const SheetValue&) = default;
+};
+// A worksheet as rows of cells, row 1 first; a row as long as its last cell.
+using SheetRows = QList<QList<SheetValue>>;
+
 // Where the diary lives: the folder of data.xls. Cheap to copy; holds no file open.
 class DiaryStore {
 public:
@@ -117,6 +130,15 @@ public:
     void write_date(int row, int column, QDate date);
     void write_heading(int row, int column, const QString& text);
     void set_column_width(int column, int width);
+    // The other worksheets of the workbook, by name (compared case-insensitively): read whole,
+    // nothing when the workbook has no such sheet. A read reads; the diary's own "sheet1" is
+    // never one of them.
+    std::optional<SheetRows> read_sheet(const QString& name);
+    // Replaces the whole contents of a worksheet of the program's own making with `rows`, adding
+    // the sheet after the last one when the workbook has none of that name. Rows that are equal
+    // to what the sheet holds leave the workbook unchanged (and a save then writes nothing).
+    // Throws std::invalid_argument for "sheet1" or a name a sheet cannot have.
+    void write_sheet(const QString& name, const SheetRows& rows);
     void save_diary_book();
     void close_diary_book();
 

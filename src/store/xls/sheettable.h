@@ -144,6 +144,13 @@ public:
             return std::nullopt;
         return it->loc;
     }
+    // The greatest key (the last cell of the last row), if any.
+    std::optional<std::uint32_t> lastKey() const
+    {
+        if (m_entries.empty())
+            return std::nullopt;
+        return m_entries.back().key;
+    }
     void set(std::uint32_t key, CellLoc loc)
     {
         const auto it = lowerBound(key);

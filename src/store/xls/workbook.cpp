@@ -301,6 +301,14 @@ std::optional<int> Workbook::findSheet(const QString& name) const
     return std::nullopt;
 }
 
+int Workbook::usedRows(int sheet) const
+{
+    if (sheet < 0 || sheet >= sheetCount())
+        return 0;
+    const std::optional<std::uint32_t> last = d->tables[std::size_t(sheet)].cellAt.lastKey();
+    return last ? int(*last >> 16) + 1 : 0;
+}
+
 QString Workbook::cellText(int sheet, int row, int column) const
 {
     if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0

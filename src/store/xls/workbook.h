@@ -70,6 +70,9 @@ public:
     // The worksheet of that name, compared case-insensitively as spreadsheet programs do.
     std::optional<int> findSheet(const QString& name) const;
 
+    // One past the last row that holds a cell record (0 for an empty sheet).
+    int usedRows(int sheet) const;
+
     // Rows and columns are 0-based. A cell that does not exist reads as "". A cell that is not
     // text reads as a spreadsheet shows it in General format: 3 -> "3", 2.5 -> "2.5",
     // TRUE -> "TRUE", an error -> "#DIV/0!", a formula -> its cached result, a number with a

@@ -1,0 +1,31 @@
+#pragma once
+
+// 時間割から埋める: the empty subject boxes of school days get what the timetable and the
+// calendar put there; a box that holds anything is never overwritten.
+
+#include "diary/diary.h"
+#include "plan/dayrule.h"
+
+#include <QDate>
+#include <QList>
+
+namespace corvelle::plan {
+
+using Fill = diary::Diary::SubjectFill;
+
+// The fills for `days` (the diary's subjects as they are) from `from` to `to`, inclusive:
+// only empty periods of school days, only where the plan has a subject. Pure.
+QList<Fill> fillsFor(const QList<diary::DaySubjects>& days, const YearPlan& plan,
+                     const diary::SchoolYear& year, QDate from, QDate to);
+
+struct FillResult {
+    int days = 0;    // days that got at least one subject
+    int periods = 0; // subject cells written
+    QList<Fill> written;
+};
+
+// Reads the diary's subjects, computes the fills from `from` to `to` and writes them in one
+// save (each cell checked empty again in that access). Throws store::StoreError.
+FillResult fillFromPlan(const diary::Diary& diary, const YearPlan& plan, QDate from, QDate to);
+
+} // namespace corvelle::plan

@@ -1,0 +1,24 @@
+#pragma once
+
+// The year's plan in the year's workbook: the sheets 「時間割」 and 「行事予定」 beside the diary's
+// sheet1, read and written through the store (the lock of other programs, the day's backup, the
+// atomic save). A store writes only these two sheets; sheet1 and every other sheet come through
+// as they were, and a plan equal to the one held leaves the file untouched.
+
+#include "plan/sheets.h"
+#include "plan/timetable.h"
+#include "store/diarybook.h"
+
+namespace corvelle::plan {
+
+// The plan the workbook holds (empty where a sheet is missing). Throws store::StoreError for the
+// workbook, TableError for a sheet that does not read.
+YearPlan loadPlan(const store::DiaryStore& store);
+// Stores both sheets in one access and one save. Throws store::StoreError.
+void storePlan(const store::DiaryStore& store, const YearPlan& plan);
+// A new school year's first file starts with the timetables of the year before (its patterns,
+// not its days): copies them from `previous` into `next` unless `next` has a timetable already.
+// Returns whether it copied. A previous year without a readable timetable copies nothing.
+bool carryTimetablesOver(const store::DiaryStore& previous, const store::DiaryStore& next);
+
+} // namespace corvelle::plan

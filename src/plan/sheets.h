@@ -1,0 +1,49 @@
+#pragma once
+
+// The two worksheets of the year's workbook, as tables of cells (also the CSV files' tables):
+//
+// 「時間割」: row 1 「時限,月,火,水,木,金,土」, rows 2-8 periods 1-7 of the base timetable.
+//   Each further pattern follows after an empty row: a row holding only its name in column A,
+//   then its own 「時限,月,…,土」 row and seven rows. The days and weeks that run a pattern
+//   follow last, after an empty row: a row 「日課の指定」, a row 「開始日,終了日,日課」 and one
+//   row per choice (two date cells and the pattern's name; a week is its Monday to Saturday).
+// 「行事予定」: row 1 「開始日,終了日,種別,内容,曜日,時限数」, then one row per entry: date cells,
+//   the kind's name, the text, 「月」..「日」 or nothing, a number or nothing.
+
+#include "plan/timetable.h"
+#include "store/diarybook.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace corvelle::plan {
+
+inline const QString kTimetableSheet = QStringLiteral("時間割");
+inline const QString kCalendarSheet = QStringLiteral("行事予定");
+
+// A table that cannot be read. `line` is its 1-based row (a CSV file's line); message() says in
+// Japanese which row and what is wrong.
+class TableError : public std::runtime_error {
+public:
+    TableError(int line, const QString& message);
+    int line() const { return m_line; }
+    const QString& message() const { return m_message; }
+
+private:
+    int m_line;
+    QString m_message;
+};
+
+store::SheetRows timetableRows(const Timetables& timetables);
+// Throws TableError.
+Timetables timetablesFromRows(const store::SheetRows& rows);
+
+store::SheetRows calendarRows(const SchoolCalendar& calendar);
+// Throws TableError; nothing is taken unless every row reads.
+SchoolCalendar calendarFromRows(const store::SheetRows& rows);
+
+// A date as a cell or a CSV field gives it: a date cell, 2026-04-06 or 2026/4/6.
+std::optional<QDate> dateOfCell(const store::SheetValue& cell);
+
+} // namespace corvelle::plan
