@@ -1,0 +1,175 @@
+#include "plan/csv.h"
+
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace corvelle::plan {
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// CP932 through glibc's iconv: Qt without ICU knows no Shift_JIS.
+std::optional<QString> fromCp932(const QByteArray& bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1))
+        return std::nullopt;
+    QByteArray out(bytes.size() * 3 + 16, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    std::size_t inLeft = std::size_t(bytes.size());
+    char* to = out.data();
+    std::size_t outLeft = std::size_t(out.size());
+    const std::size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    if (r == std::size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    out.resize(out.size() - qsizetype(outLeft));
+    return QString::fromUtf8(out);
+}
+
+store::SheetRows sheetRowsOf(const CsvTable& table)
+{
+    store::SheetRows rows;
+    for (const QStringList& r : table.rows) {
+        QList<store::SheetValue> row;
+        for (const QString& f : r)
+            row.append(store::SheetValue{f, {}, {}});
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The table's row numbers in an error become the file's line numbers.
+template<typename T, typename Read>
+T readMapped(const QByteArray& bytes, Read read)
+{
+    const CsvTable table = parseCsv(decodeCsv(bytes));
+    try {
+        return read(sheetRowsOf(table));
+    } catch (const TableError& e) {
+        if (e.line() < 1 || e.line() > table.lines.size())
+            throw;
+        const int line = table.lines[e.line() - 1];
+        QString message = e.message();
+        const QString rowWord = QStringLiteral("%1行目").arg(e.line());
+        if (message.startsWith(rowWord))
+            message.replace(0, rowWord.size(), QStringLiteral("%1行目").arg(line));
+        throw TableError(line, message);
+    }
+}
+
+QString quoted(const QString& field)
+{
+    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n') && !field.contains(u'\r'))
+        return field;
+    QString f = field;
+    f.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + f + u'"';
+}
+
+QByteArray csvOf(const store::SheetRows& rows)
+{
+    QString text;
+    for (const QList<store::SheetValue>& row : rows) {
+        QStringList fields;
+        for (const store::SheetValue& v : row)
+            fields.append(quoted(v.date ? v.date->toString(Qt::ISODate) : v.text));
+        text += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    return kBom + text.toUtf8();
+}
+
+} // namespace
+
+QString decodeCsv(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kBom))
+        return QString::fromUtf8(bytes.mid(kBom.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    if (const std::optional<QString> sjis = fromCp932(bytes))
+        return *sjis;
+    throw TableError(0, QStringLiteral("ファイルの文字コードが読めません。UTF-8 か Shift_JIS で保存してください。"));
+}
+
+CsvTable parseCsv(const QString& text)
+{
+    CsvTable table;
+    QStringList row;
+    QString field;
+    bool inQuotes = false;
+    bool rowHasData = false;
+    int line = 1;
+    int rowLine = 1;
+    int quoteLine = 0;
+    const qsizetype n = text.size();
+    auto endRow = [&] {
+        row.append(field);
+        field.clear();
+        table.rows.append(row);
+        table.lines.append(rowLine);
+        row.clear();
+        rowHasData = false;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                if (c == u'\n')
+                    ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == u'"' && field.isEmpty()) {
+            inQuotes = true;
+            quoteLine = line;
+            rowHasData = true;
+        } else if (c == u',') {
+            row.append(field);
+            field.clear();
+            rowHasData = true;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            endRow();
+            ++line;
+            rowLine = line;
+        } else {
+            field += c;
+            rowHasData = true;
+        }
+    }
+    if (inQuotes)
+        throw TableError(quoteLine, QStringLiteral("%1行目：「\"」で始まった欄が閉じていません。").arg(quoteLine));
+    if (rowHasData || !field.isEmpty())
+        endRow();
+    return table;
+}
+
+Timetables readTimetableCsv(const QByteArray& bytes)
+{
+    return readMapped<Timetables>(bytes, [](const store::SheetRows& rows) { return timetablesFromRows(rows); });
+}
+
+SchoolCalendar readCalendarCsv(const QByteArray& bytes)
+{
+    return readMapped<SchoolCalendar>(bytes, [](const store::SheetRows& rows) { return calendarFromRows(rows); });
+}
+
+QByteArray timetableCsv(const Timetables& timetables) { return csvOf(timetableRows(timetables)); }
+QByteArray calendarCsv(const SchoolCalendar& calendar) { return csvOf(calendarRows(calendar)); }
+
+} // namespace corvelle::plan

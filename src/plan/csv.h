@@ -1,0 +1,34 @@
+#pragma once
+
+// The timetable and the calendar as CSV files: the sheets' tables (sheets.h), one row a line.
+// Read: UTF-8 with or without a byte-order mark, or Shift_JIS (CP932, what a Japanese
+// spreadsheet writes by default), told apart by whether the bytes are valid UTF-8; dates as
+// 2026-04-06 or 2026/4/6. Nothing is taken unless every row reads: a row that does not is a
+// TableError naming its line. Written: UTF-8 with a byte-order mark, CR LF line ends.
+
+#include "plan/sheets.h"
+#include "plan/timetable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+namespace corvelle::plan {
+
+// The text of a CSV file's bytes. Throws TableError (line 0) for bytes neither UTF-8 nor CP932.
+QString decodeCsv(const QByteArray& bytes);
+
+// Fields of each record and the line each record starts on (a quoted field may hold line
+// breaks). Throws TableError for a quote left open.
+struct CsvTable {
+    QList<QStringList> rows;
+    QList<int> lines;
+};
+CsvTable parseCsv(const QString& text);
+
+Timetables readTimetableCsv(const QByteArray& bytes);
+SchoolCalendar readCalendarCsv(const QByteArray& bytes);
+QByteArray timetableCsv(const Timetables& timetables);
+QByteArray calendarCsv(const SchoolCalendar& calendar);
+
+} // namespace corvelle::plan
