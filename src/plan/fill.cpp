@@ -23,6 +23,24 @@ QList<Fill> fillsFor(const QList<diary::DaySubjects>& days, const YearPlan& plan
     return fills;
 }
 
+QList<diary::DaySubjects> forecastDays(const QList<diary::DaySubjects>& days, const YearPlan& plan,
+                                       const diary::SchoolYear& year, QDate today)
+{
+    QList<diary::DaySubjects> out = days;
+    const QDate tomorrow = today.addDays(1);
+    for (const Fill& f : fillsFor(days, plan, year, tomorrow, year.last())) {
+        const qsizetype at = year.first().daysTo(f.date);
+        // The diary's list runs from the first day, one entry a day; look the date up otherwise.
+        qsizetype i = at >= 0 && at < out.size() && out[at].first == f.date ? at : -1;
+        for (qsizetype k = 0; i < 0 && k < out.size(); ++k)
+            if (out[k].first == f.date)
+                i = k;
+        if (i >= 0)
+            out[i].second[std::size_t(f.period - 1)] = f.subject;
+    }
+    return out;
+}
+
 FillResult fillFromPlan(const diary::Diary& diary, const YearPlan& plan, QDate from, QDate to)
 {
     const QList<Fill> fills = fillsFor(diary.readYearSubjects(), plan, diary.year(), from, to);

@@ -18,6 +18,12 @@ using Fill = diary::Diary::SubjectFill;
 QList<Fill> fillsFor(const QList<diary::DaySubjects>& days, const YearPlan& plan,
                      const diary::SchoolYear& year, QDate from, QDate to);
 
+// The days as the tally's 見込み counts them: up to `today` as typed; after it, each empty
+// period of a school day holding what the plan puts there. Count the result with the tally's
+// own rule (tally::countLessons), so that 実施 and 見込み are counted alike.
+QList<diary::DaySubjects> forecastDays(const QList<diary::DaySubjects>& days, const YearPlan& plan,
+                                       const diary::SchoolYear& year, QDate today);
+
 struct FillResult {
     int days = 0;    // days that got at least one subject
     int periods = 0; // subject cells written

@@ -119,6 +119,20 @@ TEST(Fill, WritesThroughTheDiaryInOneSaveAndNeverOverTypedText)
     EXPECT_EQ(fillFromPlan(diary, plantest::samplePlan(), QDate(2026, 4, 6), QDate(2026, 4, 7)).periods, 0);
 }
 
+TEST(Forecast, TypedUpToTodayThenThePlanInEmptyPeriods)
+{
+    QList<diary::DaySubjects> days;
+    for (QDate d = kYear.first(); d <= kYear.last(); d = d.addDays(1))
+        days.append({d, {}});
+    days[5].second[0] = QStringLiteral("学活"); // 4/6, before today: kept, nothing added
+    days[7].second[2] = QStringLiteral("図工"); // 4/8, after today: typed period kept
+    const QList<diary::DaySubjects> f = forecastDays(days, plantest::samplePlan(), kYear, QDate(2026, 4, 7));
+    EXPECT_EQ(texts(f[5].second), row({"学活"}));
+    EXPECT_EQ(texts(f[6].second), row({}));
+    EXPECT_EQ(texts(f[7].second), row({"水1", "水2", "図工", "水4", "水5", "水6"}));
+    EXPECT_EQ(texts(f[28].second), row({})); // 4/29 昭和の日
+}
+
 TEST(SchoolDays, CountedPerMonth)
 {
     const std::array<int, 12> days = schoolDaysPerMonth(plantest::samplePlan(), kYear);
