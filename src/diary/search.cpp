@@ -5,6 +5,8 @@
 #include "diary/yearfiles.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -59,19 +61,56 @@ char32_t firstOfDecomposition(char32_t c)
 
 // Characters that may join the one before them although they are no combining marks: the
 // Hangul vowels and final consonants, and (taken broadly) the vowel signs of the Indic,
-// Myanmar and Balinese scripts.
+// Myanmar, Balinese and other Brahmic scripts.
 bool mayJoinThePrevious(char32_t c)
 {
     return (c >= 0x1161 && c <= 0x1175) || (c >= 0x11A8 && c <= 0x11C2) || (c >= 0x0900 && c <= 0x109F)
-        || (c >= 0x1B00 && c <= 0x1B7F);
+        || (c >= 0x1B00 && c <= 0x1B7F) || (c >= 0x11000 && c <= 0x11FFF);
 }
 
 // Whether the compatibility form of a text is that of the part before `c` followed by that of
-// the part from `c` on.
+// the part from `c` on: `c` begins with a character that combines with nothing before it.
 bool isBoundaryBefore(char32_t c)
 {
     const char32_t first = firstOfDecomposition(c);
     return QChar::combiningClass(first) == 0 && !mayJoinThePrevious(first);
+}
+
+// For each character of the Basic Multilingual Plane: whether a piece of the text begins at it,
+// and the one unit it becomes on its own (compared form, one case), or 0 when it becomes more or
+// fewer units. Made once, at the first search, in a few milliseconds; nearly every character of a diary is one unit
+// that stays as it is, and a text of those alone is compared as it is stored.
+struct UnitTable {
+    static constexpr std::uint8_t kBoundary = 1; // a piece begins here
+    static constexpr std::uint8_t kAsStored = 2; // and the unit is its own compared form
+    std::array<std::uint8_t, 0x10000> flags{};
+    std::array<char16_t, 0x10000> alone{};
+
+    UnitTable()
+    {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            QString form;
+            if (QChar::decompositionTag(c) == QChar::NoDecomposition || (c >= 0xAC00 && c <= 0xD7A3))
+                form = QString(QChar(static_cast<char16_t>(c))); // a Hangul syllable is its own form
+            else
+                form = compatibilityForm(QString(QChar(static_cast<char16_t>(c))));
+            foldCase(form);
+            if (form.size() == 1 && !form.at(0).isSurrogate())
+                alone[c] = form.at(0).unicode();
+            if (isBoundaryBefore(c))
+                flags[c] = alone[c] == c ? kBoundary | kAsStored : kBoundary;
+        }
+    }
+    bool beginsPiece(char16_t unit) const { return flags[unit] & kBoundary; }
+    bool asStored(char16_t unit) const { return flags[unit] & kAsStored; }
+};
+
+const UnitTable& unitTable()
+{
+    static const UnitTable table;
+    return table;
 }
 
 // A text in the form it is compared in, and for each of its units the stored characters it
@@ -93,49 +132,58 @@ struct FoldedText {
     }
 };
 
+// The compared form of a stored text, piece by piece: a piece runs from a boundary to the next,
+// so that its form is the part of the whole text's form it accounts for, and every unit of that
+// part came from the whole piece.
 FoldedText fold(const QString& stored)
 {
+    const UnitTable& table = unitTable();
+    const char16_t* units = reinterpret_cast<const char16_t*>(stored.constData());
+    const qsizetype size = stored.size();
     FoldedText folded;
-    folded.text = compatibilityForm(stored);
-    if (folded.text == stored) {
-        foldCase(folded.text);
+    if (std::all_of(units, units + size, [&](char16_t u) { return table.asStored(u); })) {
+        folded.text = stored;
         return folded;
     }
-    // The form, piece by piece: each piece runs from a boundary to the next, so that its form
-    // is the part of the whole form it accounts for.
-    QString joined;
-    joined.reserve(folded.text.size());
-    folded.origin.reserve(static_cast<std::size_t>(folded.text.size()));
-    qsizetype pieceBegin = 0;
-    bool plain = true; // the piece is one character that is its own form
-    const auto closePiece = [&](qsizetype end) {
-        if (end == pieceBegin)
-            return;
-        const qsizetype before = joined.size();
-        if (plain)
-            joined.append(QStringView(stored).sliced(pieceBegin, end - pieceBegin));
-        else
-            joined.append(compatibilityForm(stored.sliced(pieceBegin, end - pieceBegin)));
-        folded.origin.insert(folded.origin.end(), static_cast<std::size_t>(joined.size() - before),
-                             FoldedText::Span{pieceBegin, end});
-    };
-    for (qsizetype at = 0; at < stored.size();) {
-        const auto [c, length] = codePointAt(stored, at);
-        if (at > 0 && isBoundaryBefore(c)) {
-            closePiece(at);
-            pieceBegin = at;
-            plain = true;
+    // The form is written straight into the text's units, which grow when a piece needs more.
+    folded.text.resize(size + 8);
+    QChar* out = folded.text.data();
+    qsizetype written = 0;
+    const auto room = [&](qsizetype needed) {
+        if (written + needed > folded.text.size()) {
+            folded.text.resize(2 * (written + needed));
+            out = folded.text.data();
         }
-        if (at != pieceBegin || QChar::decompositionTag(c) != QChar::NoDecomposition || QChar::combiningClass(c) != 0)
-            plain = false;
-        at += length;
+    };
+    folded.origin.reserve(static_cast<std::size_t>(size + 8));
+    const auto beginsPiece = [&](qsizetype at) {
+        const char16_t unit = units[at];
+        if (!QChar::isSurrogate(unit))
+            return table.beginsPiece(unit);
+        const auto [c, length] = codePointAt(stored, at);
+        return length == 1 || isBoundaryBefore(c); // a lone surrogate stands alone
+    };
+    for (qsizetype begin = 0; begin < size;) {
+        qsizetype end = begin + codePointAt(stored, begin).second;
+        while (end < size && !beginsPiece(end))
+            end += codePointAt(stored, end).second;
+        const char16_t alone = end - begin == 1 && !QChar::isSurrogate(units[begin]) ? table.alone[units[begin]] : 0;
+        if (alone != 0) {
+            room(1);
+            out[written++] = QChar(alone);
+            folded.origin.push_back({begin, end});
+            begin = end;
+            continue;
+        }
+        QString form = compatibilityForm(stored.sliced(begin, end - begin));
+        foldCase(form);
+        room(form.size());
+        std::copy(form.cbegin(), form.cend(), out + written);
+        written += form.size();
+        folded.origin.insert(folded.origin.end(), static_cast<std::size_t>(form.size()), FoldedText::Span{begin, end});
+        begin = end;
     }
-    closePiece(stored.size());
-    if (joined != folded.text) {
-        // A text the pieces do not account for: a match in it covers the whole text.
-        folded.origin.assign(static_cast<std::size_t>(folded.text.size()), FoldedText::Span{0, stored.size()});
-    }
-    foldCase(folded.text);
+    folded.text.truncate(written);
     return folded;
 }
 

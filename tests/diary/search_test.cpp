@@ -127,6 +127,47 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"Empty", u"", true, QStringList{}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The compared form of single texts: what a character becomes, and which stored characters a
+// match covers.
+struct TextCase {
+    const char* name;
+    const char16_t* text;
+    const char16_t* search;
+    QList<TextMatch> expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+
+class FindInOneText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(FindInOneText, CoversTheStoredCharactersOfEachMatch)
+{
+    const TextCase& c = GetParam();
+    const QList<TextMatch> found = findInText(SearchText(QString::fromUtf16(c.search)), QString::fromUtf16(c.text));
+    ASSERT_EQ(found.size(), c.expected.size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].position, c.expected[i].position) << i;
+        EXPECT_EQ(found[i].length, c.expected[i].length) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindInOneText,
+    testing::Values(
+        TextCase{"VoicedKanaTwice", u"ｶﾞｶﾞｸ", u"ガ", {{0, 2}, {2, 2}}},
+        TextCase{"CombiningVoicedMark", u"か\u3099き", u"が", {{0, 2}}},
+        TextCase{"CombiningAcute", u"cafe\u0301!", u"café", {{0, 5}}},
+        TextCase{"HangulFinalConsonant", u"가\u11A8", u"각", {{0, 2}}},
+        TextCase{"CircledNumber", u"①②③", u"2", {{1, 1}}},
+        TextCase{"Ligature", u"ﬁle", u"i", {{0, 1}}},
+        TextCase{"KelvinSign", u"20\u212A", u"k", {{2, 1}}},
+        TextCase{"SurrogatePairs", u"x𝐀𝐁", u"ab", {{1, 4}}},
+        TextCase{"LatinOneUpper", u"ÅNGSTRÖM", u"ångström", {{0, 8}}},
+        TextCase{"AcrossTwoSquaredEras", u"㍻㍻", u"成平", {{0, 2}}},
+        TextCase{"NotOverlapping", u"aaaa a", u"aa", {{0, 2}, {2, 2}}},
+        TextCase{"VoicedIsNotUnvoiced", u"ﾄﾞ", u"ト", {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // The text around a match: one line, the match's place within it, cut with "…".
 struct SnippetCase {
     const char* name;
