@@ -59,6 +59,17 @@ QList<DaySubjects> readSubjects(store::DiaryBook& book, const RowLayout& layout)
 
 } // namespace
 
+QList<DatedDay> readYearDays(store::DiaryBook& book, const RowLayout& layout)
+{
+    const SchoolYear& year = layout.year();
+    QList<DatedDay> days;
+    days.reserve(year.days());
+    const int firstRow = *layout.rowOf(year.first());
+    for (int n = 0; n < year.days(); ++n)
+        days.push_back({year.first().addDays(n), readFields(book, firstRow + n)});
+    return days;
+}
+
 Diary::Diary(store::DiaryStore store, SchoolYear year) : m_store(std::move(store)), m_layout(year) {}
 
 int Diary::dayRow(QDate date) const

@@ -9,7 +9,8 @@
 //            attendance;
 //   a week:  Sunday's schedule, then Monday to Saturday each its schedule and periods 1 to 7;
 //   a month: the schedule of the 1st, the 2nd, … to the month's last day;
-//   a year's subjects: from the first day to the last, each day's periods 1 to 7 (read only).
+//   a year's subjects: from the first day to the last, each day's periods 1 to 7 (read only);
+//   a year's days: from the first day to the last, each day as a day is read (read only).
 // Failures of the workbook are store::StoreError.
 //
 // A write may name the texts the window loaded (`loaded`): a field whose text is still the one
@@ -33,6 +34,13 @@ namespace corvelle::diary {
 
 // The subjects of one day's seven periods.
 using DaySubjects = std::pair<QDate, PeriodTexts>;
+// Every field of one day.
+using DatedDay = std::pair<QDate, DayEntry>;
+
+// Within an access the caller opened: every field of every day of `layout`'s year, the first day
+// first (the rows of the days after the year are not read). Reads only. For readers that take
+// more than the days from the same access (the search).
+QList<DatedDay> readYearDays(store::DiaryBook& book, const RowLayout& layout);
 
 class Diary {
 public:

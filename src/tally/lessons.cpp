@@ -1,5 +1,7 @@
 #include "tally/lessons.h"
 
+#include "diary/textform.h"
+
 #include <QHash>
 #include <QSettings>
 
@@ -20,7 +22,7 @@ bool isJoiner(QChar c) { return c == QChar(0x30FB) || c == QLatin1Char('/'); }
 int monthSlot(QDate date) { return (date.month() + 8) % 12; }
 int calendarMonthOfSlot(int slot) { return (slot + 3) % 12 + 1; }
 
-QString normalizedName(const QString& text) { return text.normalized(QString::NormalizationForm_KC).trimmed(); }
+QString normalizedName(const QString& text) { return diary::compatibilityForm(text).trimmed(); }
 
 const QStringList& knownSubjects()
 {

@@ -34,7 +34,7 @@ int monthSlot(QDate date);
 // 4, 5, … 12, 1, 2, 3
 int calendarMonthOfSlot(int slot);
 
-// NFKC, trimmed.
+// The compatibility form (diary/textform.h), trimmed.
 QString normalizedName(const QString& text);
 
 // The full names of subjects that the school timetables use, in the order the tables list them.
