@@ -1,27 +1,17 @@
-#include "shell/holidaylist.h"
+// `corvelle --holidays YYYY`: the national holidays of a calendar year as text, one a line
+// ("YYYY-MM-DD name", in date order), for scripts and tests. Reads no data; other arguments are
+// ignored.
 
+#include "cli/command.h"
 #include "holidays/holidays.h"
 
 #include <QRegularExpression>
 
-#include <cstdio>
-#include <cstring>
-
-namespace corvelle::shell {
+namespace corvelle::cli {
 
 namespace {
 
-constexpr const char* kOption = "--holidays";
-
-void write(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-} // namespace
-
+// The listing of one year, or nothing when the text is no year the program knows holidays for.
 std::optional<QString> holidayListing(const QString& yearText)
 {
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
@@ -36,28 +26,31 @@ std::optional<QString> holidayListing(const QString& yearText)
     return listing;
 }
 
-std::optional<int> runHolidaysOption(int argc, char* argv[])
+QString refusal()
 {
-    const auto optionLength = std::strlen(kOption);
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        std::optional<QString> value;
-        if (std::strcmp(arg, kOption) == 0)
-            value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
-        else if (std::strncmp(arg, kOption, optionLength) == 0 && arg[optionLength] == '=')
-            value = QString::fromLocal8Bit(arg + optionLength + 1);
-        if (!value)
-            continue;
-        if (const std::optional<QString> listing = holidayListing(*value)) {
-            write(stdout, *listing);
-            return 0;
-        }
-        write(stderr, QStringLiteral("祝日を表示できません。--holidays の後に、%1 から %2 までの西暦年を4桁で書いてください（例: --holidays 2002）。\n")
-                          .arg(holidays::kFirstYear)
-                          .arg(holidays::kLastYear));
-        return 2;
-    }
-    return std::nullopt;
+    return QStringLiteral("祝日を表示できません。--holidays の後に、%1 から %2 までの西暦年を4桁で書いてください（例: --holidays 2002）。")
+        .arg(holidays::kFirstYear)
+        .arg(holidays::kLastYear);
 }
 
-} // namespace corvelle::shell
+} // namespace
+
+Command holidaysCommand()
+{
+    Command command;
+    command.name = QStringLiteral("holidays");
+    command.valueNames = {QStringLiteral("YYYY")};
+    command.summary = QStringLiteral("Print the national holidays of a year (2000-2099) and exit.");
+    command.ignoresOtherArguments = true;
+    command.refusal = [](const ParseFailure&) { return refusal(); };
+    command.run = [](const Invocation& invocation) {
+        const std::optional<QString> listing = holidayListing(invocation.values.value(0));
+        if (!listing)
+            return fail(refusal(), 2);
+        writeOut(listing->toUtf8());
+        return 0;
+    };
+    return command;
+}
+
+} // namespace corvelle::cli

@@ -1,36 +1,30 @@
-#include "shell/printcommands.h"
+// `corvelle --week-pdf YYYY-MM-DD OUT.pdf` and `corvelle --month-pdf YYYY-MM OUT.pdf`: the week
+// plan of the week that holds the date, or the month, as a PDF file on the default paper, for
+// scripts and tests. They show no window and need no display, read data.xls of --data-dir (or
+// of the usual folder) without writing it or making it, and take no lock: a Corvelle that has
+// the diary open is no obstacle, since its saves replace data.xls whole.
 
+#include "cli/command.h"
+#include "diary/datafolder.h"
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "print/paper.h"
 #include "print/plans.h"
 #include "print/render.h"
-#include "shell/datafolder.h"
 #include "store/diarybook.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTextDocument>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
-namespace corvelle::shell {
+namespace corvelle::cli {
 
 namespace {
 
 const QString kWeekOption = QStringLiteral("--week-pdf");
 const QString kMonthOption = QStringLiteral("--month-pdf");
-
-void writeError(const QString& text)
-{
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 QString usage()
 {
@@ -44,51 +38,6 @@ QString yearSpan(const diary::SchoolYear& year)
     return QStringLiteral("%1（%2～%3）")
         .arg(year.caption(), year.first().toString(QStringLiteral("yyyy年M月d日")),
              year.last().toString(QStringLiteral("yyyy年M月d日")));
-}
-
-struct Request {
-    bool week = true;
-    QString when;
-    QString output;
-    std::optional<QString> dataDir;
-};
-
-// Parses the arguments after the program's name. An empty optional with a message on stderr
-// when they cannot be used.
-std::optional<Request> parse(const QStringList& arguments)
-{
-    Request request;
-    bool asked = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        if (arg == kWeekOption || arg == kMonthOption) {
-            if (asked) {
-                writeError(QStringLiteral("--week-pdf と --month-pdf は、一度にひとつだけ指定してください。\n") + usage());
-                return std::nullopt;
-            }
-            if (i + 2 >= arguments.size()) {
-                writeError(QStringLiteral("%1 の後に、日付と出力する PDF ファイルの名前を書いてください。\n").arg(arg) + usage());
-                return std::nullopt;
-            }
-            asked = true;
-            request.week = arg == kWeekOption;
-            request.when = arguments[i + 1];
-            request.output = arguments[i + 2];
-            i += 2;
-        } else if (arg == QStringLiteral("--data-dir") || arg == QStringLiteral("-d")) {
-            if (i + 1 >= arguments.size()) {
-                writeError(QStringLiteral("--data-dir の後に、日記（data.xls）のあるフォルダーを書いてください。"));
-                return std::nullopt;
-            }
-            request.dataDir = arguments[++i];
-        } else if (arg.startsWith(QStringLiteral("--data-dir="))) {
-            request.dataDir = arg.mid(QStringLiteral("--data-dir=").size());
-        } else {
-            writeError(QStringLiteral("「%1」は、PDF の出力といっしょには使えません。\n").arg(arg) + usage());
-            return std::nullopt;
-        }
-    }
-    return request;
 }
 
 std::optional<QDate> parseDay(const QString& text)
@@ -109,39 +58,40 @@ std::optional<QDate> parseMonth(const QString& text)
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-} // namespace
-
-QList<QCommandLineOption> printOptions()
+QString refusal(const ParseFailure& failure)
 {
-    return {
-        QCommandLineOption(QStringLiteral("week-pdf"),
-                           QStringLiteral("Write the week plan of the week that holds the date to a PDF file (arguments: "
-                                          "YYYY-MM-DD OUT.pdf) and exit."),
-                           QStringLiteral("YYYY-MM-DD")),
-        QCommandLineOption(QStringLiteral("month-pdf"),
-                           QStringLiteral("Write the month's schedules to a PDF file (arguments: YYYY-MM OUT.pdf) and exit."),
-                           QStringLiteral("YYYY-MM")),
-    };
+    using Kind = ParseFailure::Kind;
+    switch (failure.kind) {
+    case Kind::MissingValues:
+        return QStringLiteral("%1 の後に、日付と出力する PDF ファイルの名前を書いてください。\n").arg(failure.argument) + usage();
+    case Kind::MissingOptionValue:
+        return QStringLiteral("--data-dir の後に、日記（data.xls）のあるフォルダーを書いてください。");
+    case Kind::Repeated:
+    case Kind::Unknown:
+        break;
+    }
+    if (failure.argument == kWeekOption || failure.argument == kMonthOption)
+        return QStringLiteral("--week-pdf と --month-pdf は、一度にひとつだけ指定してください。\n") + usage();
+    return QStringLiteral("「%1」は、PDF の出力といっしょには使えません。\n").arg(failure.argument) + usage();
 }
 
-int printCommand(const QStringList& arguments, const QString& programFolder, const QString& documentsFolder)
+int run(bool week, const Invocation& invocation)
 {
-    const std::optional<Request> request = parse(arguments);
-    if (!request)
-        return 2;
-    const std::optional<QDate> when = request->week ? parseDay(request->when) : parseMonth(request->when);
+    const QString& whenText = invocation.values[0];
+    const QString& output = invocation.values[1];
+    const std::optional<QDate> when = week ? parseDay(whenText) : parseMonth(whenText);
     if (!when) {
-        writeError(request->week
-                       ? QStringLiteral("「%1」は日付として読めません。--week-pdf の後には、日付を 2026-04-06 の形で書いてください。").arg(request->when)
-                       : QStringLiteral("「%1」は月として読めません。--month-pdf の後には、月を 2026-12 の形で書いてください。").arg(request->when));
+        writeError(week
+                       ? QStringLiteral("「%1」は日付として読めません。--week-pdf の後には、日付を 2026-04-06 の形で書いてください。").arg(whenText)
+                       : QStringLiteral("「%1」は月として読めません。--month-pdf の後には、月を 2026-12 の形で書いてください。").arg(whenText));
         return 2;
     }
-    if (request->output.isEmpty()) {
+    if (output.isEmpty()) {
         writeError(QStringLiteral("出力する PDF ファイルの名前を書いてください。\n") + usage());
         return 2;
     }
 
-    const QString folder = chooseDataFolder(request->dataDir, programFolder, documentsFolder);
+    const QString folder = diary::chooseDataFolder(invocation.dataDir, invocation.programFolder, invocation.documentsFolder);
     const store::DiaryStore store(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (folder.isEmpty() || !store.exists()) {
         writeError(QStringLiteral("日記（data.xls）が見つかりません: %1\n"
@@ -152,14 +102,14 @@ int printCommand(const QStringList& arguments, const QString& programFolder, con
     try {
         const diary::SchoolYear year = diary::readYear(store);
         const diary::Diary diary(store, year);
-        if (request->week) {
+        if (week) {
             if (!year.contains(*when)) {
                 writeError(QStringLiteral("%1 は、この日記の年度 %2 の日ではありません。年度の中の日付を指定してください。")
                                .arg(when->toString(Qt::ISODate), yearSpan(year)));
                 return 1;
             }
             auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when));
-            print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, request->output,
+            print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, output,
                             print::PaperChoice{}, print::weekTitle(*plan));
         } else {
             if (!diary.monthInYear(*when)) {
@@ -170,7 +120,7 @@ int printCommand(const QStringList& arguments, const QString& programFolder, con
                 return 1;
             }
             auto plan = std::make_shared<const print::MonthPlan>(print::readMonthPlan(diary, *when));
-            print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, request->output,
+            print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, output,
                             print::PaperChoice{}, print::monthTitle(*plan));
         }
     } catch (const store::StoreError& error) {
@@ -183,29 +133,25 @@ int printCommand(const QStringList& arguments, const QString& programFolder, con
     return 0;
 }
 
-std::optional<int> runPrintOptions(int argc, char* argv[])
+Command pdfCommand(bool week)
 {
-    QStringList arguments;
-    bool asked = false;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-        asked = asked || std::strcmp(argv[i], "--week-pdf") == 0 || std::strcmp(argv[i], "--month-pdf") == 0;
-    }
-    if (!asked)
-        return std::nullopt;
-    // Fonts and PDF pages need a GUI application, but never a screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Standard error is the teacher's messages only; Qt's own notes about the session (no
-    // runtime folder, say) are no failure of the command.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            writeError(text);
-    });
-    int appArgc = 1;
-    char* appArgv[] = {argv[0], nullptr};
-    QGuiApplication app(appArgc, appArgv);
-    return printCommand(arguments, QCoreApplication::applicationDirPath(),
-                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    Command command;
+    command.name = week ? QStringLiteral("week-pdf") : QStringLiteral("month-pdf");
+    command.valueNames = week ? QStringList{QStringLiteral("YYYY-MM-DD"), QStringLiteral("OUT.pdf")}
+                              : QStringList{QStringLiteral("YYYY-MM"), QStringLiteral("OUT.pdf")};
+    command.summary = week ? QStringLiteral("Write the week plan of the week that holds the date to a PDF file (arguments: "
+                                            "YYYY-MM-DD OUT.pdf) and exit.")
+                           : QStringLiteral("Write the month's schedules to a PDF file (arguments: YYYY-MM OUT.pdf) and exit.");
+    command.takesDataDir = true;
+    command.drawsPages = true;
+    command.refusal = refusal;
+    command.run = [week](const Invocation& invocation) { return run(week, invocation); };
+    return command;
 }
 
-} // namespace corvelle::shell
+} // namespace
+
+Command weekPdfCommand() { return pdfCommand(true); }
+Command monthPdfCommand() { return pdfCommand(false); }
+
+} // namespace corvelle::cli
