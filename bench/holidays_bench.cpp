@@ -5,7 +5,7 @@
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target holidays_bench && build/bench/bench/holidays_bench
 #include "holidays/holidays.h"
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

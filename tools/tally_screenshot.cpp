@@ -3,9 +3,9 @@
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "holidays/holidays.h"
-#include "resources/look.h"
+#include "look/look.h"
 #include "store/diarybook.h"
-#include "tally/tallywindow.h"
+#include "tallywindow/tallywindow.h"
 
 #include <QApplication>
 #include <QStandardPaths>

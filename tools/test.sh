@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# Installs what is missing, builds the core alone without Qt Widgets, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # runs every test, builds the Debian package and checks it with lintian, then builds the workbook
 # reader's fuzzer with clang and runs it for a bounded time on its seed corpus.
 set -euo pipefail
@@ -7,6 +7,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/packages.sh"
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc)
+
+# The core alone, without Qt Widgets: the build refuses a widget include there.
+core="$top/build/core"
+cmake -S "$top" -B "$core" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_CORE_ONLY=ON -DCORVELLE_TESTS=OFF >/dev/null
+cmake --build "$core" -j"$jobs"
+echo "core: built without Qt Widgets"
 
 build="$top/build/test"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_SANITIZE=ON -DCORVELLE_BENCH=ON >/dev/null

@@ -1,7 +1,7 @@
 #include "day/form1.h"
 
-#include "resources/layout.h"
-#include "resources/palette.h"
+#include "look/layout.h"
+#include "look/palette.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>

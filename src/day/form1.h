@@ -9,7 +9,7 @@
 
 #include "diary/diary.h"
 #include "diary/failure.h"
-#include "resources/diarywindow.h"
+#include "look/diarywindow.h"
 
 #include <QDate>
 #include <QString>

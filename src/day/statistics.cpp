@@ -1,6 +1,6 @@
 #include "day/statistics.h"
 
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,13 @@
 #include "diary/diary.h"
 
 #include "diary/yearfiles.h"
+#include "store/xls/workbook.h"
 
 #include <stdexcept>
 
 namespace corvelle::diary {
+
+static_assert(kMaxFieldChars == xls::kMaxCellChars);
 
 namespace {
 

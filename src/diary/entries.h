@@ -15,6 +15,9 @@ namespace corvelle::diary {
 
 using PeriodTexts = std::array<QString, column::kPeriods>;
 
+// The most characters one field holds: what one cell of data.xls holds.
+inline constexpr int kMaxFieldChars = 32767;
+
 // The sixteen fields of a day and its attendance.
 struct DayEntry {
     QString schedule;

@@ -166,21 +166,20 @@ void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice&
         throw cannotWrite(file.errorString());
 }
 
-void completePdfText(const QString& path, const QList<DrawnCharacter>& outsideBmp)
+bool completePdfText(const QString& path, const QList<DrawnCharacter>& outsideBmp)
 {
     if (outsideBmp.isEmpty())
-        return;
+        return true;
     QFile written(path);
     if (!written.open(QIODevice::ReadOnly))
-        return;
+        return false;
     const QByteArray before = written.readAll();
     written.close();
     const QByteArray after = mapCharactersOutsideBmp(before, outsideBmp);
     if (after.size() == before.size())
-        return;
+        return true;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(after) == after.size())
-        file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(after) == after.size() && file.commit();
 }
 
 } // namespace corvelle::print

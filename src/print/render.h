@@ -4,7 +4,7 @@
 // preview, a PDF file), and the PDF file of the command line.
 
 #include "print/paper.h"
-#include "print/pdftext.h"
+#include "print/pdf/pdftext.h"
 
 #include <QString>
 
@@ -39,8 +39,9 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
 
 // Maps the characters outside the BMP in the PDF file `path` that renderPages just wrote (Qt's
 // PDF writer leaves them out of the file's text). The file is replaced whole, or left as it was
-// when it cannot be.
-void completePdfText(const QString& path, const QList<DrawnCharacter>& outsideBmp);
+// when it cannot be: then false, and the caller tells the teacher that the file's text lacks
+// those characters.
+[[nodiscard]] bool completePdfText(const QString& path, const QList<DrawnCharacter>& outsideBmp);
 
 // Writes the PDF file `path`, replacing it only once the whole file is written. Throws
 // PrintError.

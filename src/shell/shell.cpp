@@ -1,7 +1,7 @@
 #include "shell/shell.h"
 
 #include "diary/yearfiles.h"
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -15,7 +15,7 @@
 #include "month/form7.h"
 #include "diary/diary.h"
 #include "shell/years.h"
-#include "tally/tallywindow.h"
+#include "tallywindow/tallywindow.h"
 #include "week/form5.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "shell/splash.h"
 
 #include "day/form1.h"
-#include "resources/layout.h"
-#include "resources/look.h"
-#include "resources/palette.h"
+#include "look/layout.h"
+#include "look/look.h"
+#include "look/palette.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,7 +83,7 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
                         palette::kSalmon, Qt::AlignLeft),
         look::makeLabel(frame, "lblProductName", QStringLiteral("Corvelle\u3000"), {}, look::mincho(32.25, true, true),
                         palette::kRed, Qt::AlignLeft),
-        look::makeLabel(frame, "lblVersion", QStringLiteral("ver1.3"), {}, look::gothic(12, true), palette::kSalmon,
+        look::makeLabel(frame, "lblVersion", QStringLiteral("ver" CORVELLE_VERSION), {}, look::gothic(12, true), palette::kSalmon,
                         Qt::AlignRight),
     };
     look::placeControls(this, windowLayout());

@@ -1,10 +1,10 @@
 #include "week/form5.h"
 
 #include "holidays/holidays.h"
-#include "print/preview.h"
-#include "resources/layout.h"
-#include "resources/leaveguard.h"
-#include "resources/palette.h"
+#include "printpreview/preview.h"
+#include "look/layout.h"
+#include "look/leaveguard.h"
+#include "look/palette.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>

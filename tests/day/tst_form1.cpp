@@ -2,7 +2,7 @@
 // change of date, including what happens when the workbook fails.
 
 #include "day/form1.h"
-#include "resources/look.h"
+#include "look/look.h"
 #include "store/diarybook.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"

@@ -3,7 +3,7 @@
 // and a launcher that ends in failure (no program set to open .xls files) is told in Japanese.
 
 #include "day/statistics.h"
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "holidays/holidays.h"
 #include "month/form7.h"
-#include "resources/look.h"
+#include "look/look.h"
 #include "week/form5.h"
 
 #include <QAbstractItemModel>

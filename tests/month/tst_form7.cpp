@@ -4,7 +4,7 @@
 
 #include "month/form7.h"
 
-#include "resources/look.h"
+#include "look/look.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"

@@ -6,9 +6,9 @@
 #include "diary/yearfiles.h"
 #include "print/paper.h"
 #include "print/plans.h"
-#include "print/preview.h"
+#include "printpreview/preview.h"
 #include "print/render.h"
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QDir>
 #include <QImage>
@@ -20,6 +20,8 @@
 #include <QPrinterInfo>
 #include <QRawFont>
 #include <QProcess>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -380,6 +382,27 @@ private slots:
         for (const QByteArray& other : {QByteArray(), QByteArray("%PDF-1.4\nnot really"), updated.left(updated.size() / 2),
                                         updated /* an update already */})
             QCOMPARE(print::mapCharactersOutsideBmp(other, drawn), other);
+    }
+
+    // Qt's own PDF writer, without the repair, still leaves characters outside the BMP out of
+    // the file's text. The day this fails, Qt maps them itself: delete src/print/pdf/ and its
+    // calls (print/render.cpp, the preview), and this test.
+    void qtStillLeavesCharactersOutsideTheBmpOut()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("qt-only.pdf"));
+        {
+            QPdfWriter writer(path);
+            QTextDocument document(QStringLiteral("国語 𠮷野家"));
+            document.setDefaultFont(QFont(QStringLiteral("IPAmjMincho"), 24));
+            QPainter painter(&writer);
+            document.drawContents(&painter);
+        }
+        const QString text = pagesOf(path).join(QString());
+        QVERIFY2(text.contains(QStringLiteral("国語")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("𠮷")),
+                 "Qt now maps glyphs outside the BMP to text itself: the PDF text repair (src/print/pdf/) can be deleted");
     }
 
     void thePapers_data()

@@ -2,7 +2,7 @@
 // else Corvelle in the documents folder; made when missing, and a clear Japanese message when
 // it cannot be made.
 
-#include "shell/datafolder.h"
+#include "diary/datafolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +13,8 @@
 
 #include <unistd.h>
 
-using corvelle::shell::DataFolder;
-using corvelle::shell::prepareDataFolder;
+using corvelle::diary::DataFolder;
+using corvelle::diary::prepareDataFolder;
 
 class DataFolderTest : public QObject {
     Q_OBJECT

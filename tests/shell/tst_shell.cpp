@@ -3,7 +3,7 @@
 #include "day/form1.h"
 #include "day/statistics.h"
 #include "month/form7.h"
-#include "resources/look.h"
+#include "look/look.h"
 #include "shell/shell.h"
 #include "store/diarybook.h"
 #include "support/accessrecorder.h"

@@ -4,8 +4,8 @@
 
 #include "day/form1.h"
 #include "month/form7.h"
-#include "resources/layout.h"
-#include "resources/look.h"
+#include "look/layout.h"
+#include "look/look.h"
 #include "shell/splash.h"
 #include "store/diarybook.h"
 #include "support/testyear.h"

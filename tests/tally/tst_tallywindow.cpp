@@ -3,11 +3,11 @@
 // and a failed read that leaves the window as it was.
 
 #include "diary/diary.h"
-#include "resources/look.h"
+#include "look/look.h"
 #include "store/diarybook.h"
 #include "support/accessrecorder.h"
-#include "tally/aliasdialog.h"
-#include "tally/tallywindow.h"
+#include "tallywindow/aliasdialog.h"
+#include "tallywindow/tallywindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // workbook access recorded, so each test sees exactly which cells were read and written, and in
 // which order.
 
-#include "resources/look.h"
+#include "look/look.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"

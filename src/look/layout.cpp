@@ -1,6 +1,6 @@
-#include "resources/layout.h"
+#include "look/layout.h"
 
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QSet>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "resources/diarywindow.h"
+#include "look/diarywindow.h"
 
 #include "store/diarybook.h"
 

@@ -1,8 +1,8 @@
-#include "resources/look.h"
+#include "look/look.h"
 
 #include "holidays/holidays.h"
-#include "resources/composition.h"
-#include "resources/textbox.h"
+#include "look/composition.h"
+#include "look/textbox.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "resources/leaveguard.h"
+#include "look/leaveguard.h"
 
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QCalendarWidget>
 #include <QEvent>

@@ -1,9 +1,8 @@
-#include "print/preview.h"
+#include "printpreview/preview.h"
 
 #include "diary/failure.h"
 #include "print/plans.h"
-#include "resources/look.h"
-#include "store/diarybook.h"
+#include "look/look.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -87,8 +86,12 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
         QList<DrawnCharacter> outsideBmp;
         if (!renderPages(make, *p, &outsideBmp))
             look::reportProblem(&dialog, printFailure(*p));
-        else if (p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty())
-            completePdfText(p->outputFileName(), outsideBmp);
+        else if (p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty()
+                 && !completePdfText(p->outputFileName(), outsideBmp))
+            look::reportProblem(&dialog, QStringLiteral("PDF ファイルは保存しましたが、𠮷 などの拡張漢字や絵文字を、PDF の中の文字として"
+                                                        "書き足せませんでした。印刷した見た目はそのままですが、PDF から文字をコピーしたり"
+                                                        "検索したりすると、これらの文字は抜けます。\n\n"
+                                                        "保存先を確かめてから、もう一度 PDF に保存してください。"));
     });
 
     // The three papers of a school, in the preview's own tool bar.

@@ -1,4 +1,4 @@
-#include "resources/composition.h"
+#include "look/composition.h"
 
 #include <QCoreApplication>
 #include <QEvent>

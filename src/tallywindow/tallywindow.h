@@ -11,11 +11,12 @@
 // After a switch of school year, setDiary() then load().
 //
 // load() reads the diary in one access and never writes it. The school type, the grade and the
-// alias table are kept in the settings (tally::openSettings()).
+// alias table are kept in the settings (tally/settings.h).
 
 #include "diary/diary.h"
-#include "resources/look.h"
+#include "look/look.h"
 #include "tally/lessons.h"
+#include "tally/settings.h"
 #include "tally/standard.h"
 #include "tally/table.h"
 
@@ -31,9 +32,6 @@ class QPushButton;
 class QTableWidget;
 
 namespace corvelle::tally {
-
-// The settings where the tally keeps the teacher's choices (the program's own settings file).
-std::unique_ptr<QSettings> openSettings();
 
 // Asks where to save the CSV file; empty when the teacher cancels. Tests replace it.
 using SavePathAsker = std::function<QString(QWidget* parent, const QString& suggested)>;

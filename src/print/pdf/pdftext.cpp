@@ -1,4 +1,4 @@
-#include "print/pdftext.h"
+#include "print/pdf/pdftext.h"
 
 #include <QGlyphRun>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "resources/textbox.h"
+#include "look/textbox.h"
 
-#include "resources/look.h"
-#include "store/xls/workbook.h"
+#include "look/look.h"
+#include "diary/entries.h"
 
 #include <QMimeData>
 #include <QTextCursor>
@@ -10,7 +10,7 @@ namespace corvelle::look {
 
 CellTextBox::CellTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
-int CellTextBox::maxChars() { return xls::kMaxCellChars; }
+int CellTextBox::maxChars() { return diary::kMaxFieldChars; }
 
 void CellTextBox::insertFromMimeData(const QMimeData* source)
 {

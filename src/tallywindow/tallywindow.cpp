@@ -1,8 +1,8 @@
-#include "tally/tallywindow.h"
+#include "tallywindow/tallywindow.h"
 
 #include "diary/failure.h"
 #include "store/diarybook.h"
-#include "tally/aliasdialog.h"
+#include "tallywindow/aliasdialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,9 +17,6 @@
 namespace corvelle::tally {
 
 namespace {
-
-const QString kSchoolKey = QStringLiteral("tally/school");
-const QString kGradeKey = QStringLiteral("tally/grade");
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 560;
@@ -39,11 +36,6 @@ QString defaultSavePath(QWidget* parent, const QString& suggested)
 
 } // namespace
 
-std::unique_ptr<QSettings> openSettings()
-{
-    return std::make_unique<QSettings>(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
-}
-
 TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
     : look::PictureWindow(QColor(0xE0, 0xE0, 0xE0), QSize(kWidth, kHeight), true, parent),
       m_diary(std::move(diary)), m_askSavePath(defaultSavePath)
@@ -53,8 +45,9 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
 
     {
         const std::unique_ptr<QSettings> settings = openSettings();
-        m_school = schoolTypeOfName(settings->value(kSchoolKey).toString()).value_or(SchoolType::Elementary);
-        m_grade = std::clamp(settings->value(kGradeKey, 1).toInt(), 1, gradeCount(m_school));
+        const GradeChoice kept = keptGrade(*settings);
+        m_school = kept.school;
+        m_grade = kept.grade;
         m_aliases = AliasTable::load(*settings);
     }
 
@@ -160,8 +153,7 @@ void TallyWindow::setGrade(SchoolType school, int grade)
         fillGradeBox();
     m_gradeBox->setCurrentIndex(grade - 1);
     const std::unique_ptr<QSettings> settings = openSettings();
-    settings->setValue(kSchoolKey, schoolTypeName(school));
-    settings->setValue(kGradeKey, grade);
+    keepGrade(*settings, {school, grade});
     recount();
 }
 

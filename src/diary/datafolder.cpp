@@ -1,4 +1,4 @@
-#include "shell/datafolder.h"
+#include "diary/datafolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace corvelle::shell {
+namespace corvelle::diary {
 
 namespace {
 
@@ -83,4 +83,4 @@ DataFolder prepareDataFolder(const std::optional<QString>& given, const QString&
     return {chosen, QString()};
 }
 
-} // namespace corvelle::shell
+} // namespace corvelle::diary

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace corvelle::shell {
+namespace corvelle::diary {
 
 struct DataFolder {
     QString path;    // absolute; the folder exists when `problem` is empty
@@ -30,4 +30,4 @@ QString chooseDataFolder(const std::optional<QString>& given, const QString& pro
 DataFolder prepareDataFolder(const std::optional<QString>& given, const QString& programFolder,
                              const QString& documentsFolder);
 
-} // namespace corvelle::shell
+} // namespace corvelle::diary

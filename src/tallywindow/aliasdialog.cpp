@@ -1,4 +1,4 @@
-#include "tally/aliasdialog.h"
+#include "tallywindow/aliasdialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 // A paste longer than a cell holds is refused at once, with a message, and the box keeps its text.
 
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,7 +6,7 @@
 
 #include "diary/diary.h"
 #include "diary/failure.h"
-#include "resources/look.h"
+#include "look/look.h"
 
 #include <QDate>
 #include <QString>

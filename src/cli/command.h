@@ -1,0 +1,79 @@
+#pragma once
+
+// A command of the program's command line: `corvelle --NAME [VALUE…] [options]` does one thing
+// with no window and exits. Each command is one file of this folder and one line in
+// commandline.cpp.
+//
+// Every command keeps to the same contract: exit status 0 when done, 1 when the diary or a file
+// failed, 2 for a command line it cannot use; each failure with a Japanese message on standard
+// error. None of them writes data.xls.
+
+#include <QCommandLineOption>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace corvelle::cli {
+
+// What a command line that names a command holds, read by the one parser (commandline.h).
+struct Invocation {
+    QStringList values;                  // the values right after --NAME, as many as it takes
+    std::optional<QString> dataDir;      // --data-dir, for commands that read the diary
+    std::optional<QString> schoolYear;   // --school-year, for commands that take it
+    QHash<QString, QString> options;     // the command's own options, by name ("" for a flag)
+    QString programFolder;               // where the program is, for the data folder's rule
+    QString documentsFolder;             // the user's documents folder, for the same rule
+
+    bool isSet(const QString& option) const { return options.contains(option); }
+    QString value(const QString& option) const { return options.value(option); }
+};
+
+// A command line the parser could not read, handed to the command for its own wording.
+struct ParseFailure {
+    enum class Kind {
+        MissingValues,   // fewer values after --NAME than it takes
+        MissingOptionValue, // an option that takes a value is last
+        Repeated,        // --NAME twice, or another command that cannot go with it
+        Unknown,         // anything the command does not take
+    };
+    Kind kind;
+    QString argument; // as written
+};
+
+struct Command {
+    QString name;              // --NAME
+    QStringList valueNames;    // the values it takes right after --NAME, for --help
+    QString summary;           // one line for --help
+    QList<QCommandLineOption> options; // its own options (--help lists them too)
+    QStringList aliases;       // other names of --NAME (a single letter is written -X)
+    bool takesDataDir = false;
+    bool takesSchoolYear = false;
+    // Arguments it does not take are ignored rather than refused.
+    bool ignoresOtherArguments = false;
+    // --help and --version, given with it, answer instead of it.
+    bool helpFirst = false;
+    // Fonts and pages: a QGuiApplication on the offscreen platform (no screen needed) rather
+    // than a QCoreApplication.
+    bool drawsPages = false;
+    // The Japanese message for a command line it cannot use (exit status 2).
+    std::function<QString(const ParseFailure&)> refusal;
+    std::function<int(const Invocation&)> run;
+};
+
+// Writes to standard output or standard error, UTF-8, unbuffered.
+void writeOut(const QByteArray& bytes);
+void writeError(const QString& text); // adds the line end
+
+// Writes `text` to standard error and gives `status`.
+int fail(const QString& text, int status);
+
+// The school year that --school-year names (its first calendar year), or nothing when the text is
+// no year the program keeps diaries for; schoolYearRefusal() is the message for that.
+std::optional<int> schoolYearOf(const QString& text);
+QString schoolYearRefusal();
+
+} // namespace corvelle::cli

@@ -1,0 +1,161 @@
+// `corvelle --tally [--school 小学校|中学校] [--grade N] [--csv OUT|-]`: the lesson-hour table
+// of data.xls in the diary's folder (--data-dir, or the folder the program would use), with no
+// window and no display. The diary is read once and never written; the folder and data.xls are
+// not made when missing, and the program's one-per-diary lock is not taken, so it runs beside
+// an open Corvelle.
+//
+// Output: with --csv, the CSV file the window saves (UTF-8 with a byte-order mark), to OUT or,
+// with "-", to standard output; without it, the same rows separated by tabs on standard output.
+// A line on standard error says which year, school and grade were counted and where done ends.
+// School and grade default to the window's kept choice.
+
+#include "cli/command.h"
+#include "diary/datafolder.h"
+#include "diary/diary.h"
+#include "store/diarybook.h"
+#include "tally/lessons.h"
+#include "tally/settings.h"
+#include "tally/standard.h"
+#include "tally/table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace corvelle::cli {
+
+namespace {
+
+const QString kSchool = QStringLiteral("school");
+const QString kGrade = QStringLiteral("grade");
+const QString kCsv = QStringLiteral("csv");
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo x(a), y(b);
+    if (x.exists() && y.exists())
+        return x.canonicalFilePath() == y.canonicalFilePath();
+    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+}
+
+int run(const Invocation& invocation)
+{
+    const std::unique_ptr<QSettings> settings = tally::openSettings();
+    const tally::GradeChoice kept = tally::keptGrade(*settings);
+    tally::SchoolType school = kept.school;
+    if (invocation.isSet(kSchool)) {
+        const std::optional<tally::SchoolType> given = tally::schoolTypeOfName(invocation.value(kSchool).trimmed());
+        if (!given)
+            return fail(QStringLiteral("学校の種類「%1」はわかりません。--school には 小学校 か 中学校 を指定してください。")
+                            .arg(invocation.value(kSchool)),
+                        2);
+        school = *given;
+    }
+    // The kept grade, brought into the school the command line names.
+    int grade = std::clamp(kept.grade, 1, tally::gradeCount(school));
+    if (invocation.isSet(kGrade)) {
+        bool ok = false;
+        grade = invocation.value(kGrade).trimmed().toInt(&ok);
+        if (!ok || grade < 1 || grade > tally::gradeCount(school))
+            return fail(QStringLiteral("学年「%1」は%2にありません。--grade には %3 から %4 までの数を指定してください。")
+                            .arg(invocation.value(kGrade), tally::schoolTypeName(school))
+                            .arg(1)
+                            .arg(tally::gradeCount(school)),
+                        2);
+    }
+
+    const QString folder = diary::chooseDataFolder(invocation.dataDir, invocation.programFolder, invocation.documentsFolder);
+    const store::DiaryStore store(folder);
+    if (folder.isEmpty() || !store.exists())
+        return fail(QStringLiteral("日記（data.xls）が見つかりません（%1）。\n"
+                                   "--data-dir で data.xls のあるフォルダーを指定してください。")
+                        .arg(QDir::toNativeSeparators(folder.isEmpty() ? QStringLiteral("data.xls") : store.path())),
+                    1);
+    const bool toFile = invocation.isSet(kCsv) && invocation.value(kCsv) != QStringLiteral("-");
+    if (toFile && sameFile(invocation.value(kCsv), store.path()))
+        return fail(QStringLiteral("CSV の書き込み先に日記（data.xls）そのものが指定されています。別のファイル名を指定してください。"), 2);
+
+    std::pair<diary::SchoolYear, QList<diary::DaySubjects>> read{diary::SchoolYear::legacy(), {}};
+    try {
+        read = diary::Diary::readStoredYearSubjects(store);
+    } catch (const store::StoreError& error) {
+        return fail(QStringLiteral("授業時数を数えられませんでした。\n\n") + error.message(), 1);
+    }
+    const auto& [year, days] = read;
+    const tally::LessonCount count =
+        tally::countLessons(year, days, tally::AliasTable::load(*settings), QDate::currentDate());
+    const tally::StandardChoice standard = tally::standardFor(school, grade, year.startYear());
+    const tally::TallyTable table = tally::makeTable(count, standard);
+
+    writeError(QStringLiteral("%1 %2 %3年: %4%5")
+                   .arg(year.caption(), tally::schoolTypeName(school))
+                   .arg(grade)
+                   .arg(tally::doneLineCaption(count), standard.standard ? QString() : QStringLiteral("\n") + standard.reason));
+
+    if (!invocation.isSet(kCsv)) {
+        QString text = tally::columnCaptions().join(QLatin1Char('\t')) + QLatin1Char('\n');
+        for (const tally::TallyRow& row : table.rows) {
+            QStringList fields = tally::rowTexts(row);
+            fields.front() = fields.front().simplified(); // a line break or tab in a name stays in its field
+            text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        }
+        writeOut(text.toUtf8());
+        return 0;
+    }
+    const QByteArray csv = tally::toCsv(table);
+    if (!toFile) {
+        writeOut(csv);
+        return 0;
+    }
+    QSaveFile file(invocation.value(kCsv));
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
+        return fail(QStringLiteral("CSV ファイル「%1」を書けませんでした（%2）。書き込み先と許可を確かめてください。")
+                        .arg(QDir::toNativeSeparators(invocation.value(kCsv)), file.errorString()),
+                    1);
+    return 0;
+}
+
+QString refusal(const ParseFailure& failure)
+{
+    // In the words of Qt's own parser, which this command used first.
+    QString reason;
+    switch (failure.kind) {
+    case ParseFailure::Kind::MissingOptionValue:
+        reason = QStringLiteral("Missing value after '%1'.").arg(failure.argument);
+        break;
+    case ParseFailure::Kind::MissingValues:
+    case ParseFailure::Kind::Repeated:
+    case ParseFailure::Kind::Unknown:
+        reason = failure.argument.startsWith(QLatin1Char('-'))
+                     ? QStringLiteral("Unknown option '%1'.").arg(failure.argument.section(QLatin1Char('='), 0, 0).remove(QRegularExpression(QStringLiteral("^-+"))))
+                     : QStringLiteral("Unexpected argument '%1'.").arg(failure.argument);
+        break;
+    }
+    return QStringLiteral("授業時数を数えられません。オプションが正しくありません（%1）。").arg(reason);
+}
+
+} // namespace
+
+Command tallyCommand()
+{
+    Command command;
+    command.name = QStringLiteral("tally");
+    command.summary = QStringLiteral("Print the lesson hours (授業時数) of each subject per month, with the "
+                                     "standard hours and the difference, for data.xls; no window.");
+    command.options = {
+        QCommandLineOption(kSchool, QStringLiteral("With --tally: 小学校 or 中学校."), QStringLiteral("TYPE")),
+        QCommandLineOption(kGrade, QStringLiteral("With --tally: the grade (1-6, 1-3)."), QStringLiteral("N")),
+        QCommandLineOption(kCsv, QStringLiteral("With --tally: write CSV (UTF-8 with BOM) to OUT, or - for standard output."),
+                           QStringLiteral("OUT")),
+    };
+    command.takesDataDir = true;
+    command.helpFirst = true;
+    command.refusal = refusal;
+    command.run = run;
+    return command;
+}
+
+} // namespace corvelle::cli
