@@ -147,6 +147,9 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    if (!opening->notice.isEmpty())
+        QMessageBox::information(nullptr, QStringLiteral("Corvelle"), opening->notice);
+
     std::unique_ptr<day::Form1> form1 = shell::startUp(opening->diary, opening->day);
     if (!form1)
         return 1;
