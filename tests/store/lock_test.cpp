@@ -193,7 +193,7 @@ TEST(DiaryLock, WritesALibreOfficeLockWhileHeldAndRemovesItsTemporaries)
     writeFile(dir.filePath(".data.xls.a1B2c3"), "cut short");      // a save that was killed
     writeFile(dir.filePath(".data-2002.xls.Zz9Yy8"), "cut short"); // one of a year's workbook
     ASSERT_TRUE(QDir(dir.path()).mkpath("backup"));
-    writeFile(dir.filePath("backup/.data-20020401.xls.q1w2e3"), "cut short");
+    writeFile(dir.filePath("backup/.data-2002-20020401.xls.q1w2e3"), "cut short");
     writeFile(dir.filePath(".data.xls.keep"), "not ours");
     writeFile(dir.filePath("notes.txt"), "not ours");
     {
