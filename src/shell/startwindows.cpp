@@ -68,6 +68,8 @@ int startWindows(QApplication& app, const StartRequest& request)
         QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), text);
         return 1;
     }
+    if (!opening->notice.isEmpty())
+        QMessageBox::information(nullptr, QStringLiteral("Corvelle"), opening->notice);
 
     std::unique_ptr<day::Form1> form1 = startUp(opening->diary, opening->day);
     if (!form1)

@@ -20,6 +20,9 @@ Opening openDiaryAtStart(const store::DiaryStore& store, QDate today, std::optio
                          const StartYearQuestion& ask)
 {
     const QString folder = store.folder();
+    const QString notice = folder.isEmpty() ? QString()
+                                            : diary::finishCutShortSwitch(
+                                                  folder, requestedYear.value_or(SchoolYear::containing(today).startYear()));
     if (requestedYear) {
         const SchoolYear inUse = store.exists() ? diary::readYear(store) : SchoolYear::starting(*requestedYear);
         diary::switchYear(folder, inUse, *requestedYear);
@@ -35,7 +38,7 @@ Opening openDiaryAtStart(const store::DiaryStore& store, QDate today, std::optio
             year = diary::readYear(store);
         }
     }
-    return Opening{diary::Diary(store, year), openingDay(year, today)};
+    return Opening{diary::Diary(store, year), openingDay(year, today), notice};
 }
 
 QDate openingDay(const SchoolYear& year, QDate today) { return year.clamp(today); }

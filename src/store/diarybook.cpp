@@ -64,11 +64,16 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
 {
     const int error = failure.error();
     const QString where = pathLine(path);
+    // A first store that failed has made no file: nothing "stays as it was".
+    const bool existed = pathState(path) == PathState::Present;
+    const auto kept = [existed](const QString& text) {
+        return existed ? text : QStringLiteral("日記のファイルはまだ作られていません（何も保存していません）。");
+    };
     if (error == ENOSPC || error == EDQUOT)
         return StoreError(StoreError::Kind::DiskFull,
-                          QStringLiteral("ディスクに空きがないため、日記のファイルを保存できませんでした：%1"
-                                         "元のファイルはそのまま残っています。不要なファイルを削除して空きを作ってください。")
-                              .arg(where),
+                          QStringLiteral("ディスクに空きがないため、日記のファイルを保存できませんでした：%1%2"
+                                         "不要なファイルを削除して空きを作ってください。")
+                              .arg(where, kept(QStringLiteral("元のファイルはそのまま残っています。"))),
                           failure.what());
     if (failure.step() == SaveStep::CheckTarget && error == EISDIR)
         return notAFileError(path, true);
@@ -93,10 +98,10 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
                           failure.what());
     if (error == EACCES || error == EPERM || error == EROFS)
         return StoreError(StoreError::Kind::NotWritable,
-                          QStringLiteral("日記のフォルダーに書き込めません（読み取り専用か、書き込みの権限がありません）：%1"
-                                         "日記のファイルはそのまま残っています。ファイルマネージャーでこのフォルダーのプロパティを開き、"
+                          QStringLiteral("日記のフォルダーに書き込めません（読み取り専用か、書き込みの権限がありません）：%1%2"
+                                         "ファイルマネージャーでこのフォルダーのプロパティを開き、"
                                          "「アクセス権」で自分にファイルの作成と削除を許可するか、書き込めるフォルダーに日記を移してください。")
-                              .arg(pathLine(folderOf(path))),
+                              .arg(pathLine(folderOf(path)), kept(QStringLiteral("日記のファイルはそのまま残っています。"))),
                           failure.what());
     if (failure.step() == SaveStep::SyncFolder)
         return StoreError(StoreError::Kind::WriteFailed,
@@ -105,9 +110,9 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
                               .arg(where, QString::fromLocal8Bit(std::strerror(error))),
                           failure.what());
     return StoreError(StoreError::Kind::WriteFailed,
-                      QStringLiteral("日記のファイルの保存中にエラーが起きました（%2）：%1"
-                                     "元のファイルはそのまま残っています。ディスクの状態を確認してください。")
-                          .arg(where, QString::fromLocal8Bit(std::strerror(error))),
+                      QStringLiteral("日記のファイルの保存中にエラーが起きました（%2）：%1%3"
+                                     "ディスクの状態を確認してください。")
+                          .arg(where, QString::fromLocal8Bit(std::strerror(error)), kept(QStringLiteral("元のファイルはそのまま残っています。"))),
                       failure.what());
 }
 
@@ -143,9 +148,12 @@ StoreError formatError(const QString& path, const xls::FormatError& error)
     }
     return StoreError(StoreError::Kind::NotWorkbook,
                       QStringLiteral("日記のファイルを読み取れません（%2）：%1"
-                                     "このファイルには何も書き込んでいません。バックアップから元に戻すか、表計算ソフトで開いて"
-                                     "「Excel 97-2003 ブック（.xls）」形式で保存し直してください。")
-                          .arg(pathLine(path), fault),
+                                     "このファイルには何も書き込んでいません。表計算ソフトで開いて"
+                                     "「Excel 97-2003 ブック（.xls）」形式で保存し直すか、バックアップから元に戻してください。\n"
+                                     "バックアップは次のフォルダーに、年度と日付の名前（2026年度の12月10日なら data-2026-20261210.xls）で"
+                                     "あります：%3"
+                                     "元に戻すには、Corvelle を終了してから、同じ年度のいちばん新しいバックアップをこのファイルの上にコピーしてください。")
+                          .arg(pathLine(path), fault, pathLine(backupFolder(path))),
                       error.what());
 }
 
@@ -176,11 +184,11 @@ struct DiaryStore::Shared {
 
     // Before data.xls is replaced: nobody else may hold it, and the day's first store keeps a
     // copy. A copy that cannot be made is told once (until one is made again); the store goes on.
-    void beforeReplacing(const QString& path)
+    void beforeReplacing(const QString& path, int year)
     {
         refuseIfHeldByAnother(path);
         try {
-            backUpForDay(path, today ? today() : QDate::currentDate());
+            backUpForDay(path, year, today ? today() : QDate::currentDate());
             backupFailureTold = false;
         } catch (const BackupFailure& failure) {
             if (!backupFailureTold && warn)
@@ -554,7 +562,15 @@ void DiaryBook::save_diary_book()
     }
     if (!d->created && !d->workbook->isModified())
         return; // nothing changed: data.xls stays the very file it was (bytes, time, inode)
-    d->store->beforeReplacing(d->path);
+    // The copy of the file as it is on disk, named with the year it holds: the year of the
+    // first day's row, which no store changes.
+    // A store that will be refused for permission makes no copy and warns of none.
+    try {
+        checkReplaceable(d->path);
+    } catch (const SaveFailure& failure) {
+        throw saveError(d->path, failure);
+    }
+    d->store->beforeReplacing(d->path, backupYear(d->workbook->cellDate(d->sheet, 1, 0)));
     try {
         replaceFileAtomically(d->path, d->workbook->serialize());
     } catch (const SaveFailure& failure) {
