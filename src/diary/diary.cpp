@@ -1,5 +1,6 @@
 #include "diary/diary.h"
 
+#include "diary/journal.h"
 #include "diary/yearfiles.h"
 
 #include <stdexcept>
@@ -61,6 +62,24 @@ QList<DaySubjects> readSubjects(store::DiaryBook& book, const RowLayout& layout)
 
 Diary::Diary(store::DiaryStore store, SchoolYear year) : m_store(std::move(store)), m_layout(year) {}
 
+void Diary::noteUnsaved(QDate date, const DayEntry& shown, const DayEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteDay(date, shown, loaded);
+}
+
+void Diary::noteUnsaved(const WeekEntry& shown, const WeekEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteWeek(shown, loaded);
+}
+
+void Diary::noteUnsaved(const MonthEntry& shown, const MonthEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteMonth(shown, loaded);
+}
+
 int Diary::dayRow(QDate date) const
 {
     if (!year().contains(date))
@@ -83,6 +102,8 @@ void Diary::writeDay(QDate date, const DayEntry& entry, const DayEntry* loaded) 
     store::DiaryBook book = store::open_diary_book(m_store);
     writeFields(book, row, entry, loaded);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedDay(date, entry);
     book.close_diary_book();
 }
 
@@ -93,6 +114,8 @@ DayEntry Diary::writeDayThenRead(QDate written, const DayEntry& entry, QDate nex
     store::DiaryBook book = store::open_diary_book(m_store);
     writeFields(book, writtenRow, entry, loaded);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedDay(written, entry);
     DayEntry read = readFields(book, nextRow);
     book.close_diary_book();
     return read;
@@ -154,6 +177,8 @@ void Diary::writeWeek(const WeekEntry& week, const WeekEntry* loaded) const
         }
     }
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedWeek(week);
     book.close_diary_book();
 }
 
@@ -189,6 +214,8 @@ void Diary::writeMonth(const MonthEntry& month, const MonthEntry* loaded) const
         writeChanged(book, firstRow + n - 1, column::kSchedule, month.schedules[n - 1],
                      loaded ? &loaded->schedules[n - 1] : nullptr);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedMonth(month);
     book.close_diary_book();
 }
 

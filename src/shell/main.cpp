@@ -6,6 +6,7 @@
 #include "shell/datafolder.h"
 #include "shell/holidaylist.h"
 #include "shell/printcommands.h"
+#include "shell/recovery.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
 #include "shell/tallyoption.h"
@@ -147,6 +148,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    shell::startRecoveryJournal(opening->diary);
     std::unique_ptr<day::Form1> form1 = shell::startUp(opening->diary, opening->day);
     if (!form1)
         return 1;
