@@ -34,6 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often the file is made durable at most.
 constexpr auto kFlushEvery = std::chrono::seconds(1);
+constexpr auto kSlice = std::chrono::milliseconds(20);
 // A file this much larger than what it holds unsaved is written anew.
 constexpr qint64 kCompactFrom = 256 * 1024;
 // Reading gives up beyond this size (a journal holds a few fields of a cell each).
@@ -284,9 +285,16 @@ struct Journal::Writer {
             wake.wait(held, [&] { return stopping || !outbox.empty(); });
             if (stopping && (outbox.empty() || removeAtStop))
                 break;
-            // At most about once a second; what comes meanwhile joins this write.
-            if (!hurry && !stopping)
-                wake.wait_until(held, lastWrite + kFlushEvery, [&] { return stopping || hurry; });
+            // At most about once a second; what comes meanwhile joins this write. Slept in
+            // slices rather than a timed wait, whose deadline a shifted clock (a test's faked
+            // time) can put out of reach; a flush or the end cuts it short.
+            const auto since = Clock::now() - lastWrite;
+            const auto pause = since < Clock::duration::zero() || since >= kFlushEvery ? Clock::duration::zero() : kFlushEvery - since;
+            for (auto slept = Clock::duration::zero(); slept < pause && !hurry && !stopping; slept += kSlice) {
+                held.unlock();
+                std::this_thread::sleep_for(kSlice);
+                held.lock();
+            }
             std::vector<Change> batch;
             batch.swap(outbox);
             const quint64 upTo = queued;

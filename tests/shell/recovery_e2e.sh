@@ -18,11 +18,19 @@ done
 work=$(mktemp -d)
 display=":$((100 + RANDOM % 800))"
 owners=()
+# faketime runs the program as its child: SIGKILL goes to the program itself.
+kill_program() {
+  local child
+  child=$(pgrep -P "$app" || true)
+  [ -n "$child" ] && kill -9 $child 2>/dev/null
+  kill -9 "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=
+}
 cleanup() {
-  [ -n "${app:-}" ] && kill -9 "$app" 2>/dev/null || true
+  [ -n "${app:-}" ] && kill_program
   for p in "${owners[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  [ -n "${KEEP:-}" ] && cat "$work/log.txt" >&2
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -34,7 +42,7 @@ for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 
 
 export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96 ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0
 start() {
-  faketime "2002-06-12 10:00:00" "$program" --data-dir "$1" 2>>"$work/log.txt" &
+  faketime "2002-06-12 10:00:00" "$program" --data-dir "$1" &
   app=$!
 }
 alive() { kill -0 "$app" 2>/dev/null || { echo "the program ended during: $1" >&2; exit 1; }; }
@@ -116,9 +124,7 @@ type_and_kill() {
   click "${content1[@]}"; type_text "かけ算の復習"
   click "${impressions[@]}"; type_text "よく晴れた"
   sleep 1.5 # a pause in typing, then at most a second until the journal is on disk
-  kill -9 "$app"
-  wait "$app" 2>/dev/null || true
-  app=
+  kill_program
   [ -f "$1/.data.xls.recovery" ] || { echo "no journal after the kill" >&2; exit 1; }
 }
 # Starts again and answers the question with the keys given.
