@@ -55,7 +55,9 @@ void CellTextBox::focusOutEvent(QFocusEvent* event)
     QPlainTextEdit::focusOutEvent(event);
     if (m_settle.isActive()) {
         m_settle.stop();
-        emit textSettled();
+        // Queued: the focus also leaves while the window is being destroyed, and then the box
+        // goes before this is delivered.
+        QMetaObject::invokeMethod(this, &CellTextBox::textSettled, Qt::QueuedConnection);
     }
 }
 
