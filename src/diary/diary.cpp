@@ -1,5 +1,6 @@
 #include "diary/diary.h"
 
+#include "diary/journal.h"
 #include "diary/yearfiles.h"
 #include "store/xls/workbook.h"
 
@@ -75,6 +76,24 @@ QList<DatedDay> readYearDays(store::DiaryBook& book, const RowLayout& layout)
 
 Diary::Diary(store::DiaryStore store, SchoolYear year) : m_store(std::move(store)), m_layout(year) {}
 
+void Diary::noteUnsaved(QDate date, const DayEntry& shown, const DayEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteDay(date, shown, loaded);
+}
+
+void Diary::noteUnsaved(const WeekEntry& shown, const WeekEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteWeek(shown, loaded);
+}
+
+void Diary::noteUnsaved(const MonthEntry& shown, const MonthEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteMonth(shown, loaded);
+}
+
 int Diary::dayRow(QDate date) const
 {
     if (!year().contains(date))
@@ -97,6 +116,8 @@ void Diary::writeDay(QDate date, const DayEntry& entry, const DayEntry* loaded) 
     store::DiaryBook book = store::open_diary_book(m_store);
     writeFields(book, row, entry, loaded);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedDay(date, entry);
     book.close_diary_book();
 }
 
@@ -107,6 +128,8 @@ DayEntry Diary::writeDayThenRead(QDate written, const DayEntry& entry, QDate nex
     store::DiaryBook book = store::open_diary_book(m_store);
     writeFields(book, writtenRow, entry, loaded);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedDay(written, entry);
     DayEntry read = readFields(book, nextRow);
     book.close_diary_book();
     return read;
@@ -168,6 +191,8 @@ void Diary::writeWeek(const WeekEntry& week, const WeekEntry* loaded) const
         }
     }
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedWeek(week);
     book.close_diary_book();
 }
 
@@ -203,6 +228,8 @@ void Diary::writeMonth(const MonthEntry& month, const MonthEntry* loaded) const
         writeChanged(book, firstRow + n - 1, column::kSchedule, month.schedules[n - 1],
                      loaded ? &loaded->schedules[n - 1] : nullptr);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedMonth(month);
     book.close_diary_book();
 }
 

@@ -245,7 +245,9 @@ bool Shell::switchToYear(int startYear)
         form1->reloadShownDay();
         return false;
     }
+    std::shared_ptr<diary::Journal> journal = m_diary.journal();
     m_diary = diary::Diary(m_diary.store(), diary::SchoolYear::starting(startYear));
+    m_diary.setJournal(std::move(journal)); // data.xls keeps its journal whichever year it holds
     form1->changeDiary(m_diary, openingDay(m_diary.year(), today()));
     return true;
 }
