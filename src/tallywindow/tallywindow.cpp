@@ -208,12 +208,17 @@ void TallyWindow::showTable()
     else
         m_standardNote->setText(m_table.standard.reason);
 
-    const QStringList captions = columnCaptions(m_table.looksAhead);
+    QStringList captions = columnCaptions(m_table.looksAhead);
     if (m_grid->columnCount() != captions.size()) {
+        // Looking ahead, four more columns share the window's width: narrower months, and the
+        // differences' captions on two lines.
+        captions.replaceInStrings(QStringLiteral("の過不足"), QStringLiteral("の\n過不足"));
         m_grid->setColumnCount(static_cast<int>(captions.size()));
         m_grid->setHorizontalHeaderLabels(captions);
-        for (int column = kMonths + 1; column < captions.size(); ++column)
-            m_grid->setColumnWidth(column, column > kMonths + 3 ? 76 : 62);
+        const bool narrow = m_table.looksAhead;
+        m_grid->setColumnWidth(0, narrow ? 118 : 150);
+        for (int column = 1; column < captions.size(); ++column)
+            m_grid->setColumnWidth(column, column <= kMonths ? (narrow ? 40 : 52) : (narrow ? 52 : 62));
     }
     m_grid->setRowCount(static_cast<int>(m_table.rows.size()));
     for (int slot = 0; slot < kMonths; ++slot) {
