@@ -63,6 +63,8 @@ QList<DaySubjects> readSubjects(store::DiaryBook& book, const RowLayout& layout)
 
 } // namespace
 
+QList<DaySubjects> readYearSubjects(store::DiaryBook& book, const RowLayout& layout) { return readSubjects(book, layout); }
+
 QList<DatedDay> readYearDays(store::DiaryBook& book, const RowLayout& layout)
 {
     const SchoolYear& year = layout.year();

@@ -47,6 +47,9 @@ using DatedDay = std::pair<QDate, DayEntry>;
 // first (the rows of the days after the year are not read). Reads only. For readers that take
 // more than the days from the same access (the search).
 QList<DatedDay> readYearDays(store::DiaryBook& book, const RowLayout& layout);
+// The same for the subjects only, as Diary::readYearSubjects reads them (the tally, which reads
+// the year's plan in the same access).
+QList<DaySubjects> readYearSubjects(store::DiaryBook& book, const RowLayout& layout);
 
 class Diary {
 public:

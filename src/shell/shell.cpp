@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include "diary/yearfiles.h"
+#include "shell/newyear.h"
 #include "look/look.h"
 
 #include <QFileInfo>
@@ -237,7 +238,7 @@ bool Shell::switchToYear(int startYear)
         m_tally->hide();
     const QString folder = m_diary.store().folder();
     try {
-        diary::switchYear(folder, m_diary.year(), startYear);
+        switchYearWithTimetables(folder, m_diary.year(), startYear);
     } catch (const store::StoreError& error) {
         look::reportProblem(form1, QStringLiteral("%1 に切り替えられませんでした。\n\n")
                                        .arg(diary::SchoolYear::starting(startYear).caption())
