@@ -3,7 +3,7 @@
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "holidays/holidays.h"
-#include "look/look.h"
+#include "look/application.h"
 #include "store/diarybook.h"
 #include "tallywindow/tallywindow.h"
 

@@ -1,7 +1,10 @@
 #include "day/form1.h"
 
+#include "look/calendar.h"
 #include "look/layout.h"
 #include "look/palette.h"
+#include "look/units.h"
+#include "look/widgets.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -65,12 +68,11 @@ using palette::kNavy;
 // A filled rectangle painted behind a heading.
 class Shape : public QWidget {
 public:
-    Shape(QWidget* parent, const char* name, QRect geometry, const QColor& fill, bool rounded, bool border)
+    Shape(QWidget* parent, const char* name, const QColor& fill, bool rounded, bool border)
         : QWidget(parent), m_fill(fill), m_rounded(rounded), m_border(border)
     {
         setObjectName(QString::fromLatin1(name));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(geometry);
     }
 
 protected:
@@ -126,15 +128,15 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
 
 void Form1::buildControls()
 {
-    m_weekButton = look::makeButton(this, "Command1", QStringLiteral("週日程"), {}, palette::kMint);
-    m_monthButton = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, palette::kSky);
-    m_statisticsButton = look::makeButton(this, "Command3", QStringLiteral("統計"), {}, palette::kPaleBlue);
-    m_exitButton = look::makeButton(this, "Command5", QStringLiteral("終了"), {}, palette::kPeach);
-    m_yearButton = look::makeButton(this, "YearButton", m_diary.year().caption(), {}, palette::kPeach);
+    m_weekButton = look::makeButton(this, "Command1", QStringLiteral("週日程"), palette::kMint);
+    m_monthButton = look::makeButton(this, "Command2", QStringLiteral("月日程"), palette::kSky);
+    m_statisticsButton = look::makeButton(this, "Command3", QStringLiteral("統計"), palette::kPaleBlue);
+    m_exitButton = look::makeButton(this, "Command5", QStringLiteral("終了"), palette::kPeach);
+    m_yearButton = look::makeButton(this, "YearButton", m_diary.year().caption(), palette::kPeach);
     m_yearButton->setToolTip(QStringLiteral("ほかの年度の日記に切り替えます"));
 
     const diary::SchoolYear& year = m_diary.year();
-    m_calendar = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
+    m_calendar = look::makeMonthCalendar(this, "MonthView1", year.first(), year.last());
 
     // Label7 is the record of the shown day, never seen.
     m_shownDayLabel = new QLabel(QStringLiteral("Label7"), this);
@@ -142,23 +144,23 @@ void Form1::buildControls()
     m_shownDayLabel->hide();
 
     const QFont heading = look::gothic(14.25, true);
-    look::makeLabel(this, "Label1", QStringLiteral("今日の予定"), {}, heading, kPink);
-    m_scheduleBox = look::makeTextBox(this, "Text1", {});
+    look::makeLabel(this, "Label1", QStringLiteral("今日の予定"), heading, kPink);
+    m_scheduleBox = look::makeTextBox(this, "Text1");
 
-    look::makeLabel(this, "Label2_0", QStringLiteral("出欠記録"), {}, heading, kPink);
-    m_attendanceBox = look::makeTextBox(this, "Text2", {});
+    look::makeLabel(this, "Label2_0", QStringLiteral("出欠記録"), heading, kPink);
+    m_attendanceBox = look::makeTextBox(this, "Text2");
     m_attendanceBox->setFrameShape(QFrame::NoFrame);
 
-    new Shape(this, "Shape1", {}, kPink, true, false);
-    look::makeLabel(this, "Label4", QStringLiteral("時間割"), {}, heading, kNavy);
-    new Shape(this, "Shape2", {}, kPink, false, true);
-    look::makeLabel(this, "Label5", QStringLiteral("授業内容"), {}, heading, kNavy);
+    new Shape(this, "Shape1", kPink, true, false);
+    look::makeLabel(this, "Label4", QStringLiteral("時間割"), heading, kNavy);
+    new Shape(this, "Shape2", kPink, false, true);
+    look::makeLabel(this, "Label5", QStringLiteral("授業内容"), heading, kNavy);
 
     const QFont subjectFont = look::gothic(12);
     for (int i = 0; i < kPeriods; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        m_subjectBoxes[at] = look::makeTextBox(this, look::member("Text3", i).toLatin1().constData(), {}, &subjectFont, &kNavy);
-        m_contentBoxes[at] = look::makeTextBox(this, look::member("Text4", i).toLatin1().constData(), {});
+        m_subjectBoxes[at] = look::makeTextBox(this, look::member("Text3", i).toLatin1().constData(), &subjectFont, &kNavy);
+        m_contentBoxes[at] = look::makeTextBox(this, look::member("Text4", i).toLatin1().constData());
     }
 
     struct PeriodNumber {
@@ -171,11 +173,11 @@ void Form1::buildControls()
     };
     const QFont numberFont = look::gothic(24, true, true);
     for (const auto& number : kPeriodNumbers)
-        look::makeLabel(this, number.name, QString::fromLatin1(number.caption), {}, numberFont, kPink);
+        look::makeLabel(this, number.name, QString::fromLatin1(number.caption), numberFont, kPink);
 
-    QLabel* impressionsHeading = look::makeLabel(this, "Label6", QStringLiteral("感想・記録"), {}, look::gothic(14.25), kPink);
+    QLabel* impressionsHeading = look::makeLabel(this, "Label6", QStringLiteral("感想・記録"), look::gothic(14.25), kPink);
     impressionsHeading->setWordWrap(true);
-    m_impressionsBox = look::makeTextBox(this, "Text5", {});
+    m_impressionsBox = look::makeTextBox(this, "Text5");
     m_impressionsBox->setFrameShape(QFrame::NoFrame);
 }
 

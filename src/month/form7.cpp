@@ -2,9 +2,12 @@
 
 #include "holidays/holidays.h"
 #include "printpreview/preview.h"
+#include "look/calendar.h"
 #include "look/layout.h"
 #include "look/leaveguard.h"
 #include "look/palette.h"
+#include "look/units.h"
+#include "look/widgets.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -158,41 +161,40 @@ Form7::Form7(diary::Diary diary, QWidget* parent)
 
 void Form7::buildControls()
 {
-    const QRect unplaced;
-    m_dayButton = look::makeButton(this, "Command1", QStringLiteral("日記"), unplaced, palette::kSky);
-    m_weekButton = look::makeButton(this, "Command2", QStringLiteral("週日程"), unplaced, palette::kMint);
-    m_printButton = look::makeButton(this, "Command3", QStringLiteral("印刷"), unplaced, palette::kPeach);
+    m_dayButton = look::makeButton(this, "Command1", QStringLiteral("日記"), palette::kSky);
+    m_weekButton = look::makeButton(this, "Command2", QStringLiteral("週日程"), palette::kMint);
+    m_printButton = look::makeButton(this, "Command3", QStringLiteral("印刷"), palette::kPeach);
     m_printButton->setToolTip(QStringLiteral("この月の予定を印刷します（PDF にも保存できます）"));
-    m_monthCaption = look::makeLabel(this, "Label3", QString(), unplaced, look::gothic(kCaptionPoints, true), Qt::black);
+    m_monthCaption = look::makeLabel(this, "Label3", QString(), look::gothic(kCaptionPoints, true), Qt::black);
 
     static const char* const kWeekdayNames[kWeekdays] = {"日", "月", "火", "水", "木", "金", "土"};
     for (int c = 0; c < kWeekdays; ++c) {
         const QByteArray name = memberName("Label2", c);
         m_weekdayHeaders[static_cast<std::size_t>(c)] =
-            look::makeLabel(this, name.constData(), QString::fromUtf8(kWeekdayNames[c]), unplaced,
+            look::makeLabel(this, name.constData(), QString::fromUtf8(kWeekdayNames[c]),
                             look::gothic(kHeaderPoints, true), weekdayColour(c, palette::kOchre), Qt::AlignHCenter);
     }
     for (int k = 0; k < kCells; ++k) {
         const int column = k % kWeekdays;
         const QByteArray labelName = memberName("Label1", k);
         m_dayNumbers[static_cast<std::size_t>(k)] =
-            look::makeLabel(this, labelName.constData(), QString(), unplaced, look::gothic(kDayNumberPoints, true, true),
+            look::makeLabel(this, labelName.constData(), QString(), look::gothic(kDayNumberPoints, true, true),
                             weekdayColour(column, palette::kDarkGreen), Qt::AlignHCenter);
         const QByteArray holidayName = memberName("Holiday", k);
-        QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(), unplaced,
+        QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(),
                                           look::gothic(kHolidayPoints), kSundayColour);
         holiday->setAlignment(Qt::AlignLeft | Qt::AlignBottom); // beside the number's foot
         holiday->setWordWrap(true);
         m_holidayLabels[static_cast<std::size_t>(k)] = holiday;
         const QByteArray boxName = memberName("Text3", k);
-        QPlainTextEdit* box = look::makeTextBox(this, boxName.constData(), unplaced);
+        QPlainTextEdit* box = look::makeTextBox(this, boxName.constData());
         box->hide();
         m_dayCells[static_cast<std::size_t>(k)] = box;
     }
     for (int i = 0; i < kCalendars; ++i) {
         const QByteArray name = memberName("MonthView1", i);
         const auto [earliest, latest] = calendarLimits(i);
-        QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), unplaced, earliest, latest);
+        QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), earliest, latest);
         look::setCalendarDate(calendar, earliest);
         m_calendars[static_cast<std::size_t>(i)] = calendar;
     }

@@ -1,7 +1,7 @@
 #include "shell/shell.h"
 
 #include "diary/yearfiles.h"
-#include "look/look.h"
+#include "look/problems.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -2,9 +2,12 @@
 
 #include "holidays/holidays.h"
 #include "printpreview/preview.h"
+#include "look/calendar.h"
 #include "look/layout.h"
 #include "look/leaveguard.h"
 #include "look/palette.h"
+#include "look/units.h"
+#include "look/widgets.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -140,14 +143,14 @@ void Form5::buildControls()
     const QColor& dateColor = palette::kDarkTeal;
     const QColor& numberColor = palette::kPink;
 
-    m_dayButton = look::makeButton(this, "Command1", QStringLiteral("日記"), {}, palette::kSky);
-    m_monthButton = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, palette::kLightGreen);
-    m_printButton = look::makeButton(this, "Command3", QStringLiteral("印刷"), {}, palette::kPeach);
-    m_tallyButton = look::makeButton(this, "Command4", QStringLiteral("時数"), {}, palette::kPeach);
+    m_dayButton = look::makeButton(this, "Command1", QStringLiteral("日記"), palette::kSky);
+    m_monthButton = look::makeButton(this, "Command2", QStringLiteral("月日程"), palette::kLightGreen);
+    m_printButton = look::makeButton(this, "Command3", QStringLiteral("印刷"), palette::kPeach);
+    m_tallyButton = look::makeButton(this, "Command4", QStringLiteral("時数"), palette::kPeach);
     m_printButton->setToolTip(QStringLiteral("この週の週案を印刷します（PDF にも保存できます）"));
     m_tallyButton->setToolTip(QStringLiteral("教科ごとの授業時数を数えます"));
     const diary::SchoolYear& year = m_diary.year();
-    m_calendar = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
+    m_calendar = look::makeMonthCalendar(this, "MonthView1", year.first(), year.last());
     look::setCalendarDate(m_calendar, year.first());
 
     const std::array<QString, kDays> headers{QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
@@ -155,28 +158,28 @@ void Form5::buildControls()
                                              QStringLiteral("日")};
     for (int i = 0; i < kDays; ++i) {
         const QColor& color = i == 6 ? sundayColor : i == 5 ? saturdayColor : weekdayColor;
-        look::makeLabel(this, controlName("Label1", i).constData(), headers[static_cast<std::size_t>(i)], {}, headerFont,
+        look::makeLabel(this, controlName("Label1", i).constData(), headers[static_cast<std::size_t>(i)], headerFont,
                         color);
     }
     for (int day = 0; day < kDays; ++day)
-        m_dateLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Label4", day).constData(), {}, {},
+        m_dateLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Label4", day).constData(), {},
                                                                  dateFont, dateColor, Qt::AlignHCenter);
     for (int period = 1; period <= kPeriods; ++period)
-        look::makeLabel(this, kPeriodNumbers[static_cast<std::size_t>(period - 1)], QString::number(period), {},
+        look::makeLabel(this, kPeriodNumbers[static_cast<std::size_t>(period - 1)], QString::number(period),
                         numberFont, numberColor);
     for (int day = 0; day < kDays; ++day)
-        m_holidayLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {}, {},
+        m_holidayLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {},
                                                                   look::gothic(kHolidayPoints), sundayColor, Qt::AlignHCenter);
 
     // Made in reading order, Sunday first, then each day's schedule and periods, so that the
     // Tab key walks down a day's column.
-    m_scheduleBoxes[0] = look::makeTextBox(this, "Text1_0", {});
+    m_scheduleBoxes[0] = look::makeTextBox(this, "Text1_0");
     for (int day = 1; day < kDays; ++day) {
-        m_scheduleBoxes[static_cast<std::size_t>(day)] = look::makeTextBox(this, controlName("Text1", day).constData(), {});
+        m_scheduleBoxes[static_cast<std::size_t>(day)] = look::makeTextBox(this, controlName("Text1", day).constData());
         for (int period = 1; period <= kPeriods; ++period) {
             const int index = (day - 1) * kPeriods + (period - 1);
             m_periodBoxes[static_cast<std::size_t>(index)] =
-                look::makeTextBox(this, controlName("Text3", index).constData(), {});
+                look::makeTextBox(this, controlName("Text3", index).constData());
         }
     }
 }

@@ -1,6 +1,7 @@
 // A paste longer than a cell holds is refused at once, with a message, and the box keeps its text.
 
-#include "look/look.h"
+#include "look/widgets.h"
+#include "look/problems.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -43,7 +44,8 @@ private slots:
         QFETCH(bool, accepted);
 
         QWidget window;
-        QPlainTextEdit* box = look::makeTextBox(&window, "Text1", QRect(0, 0, 200, 100));
+        QPlainTextEdit* box = look::makeTextBox(&window, "Text1");
+        box->setGeometry(0, 0, 200, 100);
         box->setPlainText(before);
         QTextCursor cursor = box->textCursor();
         cursor.movePosition(QTextCursor::End);
