@@ -2,6 +2,7 @@
 
 #include "holidays/holidays.h"
 #include "look/application.h"
+#include "look/palette.h"
 #include "look/units.h"
 
 #include <QAbstractScrollArea>
@@ -117,7 +118,7 @@ QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QDate mini
     if (auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar")))
         bar->setFixedHeight(18);
     QTextCharFormat saturday;
-    saturday.setForeground(QColor(0x00, 0x80, 0x80));
+    saturday.setForeground(palette::kTeal);
     calendar->setWeekdayTextFormat(Qt::Saturday, saturday);
     new HolidayMarker(calendar);
     calendar->setMinimumSize(0, 0);

@@ -1,6 +1,7 @@
 #include "tallywindow/tallywindow.h"
 
 #include "diary/failure.h"
+#include "look/palette.h"
 #include "look/problems.h"
 #include "look/units.h"
 #include "look/widgets.h"
@@ -40,7 +41,7 @@ QString defaultSavePath(QWidget* parent, const QString& suggested)
 } // namespace
 
 TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
-    : look::PictureWindow(QColor(0xE0, 0xE0, 0xE0), QSize(kWidth, kHeight), true, parent),
+    : look::PictureWindow(palette::kSilver, QSize(kWidth, kHeight), true, parent),
       m_diary(std::move(diary)), m_askSavePath(defaultSavePath)
 {
     setObjectName(QStringLiteral("TallyWindow"));
@@ -55,8 +56,8 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
     }
 
     const QFont labelFont = look::gothic(10.5, true);
-    const QColor labelColor(0x00, 0x40, 0x40);
-    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), look::gothic(16, true), QColor(0xA9, 0x72, 0x0C))
+    const QColor& labelColor = palette::kDarkTeal;
+    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), look::gothic(16, true), palette::kOchre)
         ->setGeometry(kMargin, 10, 120, 28);
     look::makeLabel(this, "SchoolLabel", QStringLiteral("学校"), labelFont, labelColor)->setGeometry(150, 16, 40, 20);
     m_schoolBox = new QComboBox(this);
@@ -71,9 +72,9 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
 
     m_aliasButton = look::makeButton(this, "AliasButton", QStringLiteral("略称…"), QColor(0xFF, 0xE0, 0xA0));
     m_aliasButton->setGeometry(kWidth - 372, 8, 110, 32);
-    m_csvButton = look::makeButton(this, "CsvButton", QStringLiteral("CSV保存"), QColor(0x80, 0xFF, 0x80));
+    m_csvButton = look::makeButton(this, "CsvButton", QStringLiteral("CSV保存"), palette::kLightGreen);
     m_csvButton->setGeometry(kWidth - 252, 8, 110, 32);
-    m_closeButton = look::makeButton(this, "CloseButton", QStringLiteral("閉じる"), QColor(0x9C, 0xD8, 0xFC));
+    m_closeButton = look::makeButton(this, "CloseButton", QStringLiteral("閉じる"), palette::kSky);
     m_closeButton->setGeometry(kWidth - 132, 8, 120, 32);
 
     m_doneLine = look::makeLabel(this, "DoneLine", {}, labelFont, labelColor);
