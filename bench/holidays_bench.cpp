@@ -5,7 +5,7 @@
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target holidays_bench && build/bench/bench/holidays_bench
 #include "holidays/holidays.h"
-#include "look/look.h"
+#include "look/calendar.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -64,7 +64,8 @@ void calendarPageTurns(benchmark::State& state, bool marked)
     const QDate last(2003, 3, 31);
     std::unique_ptr<QCalendarWidget> calendar;
     if (marked) {
-        calendar.reset(look::makeMonthCalendar(nullptr, "MonthView1", QRect(0, 0, 155, 144), kFirst, last));
+        calendar.reset(look::makeMonthCalendar(nullptr, "MonthView1", kFirst, last));
+        calendar->setGeometry(0, 0, 155, 144);
     } else {
         calendar = std::make_unique<QCalendarWidget>();
         calendar->setDateRange(kFirst, last);

@@ -10,7 +10,7 @@
 #include "month/form7.h"
 #include "print/plans.h"
 #include "print/render.h"
-#include "look/look.h"
+#include "look/application.h"
 #include "shell/splash.h"
 #include "week/form5.h"
 

@@ -4,8 +4,8 @@
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "holidays/holidays.h"
-#include "look/look.h"
 #include "plan/planstore.h"
+#include "look/application.h"
 #include "store/diarybook.h"
 #include "tallywindow/tallywindow.h"
 

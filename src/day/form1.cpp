@@ -1,8 +1,11 @@
 #include "day/form1.h"
 
+#include "look/calendar.h"
 #include "look/layout.h"
 #include "look/palette.h"
 #include "look/textbox.h"
+#include "look/units.h"
+#include "look/widgets.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -66,12 +69,11 @@ using palette::kNavy;
 // A filled rectangle painted behind a heading.
 class Shape : public QWidget {
 public:
-    Shape(QWidget* parent, const char* name, QRect geometry, const QColor& fill, bool rounded, bool border)
+    Shape(QWidget* parent, const char* name, const QColor& fill, bool rounded, bool border)
         : QWidget(parent), m_fill(fill), m_rounded(rounded), m_border(border)
     {
         setObjectName(QString::fromLatin1(name));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(geometry);
     }
 
 protected:
@@ -113,65 +115,65 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
     look::placeControls(this, windowLayout());
     arrangeTabOrder();
     // The calendar is first in the tab order and takes the focus when the window opens.
-    m_monthView1->setFocus();
+    m_calendar->setFocus();
 
-    connect(m_monthView1, &QCalendarWidget::selectionChanged, this, [this] { data_change(); });
-    connect(m_command1, &QPushButton::clicked, this, &Form1::weekRequested);
-    connect(m_command2, &QPushButton::clicked, this, &Form1::monthRequested);
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] { data_change(); });
+    connect(m_weekButton, &QPushButton::clicked, this, &Form1::weekRequested);
+    connect(m_monthButton, &QPushButton::clicked, this, &Form1::monthRequested);
     connect(this, &Form1::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
     connect(this, &Form1::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
-    connect(m_command3, &QPushButton::clicked, this, &Form1::statisticsRequested);
-    connect(m_command5, &QPushButton::clicked, this, &Form1::exitRequested);
+    connect(m_statisticsButton, &QPushButton::clicked, this, &Form1::statisticsRequested);
+    connect(m_exitButton, &QPushButton::clicked, this, &Form1::exitRequested);
     connect(m_yearButton, &QPushButton::clicked, this, &Form1::yearRequested);
 
     // What the teacher typed and did not store yet goes to the recovery journal.
     const auto settled = [this] {
-        if (const std::optional<std::int16_t> shown = shownIndex(); shown && m_loaded)
-            m_diary.noteUnsaved(dateOf(*shown), shownTexts(), *m_loaded);
+        if (m_shownDay && m_loaded)
+            m_diary.noteUnsaved(*m_shownDay, shownTexts(), *m_loaded);
     };
-    for (QPlainTextEdit* box : {m_text1, m_text2, m_text5})
+    for (QPlainTextEdit* box : {m_scheduleBox, m_attendanceBox, m_impressionsBox})
         look::onTextSettled(box, this, settled);
-    for (std::size_t i = 0; i < m_text3.size(); ++i) {
-        look::onTextSettled(m_text3[i], this, settled);
-        look::onTextSettled(m_text4[i], this, settled);
+    for (std::size_t i = 0; i < m_subjectBoxes.size(); ++i) {
+        look::onTextSettled(m_subjectBoxes[i], this, settled);
+        look::onTextSettled(m_contentBoxes[i], this, settled);
     }
 }
 
 void Form1::buildControls()
 {
-    m_command1 = look::makeButton(this, "Command1", QStringLiteral("週日程"), {}, palette::kMint);
-    m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, palette::kSky);
-    m_command3 = look::makeButton(this, "Command3", QStringLiteral("統計"), {}, palette::kPaleBlue);
-    m_command5 = look::makeButton(this, "Command5", QStringLiteral("終了"), {}, palette::kPeach);
-    m_yearButton = look::makeButton(this, "YearButton", m_diary.year().caption(), {}, palette::kPeach);
+    m_weekButton = look::makeButton(this, "Command1", QStringLiteral("週日程"), palette::kMint);
+    m_monthButton = look::makeButton(this, "Command2", QStringLiteral("月日程"), palette::kSky);
+    m_statisticsButton = look::makeButton(this, "Command3", QStringLiteral("統計"), palette::kPaleBlue);
+    m_exitButton = look::makeButton(this, "Command5", QStringLiteral("終了"), palette::kPeach);
+    m_yearButton = look::makeButton(this, "YearButton", m_diary.year().caption(), palette::kPeach);
     m_yearButton->setToolTip(QStringLiteral("ほかの年度の日記に切り替えます"));
 
     const diary::SchoolYear& year = m_diary.year();
-    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
+    m_calendar = look::makeMonthCalendar(this, "MonthView1", year.first(), year.last());
 
     // Label7 is the record of the shown day, never seen.
-    m_label7 = new QLabel(QStringLiteral("Label7"), this);
-    m_label7->setObjectName(QStringLiteral("Label7"));
-    m_label7->hide();
+    m_shownDayLabel = new QLabel(QStringLiteral("Label7"), this);
+    m_shownDayLabel->setObjectName(QStringLiteral("Label7"));
+    m_shownDayLabel->hide();
 
     const QFont heading = look::gothic(14.25, true);
-    look::makeLabel(this, "Label1", QStringLiteral("今日の予定"), {}, heading, kPink);
-    m_text1 = look::makeTextBox(this, "Text1", {});
+    look::makeLabel(this, "Label1", QStringLiteral("今日の予定"), heading, kPink);
+    m_scheduleBox = look::makeTextBox(this, "Text1");
 
-    look::makeLabel(this, "Label2_0", QStringLiteral("出欠記録"), {}, heading, kPink);
-    m_text2 = look::makeTextBox(this, "Text2", {});
-    m_text2->setFrameShape(QFrame::NoFrame);
+    look::makeLabel(this, "Label2_0", QStringLiteral("出欠記録"), heading, kPink);
+    m_attendanceBox = look::makeTextBox(this, "Text2");
+    m_attendanceBox->setFrameShape(QFrame::NoFrame);
 
-    new Shape(this, "Shape1", {}, kPink, true, false);
-    look::makeLabel(this, "Label4", QStringLiteral("時間割"), {}, heading, kNavy);
-    new Shape(this, "Shape2", {}, kPink, false, true);
-    look::makeLabel(this, "Label5", QStringLiteral("授業内容"), {}, heading, kNavy);
+    new Shape(this, "Shape1", kPink, true, false);
+    look::makeLabel(this, "Label4", QStringLiteral("時間割"), heading, kNavy);
+    new Shape(this, "Shape2", kPink, false, true);
+    look::makeLabel(this, "Label5", QStringLiteral("授業内容"), heading, kNavy);
 
     const QFont subjectFont = look::gothic(12);
     for (int i = 0; i < kPeriods; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        m_text3[at] = look::makeTextBox(this, look::member("Text3", i).toLatin1().constData(), {}, &subjectFont, &kNavy);
-        m_text4[at] = look::makeTextBox(this, look::member("Text4", i).toLatin1().constData(), {});
+        m_subjectBoxes[at] = look::makeTextBox(this, look::member("Text3", i).toLatin1().constData(), &subjectFont, &kNavy);
+        m_contentBoxes[at] = look::makeTextBox(this, look::member("Text4", i).toLatin1().constData());
     }
 
     struct PeriodNumber {
@@ -184,35 +186,34 @@ void Form1::buildControls()
     };
     const QFont numberFont = look::gothic(24, true, true);
     for (const auto& number : kPeriodNumbers)
-        look::makeLabel(this, number.name, QString::fromLatin1(number.caption), {}, numberFont, kPink);
+        look::makeLabel(this, number.name, QString::fromLatin1(number.caption), numberFont, kPink);
 
-    QLabel* label6 = look::makeLabel(this, "Label6", QStringLiteral("感想・記録"), {}, look::gothic(14.25), kPink);
-    label6->setWordWrap(true);
-    m_text5 = look::makeTextBox(this, "Text5", {});
-    m_text5->setFrameShape(QFrame::NoFrame);
+    QLabel* impressionsHeading = look::makeLabel(this, "Label6", QStringLiteral("感想・記録"), look::gothic(14.25), kPink);
+    impressionsHeading->setWordWrap(true);
+    m_impressionsBox = look::makeTextBox(this, "Text5");
+    m_impressionsBox->setFrameShape(QFrame::NoFrame);
 }
 
 void Form1::arrangeTabOrder()
 {
-    QList<QWidget*> order{m_monthView1, m_text1, m_text2};
-    for (auto* box : m_text3)
+    QList<QWidget*> order{m_calendar, m_scheduleBox, m_attendanceBox};
+    for (auto* box : m_subjectBoxes)
         order << box;
-    order << m_text5;
-    for (auto* box : m_text4)
+    order << m_impressionsBox;
+    for (auto* box : m_contentBoxes)
         order << box;
-    order << m_command1 << m_command2 << m_command3 << m_yearButton << m_command5;
+    order << m_weekButton << m_monthButton << m_statisticsButton << m_yearButton << m_exitButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-QDate Form1::date() const { return m_monthView1->selectedDate(); }
+QDate Form1::date() const { return m_calendar->selectedDate(); }
 
 bool Form1::load(QDate today)
 {
-    look::setCalendarDate(m_monthView1, today);
-    const std::int16_t Hizuke = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
+    look::setCalendarDate(m_calendar, today);
     m_opening = true;
-    const bool loaded = start_data(Hizuke);
+    const bool loaded = loadDay(m_calendar->selectedDate());
     m_opening = false;
     return loaded;
 }
@@ -222,19 +223,18 @@ bool Form1::changeDiary(diary::Diary diary, QDate date)
     m_diary = std::move(diary);
     const diary::SchoolYear& year = m_diary.year();
     {
-        const QSignalBlocker blocker(m_monthView1);
-        m_monthView1->setDateRange(year.first(), year.last());
+        const QSignalBlocker blocker(m_calendar);
+        m_calendar->setDateRange(year.first(), year.last());
     }
     m_yearButton->setText(year.caption());
     // No day of the new year is shown until it has been read.
-    m_label7->setText(QStringLiteral("Label7"));
+    m_shownDayLabel->setText(QStringLiteral("Label7"));
+    m_shownDay.reset();
     m_loaded.reset();
     setWindowTitle(QStringLiteral("Corvelle"));
-    look::setCalendarDate(m_monthView1, date);
-    return start_data(diary::day_index_of(m_monthView1->selectedDate(), year));
+    look::setCalendarDate(m_calendar, date);
+    return loadDay(m_calendar->selectedDate());
 }
-
-QDate Form1::dateOf(std::int16_t index) const { return diary::date_of_index(index, m_diary.year()); }
 
 bool Form1::start_data(const std::int16_t& Hizuke)
 {
@@ -242,12 +242,20 @@ bool Form1::start_data(const std::int16_t& Hizuke)
         qWarning("Form1::start_data: day %d is not a day of the school year", int(Hizuke));
         return false;
     }
-    DayTexts texts;
-    if (!attempt(m_opening ? diary::Action::Open : diary::Action::Load,
-                 [&] { texts = m_diary.readDay(dateOf(Hizuke)); }))
+    return loadDay(diary::date_of_index(Hizuke, m_diary.year()));
+}
+
+bool Form1::loadDay(QDate date)
+{
+    if (!m_diary.year().contains(date)) {
+        qWarning("Form1: %s is not a day of the school year", qPrintable(date.toString(Qt::ISODate)));
         return false;
-    recordShownIndex(Hizuke);
-    showOnCalendar(Hizuke);
+    }
+    DayTexts texts;
+    if (!attempt(m_opening ? diary::Action::Open : diary::Action::Load, [&] { texts = m_diary.readDay(date); }))
+        return false;
+    recordShownDay(date);
+    showOnCalendar(date);
     showTexts(texts);
     m_loaded = shownTexts();
     return true;
@@ -255,24 +263,24 @@ bool Form1::start_data(const std::int16_t& Hizuke)
 
 bool Form1::data_change()
 {
-    const std::optional<std::int16_t> old = shownIndex();
-    const std::int16_t next = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
+    const std::optional<QDate> old = m_shownDay;
+    const QDate next = m_calendar->selectedDate();
     if (!old) {
         // No day is shown yet, so the boxes belong to no row: nothing to store.
-        return start_data(next);
+        return loadDay(next);
     }
 
     DayTexts texts;
     const DayTexts shown = shownTexts();
     if (!attempt(diary::Action::StoreAndLoad, [&] {
-            texts = m_diary.writeDayThenRead(dateOf(*old), shown, dateOf(next), m_loaded ? &*m_loaded : nullptr);
+            texts = m_diary.writeDayThenRead(*old, shown, next, m_loaded ? &*m_loaded : nullptr);
         })) {
         // Whether or not the old day reached the file, the boxes still hold it: keep the
         // calendar and Label7 on it, so the next store goes to its row and nowhere else.
         showOnCalendar(*old);
         return false;
     }
-    recordShownIndex(next);
+    recordShownDay(next);
     showTexts(texts);
     m_loaded = shownTexts();
     return true;
@@ -280,11 +288,11 @@ bool Form1::data_change()
 
 bool Form1::storeShownDay()
 {
-    const std::optional<std::int16_t> shown = shownIndex();
+    const std::optional<QDate> shown = m_shownDay;
     if (!shown)
         return true; // nothing was loaded, so nothing typed belongs to a day
     const DayTexts texts = shownTexts();
-    if (!attempt(diary::Action::Store, [&] { m_diary.writeDay(dateOf(*shown), texts, m_loaded ? &*m_loaded : nullptr); }))
+    if (!attempt(diary::Action::Store, [&] { m_diary.writeDay(*shown, texts, m_loaded ? &*m_loaded : nullptr); }))
         return false;
     m_loaded = texts;
     return true;
@@ -292,56 +300,45 @@ bool Form1::storeShownDay()
 
 bool Form1::reloadShownDay()
 {
-    const std::optional<std::int16_t> shown = shownIndex();
-    if (!shown)
-        return start_data(diary::day_index_of(m_monthView1->selectedDate(), m_diary.year()));
-    return start_data(*shown);
+    const std::optional<QDate> shown = m_shownDay;
+    return loadDay(shown ? *shown : m_calendar->selectedDate());
 }
 
 Form1::DayTexts Form1::shownTexts() const
 {
     DayTexts texts;
-    texts.schedule = m_text1->toPlainText();
+    texts.schedule = m_scheduleBox->toPlainText();
     for (std::size_t i = 0; i < texts.subjects.size(); ++i) {
-        texts.subjects[i] = m_text3[i]->toPlainText();
-        texts.contents[i] = m_text4[i]->toPlainText();
+        texts.subjects[i] = m_subjectBoxes[i]->toPlainText();
+        texts.contents[i] = m_contentBoxes[i]->toPlainText();
     }
-    texts.impressions = m_text5->toPlainText();
-    texts.attendance = m_text2->toPlainText();
+    texts.impressions = m_impressionsBox->toPlainText();
+    texts.attendance = m_attendanceBox->toPlainText();
     return texts;
 }
 
 void Form1::showTexts(const DayTexts& texts)
 {
-    m_text1->setPlainText(texts.schedule);
+    m_scheduleBox->setPlainText(texts.schedule);
     for (std::size_t i = 0; i < texts.subjects.size(); ++i) {
-        m_text3[i]->setPlainText(texts.subjects[i]);
-        m_text4[i]->setPlainText(texts.contents[i]);
+        m_subjectBoxes[i]->setPlainText(texts.subjects[i]);
+        m_contentBoxes[i]->setPlainText(texts.contents[i]);
     }
-    m_text5->setPlainText(texts.impressions);
-    m_text2->setPlainText(texts.attendance);
+    m_impressionsBox->setPlainText(texts.impressions);
+    m_attendanceBox->setPlainText(texts.attendance);
 }
 
-std::optional<std::int16_t> Form1::shownIndex() const
+void Form1::recordShownDay(QDate date)
 {
-    bool ok = false;
-    const int index = m_label7->text().toInt(&ok);
-    if (!ok || index < 1 || index > m_diary.year().lastIndex())
-        return std::nullopt;
-    return static_cast<std::int16_t>(index);
+    m_shownDay = date;
+    m_shownDayLabel->setText(QString::number(diary::day_index_of(date, m_diary.year())));
+    setWindowTitle(QStringLiteral("Corvelle — %1 %2").arg(m_diary.year().caption(), diary::dayCaption(date)));
 }
 
-void Form1::recordShownIndex(std::int16_t index)
+void Form1::showOnCalendar(QDate date)
 {
-    m_label7->setText(QString::number(index));
-    setWindowTitle(QStringLiteral("Corvelle — %1 %2").arg(m_diary.year().caption(), diary::dayCaption(dateOf(index))));
-}
-
-void Form1::showOnCalendar(std::int16_t index)
-{
-    const QDate shown = dateOf(index);
-    if (m_monthView1->selectedDate() != shown)
-        look::setCalendarDate(m_monthView1, shown);
+    if (m_calendar->selectedDate() != date)
+        look::setCalendarDate(m_calendar, date);
 }
 
 } // namespace corvelle::day

@@ -68,17 +68,17 @@ public:
     QString windowName() const override { return QStringLiteral("日記の画面"); }
 
     // For tests and the shell.
-    QCalendarWidget* monthView1() const { return m_monthView1; }
-    QLabel* label7() const { return m_label7; }
-    QPlainTextEdit* text1() const { return m_text1; }
-    QPlainTextEdit* text2() const { return m_text2; }
-    QPlainTextEdit* text3(int i) const { return m_text3.at(static_cast<std::size_t>(i)); }
-    QPlainTextEdit* text4(int i) const { return m_text4.at(static_cast<std::size_t>(i)); }
-    QPlainTextEdit* text5() const { return m_text5; }
-    QPushButton* command1() const { return m_command1; }
-    QPushButton* command2() const { return m_command2; }
-    QPushButton* command3() const { return m_command3; }
-    QPushButton* command5() const { return m_command5; }
+    QCalendarWidget* monthView1() const { return m_calendar; }
+    QLabel* label7() const { return m_shownDayLabel; }
+    QPlainTextEdit* text1() const { return m_scheduleBox; }
+    QPlainTextEdit* text2() const { return m_attendanceBox; }
+    QPlainTextEdit* text3(int i) const { return m_subjectBoxes.at(static_cast<std::size_t>(i)); }
+    QPlainTextEdit* text4(int i) const { return m_contentBoxes.at(static_cast<std::size_t>(i)); }
+    QPlainTextEdit* text5() const { return m_impressionsBox; }
+    QPushButton* command1() const { return m_weekButton; }
+    QPushButton* command2() const { return m_monthButton; }
+    QPushButton* command3() const { return m_statisticsButton; }
+    QPushButton* command5() const { return m_exitButton; }
     QPushButton* yearButton() const { return m_yearButton; }
 
 signals:
@@ -96,32 +96,34 @@ private:
 
     DayTexts shownTexts() const;
     void showTexts(const DayTexts& texts);
-    // The day recorded in Label7, if it holds one.
-    std::optional<std::int16_t> shownIndex() const;
-    void recordShownIndex(std::int16_t index);
+    // Loads `date` (a day of the school year) into the boxes and records it in Label7.
+    bool loadDay(QDate date);
+    // Records the day the boxes now show, in m_shownDay and in Label7's caption (its day index).
+    void recordShownDay(QDate date);
     // Puts the calendar on a day without it counting as the teacher's pick.
-    void showOnCalendar(std::int16_t index);
-    QDate dateOf(std::int16_t index) const;
+    void showOnCalendar(QDate date);
 
     diary::Diary m_diary;
     // The texts the boxes held when the shown day was loaded or last stored: a box still
     // holding its text is not written.
     std::optional<DayTexts> m_loaded;
+    // The day the boxes show, recorded in Label7; empty until a day has been read.
+    std::optional<QDate> m_shownDay;
     // True while the window's load runs: a failure then ends the program.
     bool m_opening = false;
 
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    QPushButton* m_command3 = nullptr;
-    QPushButton* m_command5 = nullptr;
+    QPushButton* m_weekButton = nullptr;
+    QPushButton* m_monthButton = nullptr;
+    QPushButton* m_statisticsButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
     QPushButton* m_yearButton = nullptr;
-    QCalendarWidget* m_monthView1 = nullptr;
-    QLabel* m_label7 = nullptr;
-    QPlainTextEdit* m_text1 = nullptr;
-    QPlainTextEdit* m_text2 = nullptr;
-    std::array<QPlainTextEdit*, kPeriods> m_text3{};
-    std::array<QPlainTextEdit*, kPeriods> m_text4{};
-    QPlainTextEdit* m_text5 = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
+    QLabel* m_shownDayLabel = nullptr;
+    QPlainTextEdit* m_scheduleBox = nullptr;
+    QPlainTextEdit* m_attendanceBox = nullptr;
+    std::array<QPlainTextEdit*, kPeriods> m_subjectBoxes{};
+    std::array<QPlainTextEdit*, kPeriods> m_contentBoxes{};
+    QPlainTextEdit* m_impressionsBox = nullptr;
 };
 
 } // namespace corvelle::day

@@ -1,10 +1,11 @@
 #include "day/statistics.h"
 
-#include "look/look.h"
+#include "look/problems.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QWidget>
 #include <QProcess>
 
 namespace corvelle::day {

@@ -1,5 +1,6 @@
 #include "look/diarywindow.h"
 
+#include "look/problems.h"
 #include "store/diarybook.h"
 
 #include <QCloseEvent>

@@ -6,7 +6,7 @@
 
 #include "diary/diary.h"
 #include "diary/failure.h"
-#include "look/look.h"
+#include "look/application.h"
 
 #include <QDate>
 #include <QString>

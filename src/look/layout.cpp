@@ -1,6 +1,6 @@
 #include "look/layout.h"
 
-#include "look/look.h"
+#include "look/units.h"
 
 #include <QSet>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "look/leaveguard.h"
 
-#include "look/look.h"
+#include "look/calendar.h"
 
 #include <QCalendarWidget>
 #include <QEvent>

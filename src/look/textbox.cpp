@@ -1,6 +1,6 @@
 #include "look/textbox.h"
 
-#include "look/look.h"
+#include "look/problems.h"
 #include "diary/entries.h"
 
 #include <QMimeData>

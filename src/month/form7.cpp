@@ -2,10 +2,13 @@
 
 #include "holidays/holidays.h"
 #include "printpreview/preview.h"
+#include "look/calendar.h"
 #include "look/layout.h"
 #include "look/leaveguard.h"
 #include "look/palette.h"
 #include "look/textbox.h"
+#include "look/units.h"
+#include "look/widgets.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -135,73 +138,72 @@ Form7::Form7(diary::Diary diary, QWidget* parent)
 
     look::placeControls(this, windowLayout());
 
-    connect(m_command1, &QPushButton::clicked, this, &Form7::dayRequested);
-    connect(m_command2, &QPushButton::clicked, this, &Form7::weekRequested);
-    connect(m_command3, &QPushButton::clicked, this, [this] { printMonth(); });
+    connect(m_dayButton, &QPushButton::clicked, this, &Form7::dayRequested);
+    connect(m_weekButton, &QPushButton::clicked, this, &Form7::weekRequested);
+    connect(m_printButton, &QPushButton::clicked, this, [this] { printMonth(); });
     connect(this, &Form7::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
     connect(this, &Form7::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
     for (int i : {int(kBefore), int(kAfter)}) {
-        QCalendarWidget* calendar = monthView1(i);
+        QCalendarWidget* calendar = calendarAt(i);
         // The month is stored before the calendar moves away from it, whatever moves it.
         m_leaveGuards[static_cast<std::size_t>(i)] =
             new look::LeaveGuard(calendar, [this](look::LeaveGuard::Trigger) { return save_Calender(); });
         connect(calendar, &QCalendarWidget::selectionChanged, this, [this, i] { onSideSelection(i); });
     }
     // Typing after a press stored the month means the month is no longer stored as shown.
-    for (QPlainTextEdit* box : m_text3)
+    for (QPlainTextEdit* box : m_dayCells)
         connect(box, &QPlainTextEdit::textChanged, this, [this] {
             for (look::LeaveGuard* guard : m_leaveGuards)
                 if (guard)
                     guard->textsChanged();
         });
     // What the teacher typed and did not store yet goes to the recovery journal.
-    for (QPlainTextEdit* box : m_text3)
+    for (QPlainTextEdit* box : m_dayCells)
         look::onTextSettled(box, this, [this] {
             if (m_loaded)
                 m_diary.noteUnsaved(shownMonth(), *m_loaded);
         });
-    connect(monthView1(kShown), &QCalendarWidget::selectionChanged, this, &Form7::onShownSelection);
+    connect(calendarAt(kShown), &QCalendarWidget::selectionChanged, this, &Form7::onShownSelection);
 }
 
 void Form7::buildControls()
 {
-    const QRect unplaced;
-    m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), unplaced, palette::kSky);
-    m_command2 = look::makeButton(this, "Command2", QStringLiteral("週日程"), unplaced, palette::kMint);
-    m_command3 = look::makeButton(this, "Command3", QStringLiteral("印刷"), unplaced, palette::kPeach);
-    m_command3->setToolTip(QStringLiteral("この月の予定を印刷します（PDF にも保存できます）"));
-    m_label3 = look::makeLabel(this, "Label3", QString(), unplaced, look::gothic(kCaptionPoints, true), Qt::black);
+    m_dayButton = look::makeButton(this, "Command1", QStringLiteral("日記"), palette::kSky);
+    m_weekButton = look::makeButton(this, "Command2", QStringLiteral("週日程"), palette::kMint);
+    m_printButton = look::makeButton(this, "Command3", QStringLiteral("印刷"), palette::kPeach);
+    m_printButton->setToolTip(QStringLiteral("この月の予定を印刷します（PDF にも保存できます）"));
+    m_monthCaption = look::makeLabel(this, "Label3", QString(), look::gothic(kCaptionPoints, true), Qt::black);
 
     static const char* const kWeekdayNames[kWeekdays] = {"日", "月", "火", "水", "木", "金", "土"};
     for (int c = 0; c < kWeekdays; ++c) {
         const QByteArray name = memberName("Label2", c);
-        m_label2[static_cast<std::size_t>(c)] =
-            look::makeLabel(this, name.constData(), QString::fromUtf8(kWeekdayNames[c]), unplaced,
+        m_weekdayHeaders[static_cast<std::size_t>(c)] =
+            look::makeLabel(this, name.constData(), QString::fromUtf8(kWeekdayNames[c]),
                             look::gothic(kHeaderPoints, true), weekdayColour(c, palette::kOchre), Qt::AlignHCenter);
     }
     for (int k = 0; k < kCells; ++k) {
         const int column = k % kWeekdays;
         const QByteArray labelName = memberName("Label1", k);
-        m_label1[static_cast<std::size_t>(k)] =
-            look::makeLabel(this, labelName.constData(), QString(), unplaced, look::gothic(kDayNumberPoints, true, true),
+        m_dayNumbers[static_cast<std::size_t>(k)] =
+            look::makeLabel(this, labelName.constData(), QString(), look::gothic(kDayNumberPoints, true, true),
                             weekdayColour(column, palette::kDarkGreen), Qt::AlignHCenter);
         const QByteArray holidayName = memberName("Holiday", k);
-        QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(), unplaced,
+        QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(),
                                           look::gothic(kHolidayPoints), kSundayColour);
         holiday->setAlignment(Qt::AlignLeft | Qt::AlignBottom); // beside the number's foot
         holiday->setWordWrap(true);
-        m_holiday[static_cast<std::size_t>(k)] = holiday;
+        m_holidayLabels[static_cast<std::size_t>(k)] = holiday;
         const QByteArray boxName = memberName("Text3", k);
-        QPlainTextEdit* box = look::makeTextBox(this, boxName.constData(), unplaced);
+        QPlainTextEdit* box = look::makeTextBox(this, boxName.constData());
         box->hide();
-        m_text3[static_cast<std::size_t>(k)] = box;
+        m_dayCells[static_cast<std::size_t>(k)] = box;
     }
     for (int i = 0; i < kCalendars; ++i) {
         const QByteArray name = memberName("MonthView1", i);
         const auto [earliest, latest] = calendarLimits(i);
-        QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), unplaced, earliest, latest);
+        QCalendarWidget* calendar = look::makeMonthCalendar(this, name.constData(), earliest, latest);
         look::setCalendarDate(calendar, earliest);
-        m_monthView1[static_cast<std::size_t>(i)] = calendar;
+        m_calendars[static_cast<std::size_t>(i)] = calendar;
     }
     rememberSideDates();
 
@@ -212,13 +214,13 @@ void Form7::buildControls()
             QWidget::setTabOrder(previous, next);
         previous = next;
     };
-    for (QPlainTextEdit* box : m_text3)
+    for (QPlainTextEdit* box : m_dayCells)
         chain(box);
-    for (QCalendarWidget* calendar : m_monthView1)
+    for (QCalendarWidget* calendar : m_calendars)
         chain(calendar);
-    chain(m_command1);
-    chain(m_command2);
-    chain(m_command3);
+    chain(m_dayButton);
+    chain(m_weekButton);
+    chain(m_printButton);
 }
 
 bool Form7::load(QDate dayWindowDate)
@@ -230,7 +232,7 @@ bool Form7::load(QDate dayWindowDate)
     const bool loaded = dascalender(Y, m);
     cal_change(Y, m, d);
     // The window opens in the first cell of the month, as the tab order begins there.
-    for (QPlainTextEdit* box : m_text3) {
+    for (QPlainTextEdit* box : m_dayCells) {
         if (!box->isHidden()) {
             box->setFocus();
             break;
@@ -265,20 +267,20 @@ bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
     if (!attempt(diary::Action::Load, [&] { month = m_diary.readMonth(first); }))
         return false;
 
-    m_label3->setText(QString::number(m) + QStringLiteral("月"));
-    m_label3->resize(m_label3->sizeHint()); // the caption takes the size of its text
+    m_monthCaption->setText(QString::number(m) + QStringLiteral("月"));
+    m_monthCaption->resize(m_monthCaption->sizeHint()); // the caption takes the size of its text
     // Cells outside the month keep their texts, hidden, and are never stored.
     for (int k = 0; k < kCells; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const bool inMonth = k >= grid.cellOf(1) && k <= grid.cellOf(grid.days());
-        m_text3[i]->setVisible(inMonth);
+        m_dayCells[i]->setVisible(inMonth);
         if (!inMonth)
-            m_label1[i]->clear();
+            m_dayNumbers[i]->clear();
     }
     for (int n = 1; n <= grid.days(); ++n) {
         const auto i = static_cast<std::size_t>(grid.cellOf(n));
-        m_label1[i]->setText(QString::number(n));
-        m_text3[i]->setPlainText(month.schedules[n - 1]);
+        m_dayNumbers[i]->setText(QString::number(n));
+        m_dayCells[i]->setPlainText(month.schedules[n - 1]);
     }
     showHolidays(first);
     m_shownMonth = first;
@@ -294,7 +296,7 @@ void Form7::showHolidays(QDate first)
         const QDate date = first.addDays(k - lead);
         const std::optional<holidays::Holiday> holiday =
             date.month() == first.month() ? holidays::holidayOf(date) : std::nullopt;
-        m_holiday[static_cast<std::size_t>(k)]->setText(holiday ? holiday->name : QString());
+        m_holidayLabels[static_cast<std::size_t>(k)]->setText(holiday ? holiday->name : QString());
     }
 }
 
@@ -315,7 +317,7 @@ diary::MonthEntry Form7::shownMonth() const
     diary::MonthEntry month;
     month.first = *m_shownMonth;
     for (int n = 1; n <= grid.days(); ++n)
-        month.schedules.push_back(m_text3[static_cast<std::size_t>(grid.cellOf(n))]->toPlainText());
+        month.schedules.push_back(m_dayCells[static_cast<std::size_t>(grid.cellOf(n))]->toPlainText());
     return month;
 }
 
@@ -324,7 +326,7 @@ void Form7::cal_change(const std::int16_t& Y, const std::int16_t& m, const std::
     for (int i = 0; i < kCalendars; ++i) {
         const auto [earliest, latest] = calendarLimits(i);
         const QDate wanted = dayOfMonth(Y, m + i - 1, d);
-        look::setCalendarDate(monthView1(i), std::clamp(wanted, earliest, latest));
+        look::setCalendarDate(calendarAt(i), std::clamp(wanted, earliest, latest));
     }
     rememberSideDates();
 }
@@ -335,7 +337,7 @@ bool Form7::reloadMonth()
     return dascalender(static_cast<std::int16_t>(diary::year_of(month)), static_cast<std::int16_t>(diary::month_of(month)));
 }
 
-QDate Form7::date() const { return monthView1(kShown)->selectedDate(); }
+QDate Form7::date() const { return calendarAt(kShown)->selectedDate(); }
 
 void Form7::onSideSelection(int index)
 {
@@ -345,7 +347,7 @@ void Form7::onSideSelection(int index)
         return;
     }
 
-    const QDate picked = monthView1(index)->selectedDate();
+    const QDate picked = calendarAt(index)->selectedDate();
     if (!m_diary.year().contains(picked)) {
         // Outside the school year: nothing moves, and the calendar keeps the picked date.
         m_sideDates[i] = picked;
@@ -371,18 +373,18 @@ void Form7::onShownSelection()
     const QDate last = first.addDays(first.daysInMonth() - 1);
     const QDate picked = date();
     if (picked < first || picked > last)
-        look::setCalendarDate(monthView1(kShown), std::clamp(picked, first, last));
+        look::setCalendarDate(calendarAt(kShown), std::clamp(picked, first, last));
 }
 
 void Form7::rememberSideDates()
 {
     for (int i = 0; i < kCalendars; ++i)
-        m_sideDates[static_cast<std::size_t>(i)] = monthView1(i)->selectedDate();
+        m_sideDates[static_cast<std::size_t>(i)] = calendarAt(i)->selectedDate();
 }
 
 void Form7::putSideDateBack(int index)
 {
-    look::setCalendarDate(monthView1(index), m_sideDates[static_cast<std::size_t>(index)]);
+    look::setCalendarDate(calendarAt(index), m_sideDates[static_cast<std::size_t>(index)]);
 }
 
 } // namespace corvelle::month

@@ -68,9 +68,9 @@ public:
     bool reloadShown() override { return reloadMonth(); }
     QString windowName() const override { return QStringLiteral("月日程の画面"); }
 
-    QPushButton* command1() const { return m_command1; }
-    QPushButton* command2() const { return m_command2; }
-    QPushButton* command3() const { return m_command3; }
+    QPushButton* command1() const { return m_dayButton; }
+    QPushButton* command2() const { return m_weekButton; }
+    QPushButton* command3() const { return m_printButton; }
 
     // What 印刷 opens once the shown month is stored: the print preview of the month. Tests
     // replace it so that no dialog blocks them.
@@ -78,13 +78,13 @@ public:
     void setPrintPreview(PrintPreview preview) { m_printPreview = std::move(preview); }
     // 印刷: stores the shown month, then previews it. Nothing is printed when the store fails.
     bool printMonth();
-    QLabel* label3() const { return m_label3; }
-    QLabel* label2(int weekday) const { return m_label2.at(static_cast<std::size_t>(weekday)); }
-    QLabel* label1(int cell) const { return m_label1.at(static_cast<std::size_t>(cell)); }
+    QLabel* label3() const { return m_monthCaption; }
+    QLabel* label2(int weekday) const { return m_weekdayHeaders.at(static_cast<std::size_t>(weekday)); }
+    QLabel* label1(int cell) const { return m_dayNumbers.at(static_cast<std::size_t>(cell)); }
     // The name of the cell's national holiday beside its day number, or empty.
-    QLabel* holidayLabel(int cell) const { return m_holiday.at(static_cast<std::size_t>(cell)); }
-    QPlainTextEdit* text3(int cell) const { return m_text3.at(static_cast<std::size_t>(cell)); }
-    QCalendarWidget* monthView1(int index) const { return m_monthView1.at(static_cast<std::size_t>(index)); }
+    QLabel* holidayLabel(int cell) const { return m_holidayLabels.at(static_cast<std::size_t>(cell)); }
+    QPlainTextEdit* text3(int cell) const { return m_dayCells.at(static_cast<std::size_t>(cell)); }
+    QCalendarWidget* monthView1(int index) const { return m_calendars.at(static_cast<std::size_t>(index)); }
 
 signals:
     void dayRequested();
@@ -94,6 +94,7 @@ private:
     enum Calendar { kBefore = 0, kShown = 1, kAfter = 2 };
 
     void buildControls();
+    QCalendarWidget* calendarAt(int index) const { return m_calendars.at(static_cast<std::size_t>(index)); }
     // Names the holidays of the month beginning on `first` beside their day numbers.
     void showHolidays(QDate first);
     void onSideSelection(int index);
@@ -119,16 +120,16 @@ private:
     // The side calendars' settled dates, to put one back when a move fails.
     std::array<QDate, kCalendars> m_sideDates{};
 
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    QPushButton* m_command3 = nullptr;
+    QPushButton* m_dayButton = nullptr;
+    QPushButton* m_weekButton = nullptr;
+    QPushButton* m_printButton = nullptr;
     PrintPreview m_printPreview;
-    QLabel* m_label3 = nullptr;
-    std::array<QLabel*, kWeekdays> m_label2{};
-    std::array<QLabel*, kCells> m_label1{};
-    std::array<QLabel*, kCells> m_holiday{};
-    std::array<QPlainTextEdit*, kCells> m_text3{};
-    std::array<QCalendarWidget*, kCalendars> m_monthView1{};
+    QLabel* m_monthCaption = nullptr;
+    std::array<QLabel*, kWeekdays> m_weekdayHeaders{};
+    std::array<QLabel*, kCells> m_dayNumbers{};
+    std::array<QLabel*, kCells> m_holidayLabels{};
+    std::array<QPlainTextEdit*, kCells> m_dayCells{};
+    std::array<QCalendarWidget*, kCalendars> m_calendars{};
 };
 
 } // namespace corvelle::month

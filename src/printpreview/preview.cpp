@@ -2,7 +2,7 @@
 
 #include "diary/failure.h"
 #include "print/plans.h"
-#include "look/look.h"
+#include "look/problems.h"
 
 #include <QComboBox>
 #include <QDir>

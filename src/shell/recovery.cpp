@@ -1,7 +1,7 @@
 #include "shell/recovery.h"
 
 #include "diary/failure.h"
-#include "look/look.h"
+#include "look/problems.h"
 #include "store/diarybook.h"
 
 #include <QCoreApplication>

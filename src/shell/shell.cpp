@@ -2,7 +2,7 @@
 
 #include "diary/yearfiles.h"
 #include "shell/newyear.h"
-#include "look/look.h"
+#include "look/problems.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

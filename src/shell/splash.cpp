@@ -2,7 +2,9 @@
 
 #include "day/form1.h"
 #include "look/layout.h"
-#include "look/look.h"
+#include "look/units.h"
+#include "look/application.h"
+#include "look/widgets.h"
 #include "look/palette.h"
 
 #include <QCoreApplication>
@@ -79,11 +81,11 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     logo->setScaledContents(true);
 
     QLabel* labels[] = {
-        look::makeLabel(frame, "lblCompanyProduct", QStringLiteral("Bramwick"), {}, look::gothic(18, true),
+        look::makeLabel(frame, "lblCompanyProduct", QStringLiteral("Bramwick"), look::gothic(18, true),
                         palette::kSalmon, Qt::AlignLeft),
-        look::makeLabel(frame, "lblProductName", QStringLiteral("Corvelle\u3000"), {}, look::mincho(32.25, true, true),
+        look::makeLabel(frame, "lblProductName", QStringLiteral("Corvelle\u3000"), look::mincho(32.25, true, true),
                         palette::kRed, Qt::AlignLeft),
-        look::makeLabel(frame, "lblVersion", QStringLiteral("ver" CORVELLE_VERSION), {}, look::gothic(12, true), palette::kSalmon,
+        look::makeLabel(frame, "lblVersion", QStringLiteral("ver" CORVELLE_VERSION), look::gothic(12, true), palette::kSalmon,
                         Qt::AlignRight),
     };
     look::placeControls(this, windowLayout());

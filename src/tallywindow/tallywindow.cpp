@@ -2,6 +2,10 @@
 
 #include "diary/failure.h"
 #include "plan/sheets.h"
+#include "look/palette.h"
+#include "look/problems.h"
+#include "look/units.h"
+#include "look/widgets.h"
 #include "store/diarybook.h"
 #include "tallywindow/aliasdialog.h"
 
@@ -38,7 +42,7 @@ QString defaultSavePath(QWidget* parent, const QString& suggested)
 } // namespace
 
 TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
-    : look::PictureWindow(QColor(0xE0, 0xE0, 0xE0), QSize(kWidth, kHeight), true, parent),
+    : look::PictureWindow(palette::kSilver, QSize(kWidth, kHeight), true, parent),
       m_diary(std::move(diary)), m_askSavePath(defaultSavePath)
 {
     setObjectName(QStringLiteral("TallyWindow"));
@@ -53,30 +57,31 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
     }
 
     const QFont labelFont = look::gothic(10.5, true);
-    const QColor labelColor(0x00, 0x40, 0x40);
-    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), QRect(kMargin, 10, 120, 28), look::gothic(16, true),
-                    QColor(0xA9, 0x72, 0x0C));
-    look::makeLabel(this, "SchoolLabel", QStringLiteral("学校"), QRect(150, 16, 40, 20), labelFont, labelColor);
+    const QColor& labelColor = palette::kDarkTeal;
+    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), look::gothic(16, true), palette::kOchre)
+        ->setGeometry(kMargin, 10, 120, 28);
+    look::makeLabel(this, "SchoolLabel", QStringLiteral("学校"), labelFont, labelColor)->setGeometry(150, 16, 40, 20);
     m_schoolBox = new QComboBox(this);
     m_schoolBox->setObjectName(QStringLiteral("SchoolBox"));
     m_schoolBox->addItem(schoolTypeName(SchoolType::Elementary));
     m_schoolBox->addItem(schoolTypeName(SchoolType::JuniorHigh));
     m_schoolBox->setGeometry(190, 12, 90, 26);
-    look::makeLabel(this, "GradeLabel", QStringLiteral("学年"), QRect(296, 16, 40, 20), labelFont, labelColor);
+    look::makeLabel(this, "GradeLabel", QStringLiteral("学年"), labelFont, labelColor)->setGeometry(296, 16, 40, 20);
     m_gradeBox = new QComboBox(this);
     m_gradeBox->setObjectName(QStringLiteral("GradeBox"));
     m_gradeBox->setGeometry(336, 12, 70, 26);
 
-    m_aliasButton = look::makeButton(this, "AliasButton", QStringLiteral("略称…"), QRect(kWidth - 372, 8, 110, 32),
-                                     QColor(0xFF, 0xE0, 0xA0));
-    m_csvButton = look::makeButton(this, "CsvButton", QStringLiteral("CSV保存"), QRect(kWidth - 252, 8, 110, 32),
-                                   QColor(0x80, 0xFF, 0x80));
-    m_closeButton = look::makeButton(this, "CloseButton", QStringLiteral("閉じる"), QRect(kWidth - 132, 8, 120, 32),
-                                     QColor(0x9C, 0xD8, 0xFC));
+    m_aliasButton = look::makeButton(this, "AliasButton", QStringLiteral("略称…"), QColor(0xFF, 0xE0, 0xA0));
+    m_aliasButton->setGeometry(kWidth - 372, 8, 110, 32);
+    m_csvButton = look::makeButton(this, "CsvButton", QStringLiteral("CSV保存"), palette::kLightGreen);
+    m_csvButton->setGeometry(kWidth - 252, 8, 110, 32);
+    m_closeButton = look::makeButton(this, "CloseButton", QStringLiteral("閉じる"), palette::kSky);
+    m_closeButton->setGeometry(kWidth - 132, 8, 120, 32);
 
-    m_doneLine = look::makeLabel(this, "DoneLine", {}, QRect(kMargin, 46, kWidth - 2 * kMargin, 20), labelFont, labelColor);
-    m_standardNote = look::makeLabel(this, "StandardNote", {}, QRect(kMargin, 68, kWidth - 2 * kMargin, 20),
-                                     look::gothic(9.75), labelColor);
+    m_doneLine = look::makeLabel(this, "DoneLine", {}, labelFont, labelColor);
+    m_doneLine->setGeometry(kMargin, 46, kWidth - 2 * kMargin, 20);
+    m_standardNote = look::makeLabel(this, "StandardNote", {}, look::gothic(9.75), labelColor);
+    m_standardNote->setGeometry(kMargin, 68, kWidth - 2 * kMargin, 20);
 
     const QStringList captions = columnCaptions();
     m_grid = new QTableWidget(0, static_cast<int>(captions.size()), this);

@@ -14,8 +14,8 @@
 // alias table are kept in the settings (tally/settings.h).
 
 #include "diary/diary.h"
-#include "look/look.h"
 #include "plan/timetable.h"
+#include "look/application.h"
 #include "tally/lessons.h"
 #include "tally/settings.h"
 #include "tally/standard.h"

@@ -2,10 +2,13 @@
 
 #include "holidays/holidays.h"
 #include "printpreview/preview.h"
+#include "look/calendar.h"
 #include "look/layout.h"
 #include "look/leaveguard.h"
 #include "look/palette.h"
 #include "look/textbox.h"
+#include "look/units.h"
+#include "look/widgets.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -106,36 +109,36 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
     arrangeTabOrder();
     setBoxesEditable(false);
     // The window opens on its calendar, first in the tab order, as the day window does.
-    m_monthView1->setFocus();
+    m_calendar->setFocus();
 
-    connect(m_command1, &QPushButton::clicked, this, &Form5::dayRequested);
-    connect(m_command2, &QPushButton::clicked, this, &Form5::monthRequested);
-    connect(m_command3, &QPushButton::clicked, this, [this] { printWeek(); });
-    connect(m_command4, &QPushButton::clicked, this, &Form5::tallyRequested);
+    connect(m_dayButton, &QPushButton::clicked, this, &Form5::dayRequested);
+    connect(m_monthButton, &QPushButton::clicked, this, &Form5::monthRequested);
+    connect(m_printButton, &QPushButton::clicked, this, [this] { printWeek(); });
+    connect(m_tallyButton, &QPushButton::clicked, this, &Form5::tallyRequested);
     connect(this, &Form5::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
     connect(this, &Form5::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
-    connect(m_monthView1, &QCalendarWidget::selectionChanged, this, &Form5::onSelectionChanged);
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, &Form5::onSelectionChanged);
     // A press stores the shown week as it is; a move by the keyboard stores it as a change of
     // week, whose message says so.
-    m_leaveGuard = new look::LeaveGuard(m_monthView1, [this](look::LeaveGuard::Trigger trigger) {
+    m_leaveGuard = new look::LeaveGuard(m_calendar, [this](look::LeaveGuard::Trigger trigger) {
         return storeShownWeek(trigger == look::LeaveGuard::Trigger::Press ? diary::Action::Store
                                                                           : diary::Action::StoreAndLoad);
     });
 
     // Typing after a press-store means the shown week is no longer stored as shown.
     const auto edited = [this] { m_leaveGuard->textsChanged(); };
-    for (auto* box : m_text1)
+    for (auto* box : m_scheduleBoxes)
         connect(box, &QPlainTextEdit::textChanged, this, edited);
-    for (auto* box : m_text3)
+    for (auto* box : m_periodBoxes)
         connect(box, &QPlainTextEdit::textChanged, this, edited);
     // What the teacher typed and did not store yet goes to the recovery journal.
     const auto settled = [this] {
         if (m_loaded)
             m_diary.noteUnsaved(shownWeek(), *m_loaded);
     };
-    for (auto* box : m_text1)
+    for (auto* box : m_scheduleBoxes)
         look::onTextSettled(box, this, settled);
-    for (auto* box : m_text3)
+    for (auto* box : m_periodBoxes)
         look::onTextSettled(box, this, settled);
 }
 
@@ -150,43 +153,43 @@ void Form5::buildControls()
     const QColor& dateColor = palette::kDarkTeal;
     const QColor& numberColor = palette::kPink;
 
-    m_command1 = look::makeButton(this, "Command1", QStringLiteral("日記"), {}, palette::kSky);
-    m_command2 = look::makeButton(this, "Command2", QStringLiteral("月日程"), {}, palette::kLightGreen);
-    m_command3 = look::makeButton(this, "Command3", QStringLiteral("印刷"), {}, palette::kPeach);
-    m_command4 = look::makeButton(this, "Command4", QStringLiteral("時数"), {}, palette::kPeach);
-    m_command3->setToolTip(QStringLiteral("この週の週案を印刷します（PDF にも保存できます）"));
-    m_command4->setToolTip(QStringLiteral("教科ごとの授業時数を数えます"));
+    m_dayButton = look::makeButton(this, "Command1", QStringLiteral("日記"), palette::kSky);
+    m_monthButton = look::makeButton(this, "Command2", QStringLiteral("月日程"), palette::kLightGreen);
+    m_printButton = look::makeButton(this, "Command3", QStringLiteral("印刷"), palette::kPeach);
+    m_tallyButton = look::makeButton(this, "Command4", QStringLiteral("時数"), palette::kPeach);
+    m_printButton->setToolTip(QStringLiteral("この週の週案を印刷します（PDF にも保存できます）"));
+    m_tallyButton->setToolTip(QStringLiteral("教科ごとの授業時数を数えます"));
     const diary::SchoolYear& year = m_diary.year();
-    m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
-    look::setCalendarDate(m_monthView1, year.first());
+    m_calendar = look::makeMonthCalendar(this, "MonthView1", year.first(), year.last());
+    look::setCalendarDate(m_calendar, year.first());
 
     const std::array<QString, kDays> headers{QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
                                              QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土"),
                                              QStringLiteral("日")};
     for (int i = 0; i < kDays; ++i) {
         const QColor& color = i == 6 ? sundayColor : i == 5 ? saturdayColor : weekdayColor;
-        look::makeLabel(this, controlName("Label1", i).constData(), headers[static_cast<std::size_t>(i)], {}, headerFont,
+        look::makeLabel(this, controlName("Label1", i).constData(), headers[static_cast<std::size_t>(i)], headerFont,
                         color);
     }
     for (int day = 0; day < kDays; ++day)
-        m_label4[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Label4", day).constData(), {}, {},
+        m_dateLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Label4", day).constData(), {},
                                                                  dateFont, dateColor, Qt::AlignHCenter);
     for (int period = 1; period <= kPeriods; ++period)
-        look::makeLabel(this, kPeriodNumbers[static_cast<std::size_t>(period - 1)], QString::number(period), {},
+        look::makeLabel(this, kPeriodNumbers[static_cast<std::size_t>(period - 1)], QString::number(period),
                         numberFont, numberColor);
     for (int day = 0; day < kDays; ++day)
-        m_holiday[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {}, {},
+        m_holidayLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {},
                                                                   look::gothic(kHolidayPoints), sundayColor, Qt::AlignHCenter);
 
     // Made in reading order, Sunday first, then each day's schedule and periods, so that the
     // Tab key walks down a day's column.
-    m_text1[0] = look::makeTextBox(this, "Text1_0", {});
+    m_scheduleBoxes[0] = look::makeTextBox(this, "Text1_0");
     for (int day = 1; day < kDays; ++day) {
-        m_text1[static_cast<std::size_t>(day)] = look::makeTextBox(this, controlName("Text1", day).constData(), {});
+        m_scheduleBoxes[static_cast<std::size_t>(day)] = look::makeTextBox(this, controlName("Text1", day).constData());
         for (int period = 1; period <= kPeriods; ++period) {
             const int index = (day - 1) * kPeriods + (period - 1);
-            m_text3[static_cast<std::size_t>(index)] =
-                look::makeTextBox(this, controlName("Text3", index).constData(), {});
+            m_periodBoxes[static_cast<std::size_t>(index)] =
+                look::makeTextBox(this, controlName("Text3", index).constData());
         }
     }
 }
@@ -196,21 +199,20 @@ void Form5::arrangeTabOrder()
     // The calendar first, then the boxes in reading order: Sunday's schedule under the calendar,
     // then each day's column from Monday to Saturday, its schedule and its periods; the buttons
     // last, so that a key typed at once goes to the calendar and Space leaves nothing.
-    QList<QWidget*> order{m_monthView1, m_text1[0]};
+    QList<QWidget*> order{m_calendar, m_scheduleBoxes[0]};
     for (int day = 1; day < kDays; ++day)
         for (int period = 0; period <= kPeriods; ++period)
             order << boxOf(day, period);
-    order << m_command1 << m_command2 << m_command3 << m_command4;
+    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 bool Form5::load(QDate dayWindowDate)
 {
-    look::setCalendarDate(m_monthView1, dayWindowDate);
+    look::setCalendarDate(m_calendar, dayWindowDate);
     week_labels();
-    const std::int16_t Hizuke = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
-    if (dascalender(Hizuke))
+    if (readWeekOf(m_calendar->selectedDate()))
         return true;
     returnToShownWeek();
     return false;
@@ -218,11 +220,11 @@ bool Form5::load(QDate dayWindowDate)
 
 void Form5::week_labels()
 {
-    const QDate value = m_monthView1->selectedDate();
+    const QDate value = m_calendar->selectedDate();
     const QDate sunday = diary::sunday_of(value);
     for (int day = 0; day < kDays; ++day) {
         const QDate date = sunday.addDays(day);
-        m_label4[static_cast<std::size_t>(day)]->setText(
+        m_dateLabels[static_cast<std::size_t>(day)]->setText(
             QStringLiteral("%1月%2日").arg(diary::month_of(date)).arg(diary::day_of(date)));
     }
     showHolidays(sunday);
@@ -232,22 +234,26 @@ void Form5::showHolidays(QDate sunday)
 {
     for (int day = 0; day < kDays; ++day) {
         const std::optional<holidays::Holiday> holiday = holidays::holidayOf(sunday.addDays(day));
-        m_holiday[static_cast<std::size_t>(day)]->setText(holiday ? holiday->name : QString());
+        m_holidayLabels[static_cast<std::size_t>(day)]->setText(holiday ? holiday->name : QString());
     }
 }
 
 bool Form5::dascalender(const std::int16_t& Hizuke)
 {
-    const QDate shown = diary::date_of_index(Hizuke, m_diary.year());
+    return readWeekOf(diary::date_of_index(Hizuke, m_diary.year()));
+}
+
+bool Form5::readWeekOf(QDate shown)
+{
     // Read everything first: a read that fails halfway must not leave a mix of two weeks.
     diary::WeekEntry week;
     if (!attempt(diary::Action::Load, [&] { week = m_diary.readWeek(shown); }))
         return false;
 
     // Boxes of days without a row are blank.
-    for (auto* box : m_text1)
+    for (auto* box : m_scheduleBoxes)
         box->setPlainText({});
-    for (auto* box : m_text3)
+    for (auto* box : m_periodBoxes)
         box->setPlainText({});
     for (int day = 0; day < kDays; ++day) {
         const diary::WeekEntry::Day& d = week.days[static_cast<std::size_t>(day)];
@@ -296,10 +302,10 @@ diary::WeekEntry Form5::shownWeek() const
 
 bool Form5::reloadWeek()
 {
-    const QDate date = m_shownDate.isValid() ? m_shownDate : m_monthView1->selectedDate();
-    look::setCalendarDate(m_monthView1, date);
+    const QDate date = m_shownDate.isValid() ? m_shownDate : m_calendar->selectedDate();
+    look::setCalendarDate(m_calendar, date);
     week_labels();
-    return dascalender(diary::day_index_of(date, m_diary.year()));
+    return readWeekOf(date);
 }
 
 void Form5::showWeekInTitle()
@@ -316,10 +322,11 @@ void Form5::showWeekInTitle()
 
 QPlainTextEdit* Form5::boxOf(int day, int period) const
 {
-    return period == 0 ? text1(day) : text3((day - 1) * kPeriods + (period - 1));
+    return period == 0 ? m_scheduleBoxes.at(static_cast<std::size_t>(day))
+                       : m_periodBoxes.at(static_cast<std::size_t>((day - 1) * kPeriods + (period - 1)));
 }
 
-QDate Form5::date() const { return m_monthView1->selectedDate(); }
+QDate Form5::date() const { return m_calendar->selectedDate(); }
 
 void Form5::onSelectionChanged()
 {
@@ -330,8 +337,7 @@ void Form5::onSelectionChanged()
         return;
     }
     week_labels();
-    const std::int16_t Hizuke = diary::day_index_of(m_monthView1->selectedDate(), m_diary.year());
-    if (!dascalender(Hizuke))
+    if (!readWeekOf(m_calendar->selectedDate()))
         returnToShownWeek();
 }
 
@@ -339,7 +345,7 @@ void Form5::returnToShownWeek()
 {
     if (!m_shownDate.isValid())
         return;
-    look::setCalendarDate(m_monthView1, m_shownDate);
+    look::setCalendarDate(m_calendar, m_shownDate);
     week_labels();
 }
 

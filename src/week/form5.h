@@ -58,11 +58,11 @@ public:
     bool reloadShown() override { return reloadWeek(); }
     QString windowName() const override { return QStringLiteral("週日程の画面"); }
 
-    QCalendarWidget* monthView1() const { return m_monthView1; }
-    QPushButton* command1() const { return m_command1; }
-    QPushButton* command2() const { return m_command2; }
-    QPushButton* command3() const { return m_command3; }
-    QPushButton* command4() const { return m_command4; }
+    QCalendarWidget* monthView1() const { return m_calendar; }
+    QPushButton* command1() const { return m_dayButton; }
+    QPushButton* command2() const { return m_monthButton; }
+    QPushButton* command3() const { return m_printButton; }
+    QPushButton* command4() const { return m_tallyButton; }
 
     // What 印刷 opens once the shown week is stored: the print preview of the week plan. Tests
     // replace it so that no dialog blocks them.
@@ -71,11 +71,11 @@ public:
     // 印刷: stores the shown week, then previews its week plan, so that it shows what the window
     // shows. Nothing is printed when the store fails.
     bool printWeek();
-    QLabel* label4(int day) const { return m_label4.at(static_cast<std::size_t>(day)); }
+    QLabel* label4(int day) const { return m_dateLabels.at(static_cast<std::size_t>(day)); }
     // The name of the day's national holiday under its date, or empty.
-    QLabel* holidayLabel(int day) const { return m_holiday.at(static_cast<std::size_t>(day)); }
-    QPlainTextEdit* text1(int day) const { return m_text1.at(static_cast<std::size_t>(day)); }
-    QPlainTextEdit* text3(int index) const { return m_text3.at(static_cast<std::size_t>(index)); }
+    QLabel* holidayLabel(int day) const { return m_holidayLabels.at(static_cast<std::size_t>(day)); }
+    QPlainTextEdit* text1(int day) const { return m_scheduleBoxes.at(static_cast<std::size_t>(day)); }
+    QPlainTextEdit* text3(int index) const { return m_periodBoxes.at(static_cast<std::size_t>(index)); }
 
 signals:
     void dayRequested();
@@ -95,6 +95,8 @@ private:
     void returnToShownWeek();
     // Boxes of the kept days of the shown week take input; all others are read-only.
     void setBoxesEditable(bool editable);
+    // Reads the week containing `date` into the boxes (see dascalender).
+    bool readWeekOf(QDate date);
     // The schedule box of a day (period 0) or the box of one of its periods (1..7).
     QPlainTextEdit* boxOf(int day, int period) const;
 
@@ -105,16 +107,16 @@ private:
     // The texts the boxes held when the shown week was loaded or last stored: a box still
     // holding its text is not written.
     std::optional<diary::WeekEntry> m_loaded;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    QPushButton* m_command3 = nullptr;
-    QPushButton* m_command4 = nullptr;
+    QPushButton* m_dayButton = nullptr;
+    QPushButton* m_monthButton = nullptr;
+    QPushButton* m_printButton = nullptr;
+    QPushButton* m_tallyButton = nullptr;
     PrintPreview m_printPreview;
-    QCalendarWidget* m_monthView1 = nullptr;
-    std::array<QLabel*, kDays> m_label4{};
-    std::array<QLabel*, kDays> m_holiday{};
-    std::array<QPlainTextEdit*, kDays> m_text1{};
-    std::array<QPlainTextEdit*, kPeriodBoxes> m_text3{};
+    QCalendarWidget* m_calendar = nullptr;
+    std::array<QLabel*, kDays> m_dateLabels{};
+    std::array<QLabel*, kDays> m_holidayLabels{};
+    std::array<QPlainTextEdit*, kDays> m_scheduleBoxes{};
+    std::array<QPlainTextEdit*, kPeriodBoxes> m_periodBoxes{};
 
     // The date whose week the boxes hold; invalid until a read has succeeded, and then nothing
     // may be stored (blank boxes would overwrite the teacher's diary).

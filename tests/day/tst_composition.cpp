@@ -8,7 +8,7 @@
 //   by then to the newly focused box.
 
 #include "day/form1.h"
-#include "look/look.h"
+#include "look/application.h"
 #include "store/diarybook.h"
 
 #include <QApplication>

@@ -2,7 +2,9 @@
 // change of date, including what happens when the workbook fails.
 
 #include "day/form1.h"
-#include "look/look.h"
+#include "look/application.h"
+#include "look/calendar.h"
+#include "look/problems.h"
 #include "store/diarybook.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"

@@ -3,7 +3,8 @@
 // and a launcher that ends in failure (no program set to open .xls files) is told in Japanese.
 
 #include "day/statistics.h"
-#include "look/look.h"
+#include "look/application.h"
+#include "look/problems.h"
 
 #include <QApplication>
 #include <QDir>

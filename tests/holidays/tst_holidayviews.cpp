@@ -4,7 +4,9 @@
 
 #include "holidays/holidays.h"
 #include "month/form7.h"
-#include "look/look.h"
+#include "look/application.h"
+#include "look/calendar.h"
+#include "look/problems.h"
 #include "week/form5.h"
 
 #include <QAbstractItemModel>
@@ -122,8 +124,9 @@ private slots:
 
 void HolidayViewsTest::calendarShowsHolidaysInTheSundayColour()
 {
-    std::unique_ptr<QCalendarWidget> calendar(corvelle::look::makeMonthCalendar(
-        nullptr, "MonthView1", QRect(0, 0, 155, 144), QDate(2002, 4, 1), QDate(2003, 3, 31)));
+    std::unique_ptr<QCalendarWidget> calendar(
+        corvelle::look::makeMonthCalendar(nullptr, "MonthView1", QDate(2002, 4, 1), QDate(2003, 3, 31)));
+    calendar->setGeometry(0, 0, 155, 144);
     const QBrush sunday = calendar->weekdayTextFormat(Qt::Sunday).foreground();
     QVERIFY(sunday.style() != Qt::NoBrush);
     QVERIFY(sunday.color() != calendar->weekdayTextFormat(Qt::Saturday).foreground().color());
@@ -146,8 +149,9 @@ void HolidayViewsTest::calendarShowsHolidaysInTheSundayColour()
 
 void HolidayViewsTest::calendarMarksPagesWhateverTheirRange()
 {
-    std::unique_ptr<QCalendarWidget> calendar(corvelle::look::makeMonthCalendar(
-        nullptr, "MonthView1", QRect(0, 0, 155, 144), QDate(2002, 4, 1), QDate(2003, 3, 31)));
+    std::unique_ptr<QCalendarWidget> calendar(
+        corvelle::look::makeMonthCalendar(nullptr, "MonthView1", QDate(2002, 4, 1), QDate(2003, 3, 31)));
+    calendar->setGeometry(0, 0, 155, 144);
     const QColor sunday = calendar->weekdayTextFormat(Qt::Sunday).foreground().color();
     {
         // Another school year, set with the calendar's signals blocked: the page moves silently.

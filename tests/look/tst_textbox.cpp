@@ -2,8 +2,9 @@
 // An offer without text (no clipboard owner, an owner offering no text, one that went away)
 // changes nothing, and an offer is read once.
 
-#include "look/look.h"
 #include "look/textbox.h"
+#include "look/widgets.h"
+#include "look/problems.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -79,7 +80,8 @@ private slots:
         QFETCH(bool, accepted);
 
         QWidget window;
-        QPlainTextEdit* box = look::makeTextBox(&window, "Text1", QRect(0, 0, 200, 100));
+        QPlainTextEdit* box = look::makeTextBox(&window, "Text1");
+        box->setGeometry(0, 0, 200, 100);
         box->setPlainText(before);
         QTextCursor cursor = box->textCursor();
         cursor.movePosition(QTextCursor::End);

@@ -4,7 +4,9 @@
 
 #include "month/form7.h"
 
-#include "look/look.h"
+#include "look/units.h"
+#include "look/application.h"
+#include "look/problems.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"

@@ -8,7 +8,7 @@
 #include "print/plans.h"
 #include "printpreview/preview.h"
 #include "print/render.h"
-#include "look/look.h"
+#include "look/problems.h"
 
 #include <QDir>
 #include <QImage>

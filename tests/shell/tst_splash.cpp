@@ -2,7 +2,8 @@
 // the day window reads today's row, and gone before the day window appears.
 
 #include "day/form1.h"
-#include "look/look.h"
+#include "look/application.h"
+#include "look/problems.h"
 #include "shell/splash.h"
 #include "store/diarybook.h"
 #include "support/seededdiary.h"

@@ -3,7 +3,7 @@
 
 #include "day/form1.h"
 #include "diary/yearfiles.h"
-#include "look/look.h"
+#include "look/problems.h"
 #include "shell/shell.h"
 #include "shell/years.h"
 

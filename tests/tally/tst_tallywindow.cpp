@@ -3,7 +3,8 @@
 // and a failed read that leaves the window as it was.
 
 #include "diary/diary.h"
-#include "look/look.h"
+#include "look/application.h"
+#include "look/problems.h"
 #include "store/diarybook.h"
 #include "support/accessrecorder.h"
 #include "tallywindow/aliasdialog.h"

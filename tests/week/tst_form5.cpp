@@ -2,7 +2,9 @@
 // workbook access recorded, so each test sees exactly which cells were read and written, and in
 // which order.
 
-#include "look/look.h"
+#include "look/units.h"
+#include "look/application.h"
+#include "look/problems.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"

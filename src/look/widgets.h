@@ -1,0 +1,35 @@
+#pragma once
+
+// The controls every window is made of: coloured buttons, transparent labels, text boxes.
+// The makers give a control its object name and look but no place: a window places its
+// controls from its layout table afterwards (look::placeControls, layout.h), or sets a geometry.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <Qt>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace corvelle::look {
+
+// A command button whose face shows exactly `face`, still with a button's bevel; bold 9.75 pt
+// gothic.
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QColor& face);
+
+// A transparent label.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font, const QColor& color,
+                  Qt::Alignment alignment = Qt::AlignLeft);
+
+// Gives a label the size of its text, keeping its top-left corner (its right edge when it is
+// right-aligned).
+void fitToText(QLabel* label);
+
+// A multi-line text box (plain text, words wrapped, vertical scroll bar as needed).
+QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, const QFont* font = nullptr,
+                            const QColor* textColor = nullptr);
+
+} // namespace corvelle::look
