@@ -243,6 +243,65 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+namespace {
+
+// Fits a label's one-line text again whenever the label is resized.
+class OneLineFitter : public QObject {
+public:
+    static constexpr const char* kName = "corvelle_one_line_fitter";
+
+    explicit OneLineFitter(QLabel* label) : QObject(label), m_label(label)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        label->installEventFilter(this);
+    }
+
+    void show(const QString& text)
+    {
+        m_text = text;
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        m_label->setWordWrap(false);
+        const int room = m_label->contentsRect().width();
+        QFont font = m_label->font();
+        for (const int stretch : {100, 90, 80, 75}) {
+            font.setStretch(stretch);
+            if (QFontMetrics(font).horizontalAdvance(m_text) <= room || stretch == 75)
+                break;
+        }
+        m_label->setFont(font);
+        const QString shown = QFontMetrics(font).elidedText(m_text, Qt::ElideRight, room);
+        m_label->setText(shown);
+        m_label->setToolTip(font.stretch() == 100 && shown == m_text ? QString() : m_text);
+    }
+
+    QLabel* m_label;
+    QString m_text;
+};
+
+} // namespace
+
+void setOneLineText(QLabel* label, const QString& text)
+{
+    auto* fitter = static_cast<OneLineFitter*>(
+        label->findChild<QObject*>(QString::fromLatin1(OneLineFitter::kName), Qt::FindDirectChildrenOnly));
+    if (!fitter)
+        fitter = new OneLineFitter(label);
+    fitter->show(text);
+}
+
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                   const QFont& font, const QColor& color, Qt::Alignment alignment, bool autoSize)
 {
@@ -289,6 +348,77 @@ QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry, c
     return box;
 }
 
+void setTextBoxOpen(QPlainTextEdit* box, bool open)
+{
+    box->setReadOnly(!open);
+    box->setFocusPolicy(open ? Qt::StrongFocus : Qt::NoFocus);
+    if (!open && box->hasFocus())
+        box->clearFocus();
+    // The greyed colours come from the disabled group of the box's own palette, so a text colour
+    // set at making stays with the open box.
+    QPalette pal = box->palette();
+    const QPalette standard = QApplication::palette(box);
+    pal.setColor(QPalette::Base, open ? standard.color(QPalette::Active, QPalette::Base)
+                                      : standard.color(QPalette::Disabled, QPalette::Window));
+    box->setPalette(pal);
+    box->viewport()->setCursor(open ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+namespace {
+
+// A frame in the highlight colour around a calendar while the keyboard is in it: the style
+// draws no focus rectangle for the calendar's table, so without it nothing shows where the
+// keys go. It lies over the calendar's edge and lets every click through.
+class FocusFrame : public QWidget {
+public:
+    static constexpr const char* kName = "corvelle_focus_frame";
+    static constexpr int kWidth = 2;
+
+    explicit FocusFrame(QCalendarWidget* calendar) : QWidget(calendar), m_calendar(calendar)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        calendar->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] { follow(); });
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_calendar && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            follow();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), kWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0));
+    }
+
+private:
+    void follow()
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        const bool inside = focus && (focus == m_calendar || m_calendar->isAncestorOf(focus));
+        setGeometry(m_calendar->rect());
+        // Only the frame's edge is drawn: the inside stays the calendar's, clicks included.
+        setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth))));
+        setVisible(inside);
+        if (inside)
+            raise();
+    }
+
+    QCalendarWidget* m_calendar;
+};
+
+} // namespace
+
 QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QRect geometry, QDate minimum,
                                    QDate maximum)
 {
@@ -311,6 +441,7 @@ QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QRect geom
     saturday.setForeground(QColor(0x00, 0x80, 0x80));
     calendar->setWeekdayTextFormat(Qt::Saturday, saturday);
     new HolidayMarker(calendar);
+    new FocusFrame(calendar);
     calendar->setMinimumSize(0, 0);
     calendar->setGeometry(geometry);
     return calendar;

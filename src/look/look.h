@@ -86,6 +86,12 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 // A transparent label. With autoSize the label takes the size of its text, keeping its top-left
 // corner (and its right edge for right-aligned labels).
+// Shows `text` on one line of `label`, never broken inside: as it is when it fits the label's
+// width, else set narrower (長体, down to three quarters of its width), else cut short with
+// "…"; whenever it is not shown as it is, the whole text is the label's tooltip. The label
+// keeps fitting it when its width changes.
+void setOneLineText(QLabel* label, const QString& text);
+
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry,
                   const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft,
                   bool autoSize = false);
@@ -95,12 +101,17 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRe
 void fitToText(QLabel* label);
 
 // A multi-line text box (plain text, words wrapped, vertical scroll bar as needed).
+// Opens a text box for typing, or closes it (a day the diary has no row for): a closed box is
+// read-only, greyed, takes no focus and so shows no caret.
+void setTextBoxOpen(QPlainTextEdit* box, bool open);
+
 QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry,
                             const QFont* font = nullptr, const QColor* textColor = nullptr);
 
 // A month calendar: Japanese locale (Sunday first), no week numbers, 9 pt mincho, no date
 // editor, limited to [minimum, maximum], legible at the layout's 155 × 144 px. National holidays
-// show in the Sunday colour on whatever page the calendar turns to.
+// show in the Sunday colour on whatever page the calendar turns to. While the keyboard is in the
+// calendar, a frame in the highlight colour round its edge shows it.
 QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QRect geometry,
                                    QDate minimum, QDate maximum);
 

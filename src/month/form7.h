@@ -33,7 +33,7 @@ public:
     static constexpr int kCells = 37;   // five full weeks and Sunday and Monday of a sixth
     static constexpr int kWeekdays = 7; // Sunday .. Saturday
     static constexpr int kCalendars = 3; // month before, shown month, month after
-    static constexpr double kHolidayPoints = 7; // the holiday names beside the day numbers
+    static constexpr double kHolidayPoints = 9; // the holiday names beside the day numbers
 
     explicit Form7(diary::Diary diary, QWidget* parent = nullptr);
 

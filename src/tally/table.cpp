@@ -58,6 +58,7 @@ TallyTable makeTable(const LessonCount& count, const StandardChoice& standard)
             continue;
         TallyRow row;
         row.subject = c.subject;
+        row.outsideStandard = standard.standard.has_value();
         add(row, c);
         table.rows.push_back(row);
     }
@@ -93,7 +94,7 @@ QStringList rowTexts(const TallyRow& row)
     for (const int halves : row.months)
         texts << halvesText(halves);
     texts << halvesText(row.total);
-    texts << (row.standard ? row.standard->text() : QString());
+    texts << (row.standard ? row.standard->text() : row.outsideStandard ? outsideStandardText() : QString());
     if (row.difference)
         texts << (*row.difference > 0 ? QStringLiteral("+") : QString()) + halvesText(*row.difference);
     else
@@ -115,6 +116,8 @@ QByteArray toCsv(const TallyTable& table)
         line(rowTexts(row));
     return bytes;
 }
+
+QString outsideStandardText() { return QStringLiteral("標準外"); }
 
 QString doneLineCaption(const LessonCount& count)
 {
