@@ -36,31 +36,19 @@ constexpr int kHeaderLefts[Form7::kWeekdays] = {1320, 3120, 4920, 6600, 8400, 10
 constexpr int kDayNumberLefts[Form7::kWeekdays] = {1200, 2955, 4725, 6480, 8235, 10005, 11760};
 constexpr int kCellColumnStep = 1800;
 constexpr int kWeekRowStep = 1560;
-// A holiday's name stands beside its day number, from the number's row down to the cell's box:
-// there is no room under the number (105 twips) without covering the box. The numbers are not
-// centred in their cells (they drift left from Sunday to Saturday), so the name takes the wider
-// side: right of the number, from 285 twips right of its centre (half the widest number, "28",
-// in its italic font, and a gap) to where the next column's box begins, or left of it, from
-// the cell's own box to as far left of the centre. Sunday's name stays on the right, clear of the
-// month's caption above the first row.
-constexpr int kHolidayFromNumberCentre = 285;
+// A holiday's name follows its day number, from the number's row down to the cell's box: there
+// is no room under the number (105 twips) without covering the box, nor beside a centred number
+// for a name of five characters. So on a holiday the number steps to the left of its place and
+// the name starts 480 twips further (the widest number, "28", in its italic font, and a gap) and
+// ends where the next column's box begins.
+constexpr int kHolidayFromNumberLeft = 480;
 constexpr int kHolidayTop = 480;
 constexpr int kHolidayHeight = 840 - 480;
 
-bool holidayLeftOfNumber(int column)
-{
-    const int centre = kDayNumberLefts[column] + kDayNumber.width / 2;
-    const int cellLeft = kCellBox.left + kCellColumnStep * column;
-    return column != 0 && centre - cellLeft > cellLeft + kCellColumnStep - centre;
-}
-
 QRect holidayPlace(int column, int row)
 {
-    const int centre = kDayNumberLefts[column] + kDayNumber.width / 2;
-    const int cellLeft = kCellBox.left + kCellColumnStep * column;
-    const int left = holidayLeftOfNumber(column) ? cellLeft + 2 * look::kTwipsPerPixel : centre + kHolidayFromNumberCentre;
-    const int right = holidayLeftOfNumber(column) ? centre - kHolidayFromNumberCentre
-                                                  : cellLeft + kCellColumnStep - look::kTwipsPerPixel;
+    const int left = kDayNumberLefts[column] + kHolidayFromNumberLeft;
+    const int right = kCellBox.left + kCellColumnStep * (column + 1) - look::kTwipsPerPixel;
     return QRect(left, kHolidayTop + kWeekRowStep * row, right - left, kHolidayHeight);
 }
 
@@ -194,8 +182,7 @@ void Form7::buildControls()
         const QByteArray holidayName = memberName("Holiday", k);
         QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(), unplaced,
                                           look::gothic(kHolidayPoints), kSundayColour);
-        // Beside the number's foot, on one line, towards the number.
-        holiday->setAlignment((holidayLeftOfNumber(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+        holiday->setAlignment(Qt::AlignLeft | Qt::AlignBottom); // beside the number's foot, on one line
         m_holiday[static_cast<std::size_t>(k)] = holiday;
         const QByteArray boxName = memberName("Text3", k);
         QPlainTextEdit* box = look::makeTextBox(this, boxName.constData(), unplaced);
@@ -300,13 +287,19 @@ void Form7::showHolidays(QDate first)
         const QDate date = first.addDays(k - lead);
         const std::optional<holidays::Holiday> holiday =
             date.month() == first.month() ? holidays::holidayOf(date) : std::nullopt;
-        look::setOneLineText(m_holiday[static_cast<std::size_t>(k)], holiday ? holiday->name : QString());
-        // A holiday's number in the holiday's colour, as on a printed calendar.
-        QLabel* number = m_label1[static_cast<std::size_t>(k)];
-        QPalette colours = number->palette();
-        colours.setColor(QPalette::WindowText, holiday ? kSundayColour : weekdayColour(k % kWeekdays, palette::kDarkGreen));
-        number->setPalette(colours);
+        showHolidayName(k, holiday ? holiday->name : QString());
     }
+}
+
+void Form7::showHolidayName(int cell, const QString& name)
+{
+    look::setOneLineText(m_holiday.at(static_cast<std::size_t>(cell)), name);
+    // A holiday's number in the holiday's colour, as on a printed calendar.
+    QLabel* number = m_label1.at(static_cast<std::size_t>(cell));
+    QPalette colours = number->palette();
+    colours.setColor(QPalette::WindowText, name.isEmpty() ? weekdayColour(cell % kWeekdays, palette::kDarkGreen) : kSundayColour);
+    number->setPalette(colours);
+    number->setAlignment((name.isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
 
 bool Form7::save_Calender()

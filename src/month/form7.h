@@ -83,6 +83,9 @@ public:
     QLabel* label1(int cell) const { return m_label1.at(static_cast<std::size_t>(cell)); }
     // The name of the cell's national holiday beside its day number, or empty.
     QLabel* holidayLabel(int cell) const { return m_holiday.at(static_cast<std::size_t>(cell)); }
+    // Names the holiday of a cell (empty: none): its number steps to the left of its place, in the
+    // holiday colour, and the name follows it on one line.
+    void showHolidayName(int cell, const QString& name);
     QPlainTextEdit* text3(int cell) const { return m_text3.at(static_cast<std::size_t>(cell)); }
     QCalendarWidget* monthView1(int index) const { return m_monthView1.at(static_cast<std::size_t>(index)); }
 

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 
+#include <functional>
 #include <memory>
 
 using corvelle::month::Form7;
@@ -93,7 +94,8 @@ QRect inkOf(const QLabel* label, const QString& text)
 
 // A name label covers no control, and every holiday name fits it on one line without its ink
 // touching the ink of the date or number next to it.
-void checkNameLabel(QWidget* window, QLabel* name, QLabel* own, const QStringList& ownTexts)
+void checkNameLabel(QWidget* window, QLabel* name, QLabel* own, const QStringList& ownTexts,
+                    const std::function<void(const QString&)>& show)
 {
     for (QWidget* other : othersThan(window, name, own))
         QVERIFY2(!name->geometry().intersects(other->geometry()),
@@ -102,7 +104,7 @@ void checkNameLabel(QWidget* window, QLabel* name, QLabel* own, const QStringLis
     // narrower or cut short with the whole name as its tooltip.
     const QString before = name->text();
     for (const QString& holiday : allHolidayNames()) {
-        corvelle::look::setOneLineText(name, holiday);
+        show(holiday);
         const QFontMetrics fm(name->font());
         QVERIFY2(!name->wordWrap() && fm.height() <= name->height() && fm.horizontalAdvance(name->text()) <= name->width(),
                  qPrintable(holiday + QStringLiteral(" does not fit ") + name->objectName()));
@@ -118,7 +120,7 @@ void checkNameLabel(QWidget* window, QLabel* name, QLabel* own, const QStringLis
                                                     .arg(inkOf(own, text).x()).arg(inkOf(own, text).y())
                                                     .arg(inkOf(own, text).width()).arg(inkOf(own, text).height())));
     }
-    corvelle::look::setOneLineText(name, before);
+    show(before);
 }
 
 } // namespace
@@ -218,7 +220,8 @@ void HolidayViewsTest::weekNamesFitAndCoverNothing()
         QLabel* name = window.holidayLabel(day);
         QVERIFY(name->isVisibleTo(&window));
         QVERIFY(name->font().pointSizeF() < window.label4(day)->font().pointSizeF());
-        checkNameLabel(&window, name, window.label4(day), dates);
+        checkNameLabel(&window, name, window.label4(day), dates,
+                       [name](const QString& text) { corvelle::look::setOneLineText(name, text); });
         if (QTest::currentTestFailed())
             return;
     }
@@ -271,7 +274,8 @@ void HolidayViewsTest::monthNamesFitAndCoverNothing()
     for (int cell = 0; cell < Form7::kCells; ++cell) {
         QLabel* name = window.holidayLabel(cell);
         QVERIFY(name->isVisibleTo(&window));
-        checkNameLabel(&window, name, window.label1(cell), numbers);
+        checkNameLabel(&window, name, window.label1(cell), numbers,
+                       [&window, cell](const QString& text) { window.showHolidayName(cell, text); });
         if (QTest::currentTestFailed())
             return;
     }
