@@ -151,10 +151,12 @@ TEST_F(TallyCommand, SaysInJapaneseAloneWhatIsWrongWithTheCommandLine)
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2);
         // Apart from the options and values as written, no word of English.
+        // Qt's own notes about the session (QStandardPaths: …) are no message of the program.
         QString words = r.err;
+        words.remove(QRegularExpression(QStringLiteral("^QStandardPaths:[^\n]*\n"), QRegularExpression::MultilineOption));
+        words.remove(QRegularExpression(QStringLiteral("--[a-z-]+")));
         for (const QString& arg : args)
             words.remove(arg);
-        words.remove(QRegularExpression(QStringLiteral("--[a-z-]+")));
         EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("オプションが正しくありません"))) << r.err.toStdString();
     }
@@ -174,6 +176,7 @@ TEST(CommandLine, AnUnknownOptionAtStartIsToldInJapanese)
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("--bogus というオプションはありません"))) << err.toStdString();
     QString words = err;
+    words.remove(QRegularExpression(QStringLiteral("^QStandardPaths:[^\n]*\n"), QRegularExpression::MultilineOption));
     words.remove(QStringLiteral("--bogus")).remove(QStringLiteral("--help")).remove(QStringLiteral("Corvelle")).remove(QStringLiteral("corvelle"));
     EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) << err.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()); // no diary made
