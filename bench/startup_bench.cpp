@@ -86,7 +86,7 @@ void BM_StartToDayWindowPaint(benchmark::State& state)
     makeSmallDiary(data.path());
     const std::string self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toStdString();
     const std::string folder = data.path().toStdString();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // QT_QPA_PLATFORM=xcb with a DISPLAY: the same on X
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     setenv("XDG_RUNTIME_DIR", config.path().toLocal8Bit().constData(), 1);
     for (auto _ : state) {
