@@ -1,5 +1,7 @@
 // What printing costs: the PDF of one week plan and of one month, each read from a full diary,
-// laid out and written, against the floor of writing a file of the workbook's size durably.
+// laid out and written, against the floor of writing a file of the workbook's size durably;
+// and a hostile week whose every cell holds 32,767 characters with a line break every few
+// (each printed cell is cut at a page's worth of lines: it stays well under 2 s).
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target print_bench && build/bench/bench/print_bench
@@ -111,6 +113,44 @@ void MonthPdf(benchmark::State& state)
     state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
 }
 
+// A hostile week: every field of its six days holds a cell's most, 32,767 characters, with a
+// line break every few characters (a paste of a long list, or a damaged workbook).
+struct ManyBreaksWeek {
+    ManyBreaksWeek() : store(dir.path()), year(SchoolYear::starting(2026)), diary(store, year)
+    {
+        createDiaryIfMissing(store, year);
+        QString cell;
+        for (int i = 0; cell.size() < 32767; ++i)
+            cell += QStringLiteral("授業%1\n").arg(i % 10);
+        cell.truncate(32767);
+        for (int d = 0; d < 6; ++d) {
+            DayEntry day = diary.readDay(monday().addDays(d));
+            day.schedule = cell;
+            for (QString& subject : day.subjects)
+                subject = cell;
+            for (QString& content : day.contents)
+                content = cell;
+            diary.writeDay(monday().addDays(d), day);
+        }
+    }
+    static QDate monday() { return QDate(2026, 11, 9); }
+    QTemporaryDir dir;
+    store::DiaryStore store;
+    SchoolYear year;
+    Diary diary;
+};
+
+void WeekPdfManyLineBreaks(benchmark::State& state)
+{
+    static ManyBreaksWeek d;
+    const QString path = d.dir.filePath(QStringLiteral("week.pdf"));
+    for (auto _ : state) {
+        auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(d.diary, ManyBreaksWeek::monday()));
+        print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, {}, print::weekTitle(*plan));
+    }
+    state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
+}
+
 // The floor: write, fsync and rename a file of the full workbook's size, and fsync its folder.
 void DurableWriteFloor(benchmark::State& state)
 {
@@ -128,6 +168,7 @@ BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WeekPdf, full, QDate(2026, 9, 21))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WeekPdf, outsideBmp, FullDiary::outsideBmpWeek())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MonthPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WeekPdfManyLineBreaks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <cerrno>
 #include <cstdio>
@@ -56,6 +59,51 @@ void syncFolder(const QString& folder)
 }
 
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+const QString kSwitchNote = QStringLiteral(".data.xls.year-switch");
+
+// Writes the note of a switch and flushes it and the folder to disk. Gives errno, 0 on success.
+int writeSwitchNote(const QString& folder, int from, int to)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(kSwitchNote));
+    const QByteArray text = QStringLiteral("Corvelle year switch\nfrom %1\nto %2\n").arg(from).arg(to).toLatin1();
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (::write(fd, text.constData(), static_cast<size_t>(text.size())) != text.size())
+        error = errno != 0 ? errno : EIO;
+    else if (::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error != 0) {
+        ::unlink(path.constData());
+        return error;
+    }
+    syncFolder(folder);
+    return 0;
+}
+
+void removeSwitchNote(const QString& folder)
+{
+    if (QFile::remove(QDir(folder).filePath(kSwitchNote)))
+        syncFolder(folder);
+}
+
+// The years of a note: from, to. Nothing for a note that is not one (cut short while written).
+std::optional<std::pair<int, int>> readSwitchNote(const QString& folder)
+{
+    QFile file(QDir(folder).filePath(kSwitchNote));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral(R"(^Corvelle year switch\nfrom (\d{4})\nto (\d{4})\n$)"));
+    const auto match = pattern.match(QString::fromLatin1(file.read(256)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::make_pair(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
+bool present(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
 
 } // namespace
 
@@ -130,7 +178,9 @@ QList<int> parkedYears(const QString& folder)
     return years;
 }
 
-void switchYear(const QString& folder, const SchoolYear& current, int target)
+QString switchNoteName() { return kSwitchNote; }
+
+void switchYear(const QString& folder, const SchoolYear& current, int target, const std::function<void()>& betweenRenames)
 {
     const QDir dir(folder);
     const QString inUse = dir.filePath(kInUse);
@@ -172,10 +222,18 @@ void switchYear(const QString& folder, const SchoolYear& current, int target)
         createDiaryIfMissing(targetStore, SchoolYear::starting(target));
     }
 
-    if (const int error = renameNoReplace(inUse, parked))
+    if (const int error = writeSwitchNote(folder, current.startYear(), target))
+        refuse(QStringLiteral("年度の切り替えの準備ができませんでした（%1）。\nフォルダーに書き込めるか、ディスクに空きがあるか確かめてください。")
+                   .arg(errorText(error)),
+               "writing the switch's note failed");
+    if (const int error = renameNoReplace(inUse, parked)) {
+        removeSwitchNote(folder);
         refuse(QStringLiteral("data.xls を %1 に名前を変えられませんでした（%2）。\nフォルダーに書き込めるか確かめてください。")
                    .arg(quoted(parkedName), errorText(error)),
                "parking data.xls failed");
+    }
+    if (betweenRenames)
+        betweenRenames();
     if (const int error = renameNoReplace(targetPath, inUse)) {
         // Put data.xls back; it cannot have been taken meanwhile, since we just moved it away.
         if (renameNoReplace(parked, inUse) != 0)
@@ -186,10 +244,68 @@ void switchYear(const QString& folder, const SchoolYear& current, int target)
                                         .arg(errorText(error), quoted(parkedName), SchoolYear::starting(target).caption(),
                                              quoted(targetName)),
                                     "switch and undo both failed");
+        removeSwitchNote(folder);
         refuse(QStringLiteral("%1 を data.xls にできませんでした（%2）。").arg(quoted(targetName), errorText(error)),
                "taking the year's file failed");
     }
     syncFolder(folder);
+    removeSwitchNote(folder);
+}
+
+QString finishCutShortSwitch(const QString& folder, int yearToMake)
+{
+    const QDir dir(folder);
+    const QString inUse = dir.filePath(kInUse);
+    const auto note = readSwitchNote(folder);
+    if (present(inUse)) {
+        // The switch had not begun its renames, or had done both: nothing is missing.
+        if (note || QFileInfo::exists(dir.filePath(kSwitchNote)))
+            removeSwitchNote(folder);
+        return {};
+    }
+    auto take = [&](const QString& name) {
+        if (const int error = renameNoReplace(dir.filePath(name), inUse))
+            throw store::StoreError(store::StoreError::Kind::WriteFailed,
+                                    QStringLiteral("data.xls がなく、%1 を data.xls に戻そうとしましたが、できませんでした（%2）。\n"
+                                                   "新しい日記は作っていません。Corvelle を終了してから、%1 の名前を data.xls に変えてください。")
+                                        .arg(quoted(name), errorText(error)),
+                                    "taking a year's file back failed");
+        syncFolder(folder);
+    };
+    if (note) {
+        const auto [from, to] = *note;
+        const SchoolYear fromYear = SchoolYear::starting(from);
+        const SchoolYear toYear = SchoolYear::starting(to);
+        QString told;
+        if (present(dir.filePath(yearFileName(to)))) {
+            take(yearFileName(to));
+            told = QStringLiteral("前回、%1 から %2 への年度の切り替えが途中で止まっていました。\n"
+                                  "切り替えを最後まで行い、%2 の日記を開きます。%1 の日記は %3 として同じフォルダーにあります。")
+                       .arg(fromYear.caption(), toYear.caption(), quoted(yearFileName(from)));
+        } else if (present(dir.filePath(yearFileName(from)))) {
+            take(yearFileName(from));
+            told = QStringLiteral("前回、%1 から %2 への年度の切り替えが途中で止まっていました。\n"
+                                  "%2 の日記が見つからないため切り替えを取り消し、元の %1 の日記を開きます。")
+                       .arg(fromYear.caption(), toYear.caption());
+        }
+        removeSwitchNote(folder);
+        if (!told.isEmpty())
+            return told;
+    }
+    // No note (a switch of an earlier version, or one whose note was lost): a year file of
+    // the year a new diary would be made for is the teacher's diary, not a reason for a new one.
+    const QString name = yearFileName(yearToMake);
+    const bool found = present(dir.filePath(name));
+    if (found)
+        take(name);
+    // A note cut short while it was written tells nothing.
+    if (QFileInfo::exists(dir.filePath(kSwitchNote)))
+        removeSwitchNote(folder);
+    if (!found)
+        return {};
+    return QStringLiteral("data.xls が見つからず、%1 の日記が %2 として残っていました（年度の切り替えが途中で止まったものと思われます）。\n"
+                          "新しい日記は作らず、%2 を data.xls に戻して開きます。")
+        .arg(SchoolYear::starting(yearToMake).caption(), quoted(name));
 }
 
 } // namespace corvelle::diary

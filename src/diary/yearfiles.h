@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace corvelle::diary {
 
 // "data-2025.xls"
@@ -36,6 +38,23 @@ QList<int> parkedYears(const QString& folder);
 // each other on failure, and neither ever replaces a file: there are never two files of one
 // year, and no file is lost or overwritten. `current` is the year data.xls holds (ignored when
 // there is no data.xls). Throws store::StoreError, with every file as it was.
-void switchYear(const QString& folder, const SchoolYear& current, int target);
+//
+// Before the first rename a note of the switch (".data.xls.year-switch": from which year to
+// which) is written and flushed to disk; it goes once the switch is done. A switch cut short
+// by a kill or a power cut between the renames is thus finished at the next start.
+// `betweenRenames`, for tests, is called between the two renames.
+void switchYear(const QString& folder, const SchoolYear& current, int target,
+                const std::function<void()>& betweenRenames = {});
+
+// ".data.xls.year-switch"
+QString switchNoteName();
+
+// At start, before data.xls is opened or made (with the folder's lock held): a switch cut short
+// between its renames (no data.xls) is finished, or rolled back where its new year's file is
+// not there; without a note, a year file of `yearToMake`, the year a new diary would be made
+// for, becomes data.xls again rather than a new, empty diary being laid out beside it. Gives
+// what was done, for the teacher; empty when nothing was to do. Throws store::StoreError when
+// a rename fails, with every file as it was.
+QString finishCutShortSwitch(const QString& folder, int yearToMake);
 
 } // namespace corvelle::diary

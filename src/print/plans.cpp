@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
 #include <optional>
 
 namespace corvelle::print {
@@ -70,6 +71,28 @@ QString plain(const QString& text)
     return t;
 }
 
+
+// Full-width characters a column holds on the default paper (A4 landscape, 10 mm margins:
+// 277 mm) in the body's size, for the cells' line count: `percent` of the width, less padding.
+int charsPerLine(double percent)
+{
+    constexpr double kPrintWidthMm = 277.0;
+    constexpr double kCharMm = kBodyPoints * 25.4 / 72.0;
+    return std::max(4, static_cast<int>(kPrintWidthMm * percent / 100.0 / kCharMm) - 1);
+}
+
+// A cell's pieces, bounded as printedCell says.
+QList<std::pair<QString, QTextCharFormat>> printed(const QList<std::pair<QString, QTextCharFormat>>& pieces, int perLine)
+{
+    QStringList texts;
+    for (const auto& piece : pieces)
+        texts << piece.first;
+    texts = printedCell(texts, perLine);
+    QList<std::pair<QString, QTextCharFormat>> out;
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        out.append({texts[i], pieces[i].second});
+    return out;
+}
 
 std::unique_ptr<QTextDocument> newDocument()
 {
@@ -161,6 +184,57 @@ bool holdsAnything(const diary::DayEntry& day)
 }
 
 } // namespace
+
+QString printCutMark() { return QStringLiteral("…（続きは日記に）"); }
+
+QStringList printedCell(const QStringList& texts, int charsPerLine)
+{
+    const double perLine = std::max(1, charsPerLine);
+    QStringList out;
+    int line = -1;   // the line being filled, counted over the cell's paragraphs
+    double used = 0; // of it, in full-width characters
+    bool cut = false;
+    for (const QString& text : texts) {
+        if (cut || text.isEmpty()) {
+            out << QString();
+            continue;
+        }
+        // Each text is a paragraph of its own. Cut where line kPrintedCellLines would begin.
+        ++line;
+        used = 0;
+        qsizetype cutAt = line >= kPrintedCellLines ? 0 : -1;
+        for (qsizetype i = 0; cutAt < 0 && i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+                if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                    ++i;
+                if (i + 1 < text.size() && ++line >= kPrintedCellLines)
+                    cutAt = i + 1;
+                used = 0;
+                continue;
+            }
+            const char16_t u = c.unicode();
+            const double width = u < 0x0100 || (u >= 0xFF61 && u <= 0xFF9F) ? 0.5 : 1.0;
+            if (used + width > perLine) {
+                used = 0;
+                if (++line >= kPrintedCellLines)
+                    cutAt = i;
+            }
+            used += width;
+        }
+        if (cutAt < 0) {
+            out << text;
+            continue;
+        }
+        // The lines that fit, and the mark on a line of its own.
+        QString kept = text.left(cutAt);
+        while (kept.endsWith(QLatin1Char('\n')) || kept.endsWith(QLatin1Char('\r')))
+            kept.chop(1);
+        out << (kept.isEmpty() ? printCutMark() : kept + QLatin1Char('\n') + printCutMark());
+        cut = true;
+    }
+    return out;
+}
 
 QList<int> WeekPlan::shownDays() const
 {
@@ -259,11 +333,13 @@ std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi)
         if (!plan.kept[static_cast<std::size_t>(day)])
             continue; // outside the year: blank, as in the week window
         const diary::DayEntry& entry = plan.days[static_cast<std::size_t>(day)];
-        fill(table, kScheduleRow, column, {{entry.schedule, textFormat(kBodyPoints)}});
+        const int perLine = charsPerLine(92.0 / static_cast<double>(shown.size()));
+        fill(table, kScheduleRow, column, printed({{entry.schedule, textFormat(kBodyPoints)}}, perLine));
         for (int period = 1; period <= diary::column::kPeriods; ++period) {
             const auto at = static_cast<std::size_t>(period - 1);
             fill(table, kFirstPeriodRow + period - 1, column,
-                 {{entry.subjects[at], textFormat(kBodyPoints, true)}, {entry.contents[at], textFormat(kBodyPoints)}});
+                 printed({{entry.subjects[at], textFormat(kBodyPoints, true)}, {entry.contents[at], textFormat(kBodyPoints)}},
+                         perLine));
         }
     }
 
@@ -286,7 +362,7 @@ std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi)
         QTextTable* countTable = cursor.insertTable(countRows, 2 * kPairsPerRow, tableFormat(u, 0, countWidths));
         for (int i = 0; i < counts.size(); ++i) {
             const int row = i / kPairsPerRow, column = 2 * (i % kPairsPerRow);
-            fill(countTable, row, column, {{counts[i].subject, textFormat(kBodyPoints)}});
+            fill(countTable, row, column, printed({{counts[i].subject, textFormat(kBodyPoints)}}, charsPerLine(12)));
             shade(countTable, row, column);
             fill(countTable, row, column + 1, {{QString::number(counts[i].periods), textFormat(kBodyPoints)}},
                  Qt::AlignRight);
@@ -327,9 +403,10 @@ std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, double dpi)
         const QDate date = plan.month.dateOf(n);
         QTextCharFormat number = textFormat(kBodyPoints, true, dayColor(date));
         fill(table, kFirstWeekRow + cell / 7, cell % 7,
-             {{QString::number(n) + QStringLiteral("日"), number},
-              {holidayName(date), textFormat(kSmallPoints, false, kHolidayRed)},
-              {plan.month.schedules.value(n - 1), textFormat(kBodyPoints)}});
+             printed({{QString::number(n) + QStringLiteral("日"), number},
+                      {holidayName(date), textFormat(kSmallPoints, false, kHolidayRed)},
+                      {plan.month.schedules.value(n - 1), textFormat(kBodyPoints)}},
+                     charsPerLine(96.0 / 7.0)));
         addRoom(table, kFirstWeekRow + cell / 7, cell % 7, u, kMonthRoomPoints);
     }
     return document;

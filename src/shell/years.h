@@ -23,12 +23,15 @@ using StartYearQuestion = std::function<bool(const diary::SchoolYear& inUse, con
 
 struct Opening {
     diary::Diary diary;
-    QDate day; // the day the day window opens on
+    QDate day;      // the day the day window opens on
+    QString notice; // a year switch cut short that was finished or rolled back, for the teacher
 };
 
 // The diary of data.xls in `store`'s folder at start:
 // - `requestedYear` (the command line's --school-year) switches to that year, made if need
 //   be, without a question;
+// - a year switch cut short is finished or rolled back first (see the notice), and a year
+//   file of the year a new diary would be made for is taken back rather than a new one made;
 // - with no data.xls, a new one is made for the year that holds today;
 // - when today lies after data.xls's year, `ask` decides whether to switch to today's year;
 // - the day window opens on today, or on the first day of a year not yet begun, or on the

@@ -41,6 +41,33 @@ void check(const SaveFaults& faults, SaveStep step, const char* what)
 
 } // namespace
 
+void checkReplaceable(const QString& path)
+{
+    const QFileInfo link(path);
+    if (link.isSymLink() && link.canonicalFilePath().isEmpty())
+        fail(SaveStep::CheckTarget, ENOENT, "the link's target is missing");
+    const QString real = link.isSymLink() ? link.canonicalFilePath() : path;
+    const QByteArray target = QFile::encodeName(real);
+    const QByteArray folder = QFile::encodeName(QFileInfo(real).absolutePath());
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        fail(SaveStep::CheckTarget, errno, "checking the file");
+    if (exists && S_ISDIR(old.st_mode))
+        fail(SaveStep::CheckTarget, EISDIR, "a folder has the file's name");
+    if (exists && !S_ISREG(old.st_mode))
+        fail(SaveStep::CheckTarget, EINVAL, "not a regular file");
+    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        fail(SaveStep::CheckTarget, errno, "no permission to write the file");
+    if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        fail(SaveStep::CheckTarget, EACCES, "the file is read-only");
+    struct stat dir {};
+    if (::stat(folder.constData(), &dir) != 0)
+        fail(SaveStep::CreateTemporary, errno, "checking the folder");
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        fail(SaveStep::CreateTemporary, errno, "no permission to write the folder");
+}
+
 void replaceFileAtomically(const QString& path, const QByteArray& bytes, const SaveFaults& faults)
 {
     // A link (say, into a synced folder) stays a link: the file it points to is replaced. A

@@ -32,6 +32,11 @@ private:
 // Tests make a step fail by returning an error number for it (0: go on).
 using SaveFaults = std::function<int(SaveStep)>;
 
+// The checks of replaceFileAtomically made beforehand, without writing anything: the file
+// (or a link's target) is a regular file we may write, or there is none, and its folder can
+// be written. Throws SaveFailure (CheckTarget, or CreateTemporary for the folder).
+void checkReplaceable(const QString& path);
+
 // Replaces (or creates) `path` with `bytes`. An existing file keeps its permissions; a file
 // that is read-only is refused (EACCES at CheckTarget). Throws SaveFailure.
 void replaceFileAtomically(const QString& path, const QByteArray& bytes, const SaveFaults& faults = {});

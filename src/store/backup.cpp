@@ -17,7 +17,13 @@ namespace corvelle::store {
 
 namespace {
 
-QString stem(const QString& dataPath) { return QFileInfo(dataPath).completeBaseName(); }
+// "data" for data.xls and the years' data-YYYY.xls; a workbook of another name keeps its own.
+QString stem(const QString& dataPath)
+{
+    static const QRegularExpression year(QStringLiteral(R"(^data(-\d{4})?\.xls$)"));
+    const QString name = QFileInfo(dataPath).fileName();
+    return year.match(name).hasMatch() ? QStringLiteral("data") : QFileInfo(dataPath).completeBaseName();
+}
 
 [[noreturn]] void fail(int error, const char* what)
 {
@@ -28,10 +34,20 @@ QString stem(const QString& dataPath) { return QFileInfo(dataPath).completeBaseN
 
 QString backupFolder(const QString& dataPath) { return QFileInfo(dataPath).dir().filePath(QStringLiteral("backup")); }
 
-QString backupPath(const QString& dataPath, QDate day)
+int backupYear(const std::optional<QDate>& firstDay)
 {
-    return QDir(backupFolder(dataPath)).filePath(stem(dataPath) + QLatin1Char('-') + day.toString(QStringLiteral("yyyyMMdd"))
-                                                 + QStringLiteral(".xls"));
+    constexpr int kFirstYear = 2002; // the diary's first year, also for a workbook without dates
+    if (!firstDay || !firstDay->isValid())
+        return kFirstYear;
+    // School years begin on April 1.
+    const int year = firstDay->month() >= 4 ? firstDay->year() : firstDay->year() - 1;
+    return year >= 2000 && year <= 2098 ? year : kFirstYear;
+}
+
+QString backupPath(const QString& dataPath, int year, QDate day)
+{
+    return QDir(backupFolder(dataPath)).filePath(stem(dataPath) + QStringLiteral("-%1-").arg(year)
+                                                 + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xls"));
 }
 
 QList<QDate> backupsToKeep(QList<QDate> dates)
@@ -51,9 +67,9 @@ QList<QDate> backupsToKeep(QList<QDate> dates)
     return keep;
 }
 
-bool backUpForDay(const QString& dataPath, QDate today)
+bool backUpForDay(const QString& dataPath, int year, QDate today)
 {
-    const QString target = backupPath(dataPath, today);
+    const QString target = backupPath(dataPath, year, today);
     if (QFileInfo::exists(target))
         return false;
 
@@ -80,8 +96,9 @@ bool backUpForDay(const QString& dataPath, QDate today)
     // The copy is as private as the diary.
     ::chmod(QFile::encodeName(target).constData(), source.st_mode & 0666);
 
+    // This year's copies only: other years and the copies named without a year stay as they are.
     const QRegularExpression name(QLatin1Char('^') + QRegularExpression::escape(stem(dataPath))
-                                  + QStringLiteral(R"(-(\d{8})\.xls$)"));
+                                  + QStringLiteral(R"(-%1-(\d{8})\.xls$)").arg(year));
     const QDir dir(folder);
     QList<QDate> dates;
     QHash<QDate, QString> files;

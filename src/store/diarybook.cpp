@@ -64,11 +64,16 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
 {
     const int error = failure.error();
     const QString where = pathLine(path);
+    // A first store that failed has made no file: nothing "stays as it was".
+    const bool existed = pathState(path) == PathState::Present;
+    const auto kept = [existed](const QString& text) {
+        return existed ? text : QStringLiteral("日記のファイルはまだ作られていません（何も保存していません）。");
+    };
     if (error == ENOSPC || error == EDQUOT)
         return StoreError(StoreError::Kind::DiskFull,
-                          QStringLiteral("ディスクに空きがないため、日記のファイルを保存できませんでした：%1"
-                                         "元のファイルはそのまま残っています。不要なファイルを削除して空きを作ってください。")
-                              .arg(where),
+                          QStringLiteral("ディスクに空きがないため、日記のファイルを保存できませんでした：%1%2"
+                                         "不要なファイルを削除して空きを作ってください。")
+                              .arg(where, kept(QStringLiteral("元のファイルはそのまま残っています。"))),
                           failure.what());
     if (failure.step() == SaveStep::CheckTarget && error == EISDIR)
         return notAFileError(path, true);
@@ -93,10 +98,10 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
                           failure.what());
     if (error == EACCES || error == EPERM || error == EROFS)
         return StoreError(StoreError::Kind::NotWritable,
-                          QStringLiteral("日記のフォルダーに書き込めません（読み取り専用か、書き込みの権限がありません）：%1"
-                                         "日記のファイルはそのまま残っています。ファイルマネージャーでこのフォルダーのプロパティを開き、"
+                          QStringLiteral("日記のフォルダーに書き込めません（読み取り専用か、書き込みの権限がありません）：%1%2"
+                                         "ファイルマネージャーでこのフォルダーのプロパティを開き、"
                                          "「アクセス権」で自分にファイルの作成と削除を許可するか、書き込めるフォルダーに日記を移してください。")
-                              .arg(pathLine(folderOf(path))),
+                              .arg(pathLine(folderOf(path)), kept(QStringLiteral("日記のファイルはそのまま残っています。"))),
                           failure.what());
     if (failure.step() == SaveStep::SyncFolder)
         return StoreError(StoreError::Kind::WriteFailed,
@@ -105,9 +110,9 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
                               .arg(where, QString::fromLocal8Bit(std::strerror(error))),
                           failure.what());
     return StoreError(StoreError::Kind::WriteFailed,
-                      QStringLiteral("日記のファイルの保存中にエラーが起きました（%2）：%1"
-                                     "元のファイルはそのまま残っています。ディスクの状態を確認してください。")
-                          .arg(where, QString::fromLocal8Bit(std::strerror(error))),
+                      QStringLiteral("日記のファイルの保存中にエラーが起きました（%2）：%1%3"
+                                     "ディスクの状態を確認してください。")
+                          .arg(where, QString::fromLocal8Bit(std::strerror(error)), kept(QStringLiteral("元のファイルはそのまま残っています。"))),
                       failure.what());
 }
 
@@ -143,10 +148,49 @@ StoreError formatError(const QString& path, const xls::FormatError& error)
     }
     return StoreError(StoreError::Kind::NotWorkbook,
                       QStringLiteral("日記のファイルを読み取れません（%2）：%1"
-                                     "このファイルには何も書き込んでいません。バックアップから元に戻すか、表計算ソフトで開いて"
-                                     "「Excel 97-2003 ブック（.xls）」形式で保存し直してください。")
-                          .arg(pathLine(path), fault),
+                                     "このファイルには何も書き込んでいません。表計算ソフトで開いて"
+                                     "「Excel 97-2003 ブック（.xls）」形式で保存し直すか、バックアップから元に戻してください。\n"
+                                     "バックアップは次のフォルダーに、年度と日付の名前（2026年度の12月10日なら data-2026-20261210.xls）で"
+                                     "あります：%3"
+                                     "元に戻すには、Corvelle を終了してから、同じ年度のいちばん新しいバックアップをこのファイルの上にコピーしてください。")
+                          .arg(pathLine(path), fault, pathLine(backupFolder(path))),
                       error.what());
+}
+
+// A date the workbook's date system cannot hold: the spreadsheet programs' days run from 1900
+// (1904 in the other date system) to 9999.
+StoreError dateRangeError(QDate date, const std::out_of_range& error)
+{
+    return StoreError(StoreError::Kind::WriteFailed,
+                      QStringLiteral("日付 %1 は日記のファイルに書けません。表計算ソフトのファイルに入るのは"
+                                     "1904年1月1日から9999年12月31日までの日付です。\n"
+                                     "日記のファイルには何も書き込んでいません。日付を直してから、もう一度保存してください。")
+                          .arg(date.toString(QStringLiteral("yyyy/MM/dd"))),
+                      error.what());
+}
+
+StoreError formatsFullError(const QString& path, const xls::CellFormatsFull& error)
+{
+    return StoreError(StoreError::Kind::WriteFailed,
+                      QStringLiteral("日記のファイルにはセルの書式が多すぎて、日付の書式を足せません：%1"
+                                     "日記のファイルには何も書き込んでいません。表計算ソフトでこのファイルを開き、"
+                                     "使っていないセルの書式を減らしてから、もう一度保存してください。")
+                          .arg(pathLine(path)),
+                      error.what());
+}
+
+// Writes a date cell, the workbook's failures told to the teacher.
+void writeDateCell(xls::Workbook& wb, const QString& path, int sheet, int row, int column, QDate date)
+{
+    try {
+        wb.setCellDate(sheet, row, column, date);
+    } catch (const std::out_of_range& error) {
+        throw dateRangeError(date, error);
+    } catch (const xls::CellFormatsFull& error) {
+        throw formatsFullError(path, error);
+    } catch (const xls::FormatError& error) {
+        throw formatError(path, error);
+    }
 }
 
 void checkAddress(int row, int column)
@@ -176,11 +220,11 @@ struct DiaryStore::Shared {
 
     // Before data.xls is replaced: nobody else may hold it, and the day's first store keeps a
     // copy. A copy that cannot be made is told once (until one is made again); the store goes on.
-    void beforeReplacing(const QString& path)
+    void beforeReplacing(const QString& path, int year)
     {
         refuseIfHeldByAnother(path);
         try {
-            backUpForDay(path, today ? today() : QDate::currentDate());
+            backUpForDay(path, year, today ? today() : QDate::currentDate());
             backupFailureTold = false;
         } catch (const BackupFailure& failure) {
             if (!backupFailureTold && warn)
@@ -412,7 +456,7 @@ void DiaryBook::write_date(int row, int column, QDate date)
     checkAddress(row, column);
     d->store->notify({AccessEvent::Op::Write, row, column, date.toString(Qt::ISODate)});
     if (d->workbook)
-        d->workbook->setCellDate(d->sheet, row - 1, column - 1, date);
+        writeDateCell(*d->workbook, d->path, d->sheet, row - 1, column - 1, date);
     else
         d->pendingDates.insert(std::make_pair(row, column), date);
 }
@@ -422,9 +466,20 @@ void DiaryBook::write_heading(int row, int column, const QString& text)
     d->requireOpen();
     checkAddress(row, column);
     d->store->notify({AccessEvent::Op::Write, row, column, text});
-    if (d->workbook)
-        d->workbook->setCellHeading(d->sheet, row - 1, column - 1, text);
-    else
+    if (text.size() > xls::kMaxCellChars)
+        throw StoreError(StoreError::Kind::TextTooLong,
+                         QStringLiteral("見出しが長すぎて保存できません（%1 文字）。1つの欄に入るのは %2 文字までです。")
+                             .arg(text.size())
+                             .arg(xls::kMaxCellChars),
+                         "text too long for a cell");
+    if (d->workbook) {
+        try {
+            d->workbook->setCellHeading(d->sheet, row - 1, column - 1, text);
+        } catch (const std::logic_error&) {
+            // A workbook without a bold cell format: the heading goes in as plain text.
+            d->workbook->setCellText(d->sheet, row - 1, column - 1, text);
+        }
+    } else
         d->pending.insert(std::make_pair(row, column), text);
 }
 
@@ -484,6 +539,15 @@ void DiaryBook::write_sheet(const QString& name, const SheetRows& rows)
                                      .arg(v.text.size())
                                      .arg(xls::kMaxCellChars),
                                  "text too long for a cell");
+    if (rows.size() > kMaxRows
+        || std::any_of(rows.cbegin(), rows.cend(), [](const QList<SheetValue>& row) { return row.size() > kMaxColumns; }))
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("表が大きすぎて保存できません（%1 行）。1つのシートに入るのは %2 行・%3 列までです。\n"
+                                        "日記のファイルには何も書き込んでいません。")
+                             .arg(rows.size())
+                             .arg(kMaxRows)
+                             .arg(kMaxColumns),
+                         "table too large for a worksheet");
     if (!d->workbook) {
         d->pendingSheets.insert(name.toLower(), rows);
         return;
@@ -511,17 +575,21 @@ void DiaryBook::write_sheet(const QString& name, const SheetRows& rows)
         return;
     xls::Workbook& wb = *d->workbook;
     std::optional<int> sheet = wb.findSheet(name);
-    if (sheet)
-        wb.clearSheet(*sheet);
-    else
-        sheet = wb.addSheet(name);
+    try {
+        if (sheet)
+            wb.clearSheet(*sheet);
+        else
+            sheet = wb.addSheet(name);
+    } catch (const xls::FormatError& error) {
+        throw formatError(d->path, error);
+    }
     for (qsizetype r = 0; r < rows.size(); ++r)
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
             const SheetValue& v = rows[r][c];
             const int row = int(r);
             const int column = int(c);
             if (v.date)
-                wb.setCellDate(*sheet, row, column, *v.date);
+                writeDateCell(wb, d->path, *sheet, row, column, *v.date);
             else if (v.number)
                 wb.setCellNumber(*sheet, row, column, *v.number);
             else if (!v.text.isEmpty())
@@ -554,7 +622,15 @@ void DiaryBook::save_diary_book()
     }
     if (!d->created && !d->workbook->isModified())
         return; // nothing changed: data.xls stays the very file it was (bytes, time, inode)
-    d->store->beforeReplacing(d->path);
+    // The copy of the file as it is on disk, named with the year it holds: the year of the
+    // first day's row, which no store changes.
+    // A store that will be refused for permission makes no copy and warns of none.
+    try {
+        checkReplaceable(d->path);
+    } catch (const SaveFailure& failure) {
+        throw saveError(d->path, failure);
+    }
+    d->store->beforeReplacing(d->path, backupYear(d->workbook->cellDate(d->sheet, 1, 0)));
     try {
         replaceFileAtomically(d->path, d->workbook->serialize());
     } catch (const SaveFailure& failure) {

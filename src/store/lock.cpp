@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace corvelle::store {
@@ -37,6 +38,15 @@ QHash<QString, QByteArray>& ownOfficeLocks()
     static QHash<QString, QByteArray> locks;
     return locks;
 }
+
+// The held locks, by the path of their data.xls: a store of that workbook takes ours back.
+QHash<QString, DiaryLock*>& heldLocks()
+{
+    static QHash<QString, DiaryLock*> locks;
+    return locks;
+}
+
+QString lockKey(const QString& dataPath) { return QDir::cleanPath(QFileInfo(dataPath).absoluteFilePath()); }
 
 QString loginName()
 {
@@ -132,13 +142,15 @@ int removeMatching(const QString& folder, const QRegularExpression& pattern)
 struct SignalCleanup {
     QByteArray instanceLock;
     QByteArray officeLock;
+    volatile sig_atomic_t officeLockOurs = 0; // whether the file there is ours to remove
 };
 SignalCleanup* g_cleanup = nullptr;
 
 extern "C" void removeLocksAndEnd(int sig)
 {
     if (g_cleanup) {
-        ::unlink(g_cleanup->officeLock.constData());
+        if (g_cleanup->officeLockOurs)
+            ::unlink(g_cleanup->officeLock.constData());
         ::unlink(g_cleanup->instanceLock.constData());
     }
     std::signal(sig, SIG_DFL);
@@ -175,8 +187,8 @@ std::optional<OfficeLock> parseOfficeLock(const QByteArray& bytes)
         return std::nullopt;
     OfficeLock lock;
     lock.name = fields.value(0);
-    lock.host = fields.value(1);
-    lock.user = fields.value(2);
+    lock.user = fields.value(1);
+    lock.host = fields.value(2);
     lock.date = fields.value(3);
     lock.profile = fields.value(4);
     return lock;
@@ -184,7 +196,7 @@ std::optional<OfficeLock> parseOfficeLock(const QByteArray& bytes)
 
 QByteArray composeOfficeLock(const OfficeLock& lock)
 {
-    return (escapeField(lock.name) + QLatin1Char(',') + escapeField(lock.host) + QLatin1Char(',') + escapeField(lock.user)
+    return (escapeField(lock.name) + QLatin1Char(',') + escapeField(lock.user) + QLatin1Char(',') + escapeField(lock.host)
             + QLatin1Char(',') + escapeField(lock.date) + QLatin1Char(',') + escapeField(lock.profile) + QLatin1Char(';'))
         .toUtf8();
 }
@@ -263,8 +275,11 @@ std::optional<ForeignEditor> foreignEditor(const QString& dataPath)
 void refuseIfHeldByAnother(const QString& dataPath)
 {
     const auto editor = foreignEditor(dataPath);
-    if (!editor)
+    if (!editor) {
+        if (DiaryLock* lock = heldLocks().value(lockKey(dataPath)))
+            lock->reclaimOfficeLock();
         return;
+    }
     QStringList who;
     who << (editor->user.isEmpty() ? QStringLiteral("利用者名は不明") : QStringLiteral("利用者：") + editor->user);
     if (!editor->host.isEmpty())
@@ -290,11 +305,57 @@ bool isTemporaryOf(const QString& entry, const QString& fileName)
 
 int removeTemporaries(const QString& folder)
 {
-    return removeMatching(folder, temporaryName())
-         + removeMatching(QDir(folder).filePath(QStringLiteral("backup")), backupTemporaryName());
+    int removed = removeMatching(folder, temporaryName())
+                + removeMatching(QDir(folder).filePath(QStringLiteral("backup")), backupTemporaryName());
+    // A save of a workbook that is a link writes its temporary file beside the link's target.
+    static const QRegularExpression workbook(QStringLiteral(R"(^data(-\d{4})?\.xls$)"));
+    const QDir dir(folder);
+    const QString here = QDir(dir.canonicalPath()).absolutePath();
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::System)) {
+        const QFileInfo info(dir.filePath(entry));
+        if (!info.isSymLink() || !workbook.match(entry).hasMatch())
+            continue;
+        const QFileInfo target(info.canonicalFilePath());
+        if (target.filePath().isEmpty() || target.absolutePath() == here)
+            continue;
+        const QDir targetDir(target.absolutePath());
+        for (const QString& name : targetDir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+            if (isTemporaryOf(name, target.fileName()) && QFile::remove(targetDir.filePath(name)))
+                ++removed;
+        }
+    }
+    return removed;
 }
 
-std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder)
+bool folderWritable(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct statvfs fs {};
+    if (::statvfs(path.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        return false;
+    return ::access(path.constData(), W_OK | X_OK) == 0;
+}
+
+namespace {
+
+// Why a lock file cannot be made in a folder that can be written: the file system is full,
+// or its reason is not known.
+int whyNoLock(const QString& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && (fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0)))
+        return ENOSPC;
+    return 0;
+}
+
+bool processGone(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder, const std::function<int()>& fault)
 {
     std::unique_ptr<DiaryLock> self(new DiaryLock);
     self->m_dataPath = QDir::cleanPath(QDir(folder).filePath(kDataName));
@@ -303,12 +364,26 @@ std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder)
     self->m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral(".data.xls.corvelle-lock")));
     // A Corvelle may run for days: only a holder that no longer runs makes a lock stale.
     self->m_lock->setStaleLockTime(0);
-    if (!self->m_lock->tryLock(0)) {
-        if (self->m_lock->error() == QLockFile::LockFailedError) {
+    // A test's failure stands for the making of the file; as with the system, a lock file that
+    // is there already is told first.
+    const int injected = fault && !QFileInfo::exists(self->m_lock->fileName()) ? fault() : 0;
+    if (injected != 0 || !self->m_lock->tryLock(0)) {
+        const QString lockName = QFileInfo(self->m_lock->fileName()).fileName();
+        if (injected == 0 && self->m_lock->error() == QLockFile::LockFailedError) {
             qint64 pid = 0;
             QString host;
             QString app;
             self->m_lock->getLockInfo(&pid, &host, &app);
+            if (host == QSysInfo::machineHostName() && processGone(pid))
+                // Left by a Corvelle that ended, and not ours to remove (another user's file).
+                throw StoreError(StoreError::Kind::InUse,
+                                 QStringLiteral("この日記のフォルダーに、終了した Corvelle のロックファイル %2 が残っていて、取り除けませんでした：%1"
+                                                "ほかの利用者のファイルのため、Corvelle からは削除できません。"
+                                                "この日記をほかに開いている人がいないことを確かめてから、このファイルを削除して、もう一度起動してください。")
+                                     .arg(QStringLiteral("\n") + quoted(QDir::cleanPath(QDir(folder).filePath(lockName)))
+                                              + QStringLiteral("\n"),
+                                          quoted(lockName)),
+                                 "a stale lock that cannot be removed");
             throw StoreError(StoreError::Kind::InUse,
                              QStringLiteral("この日記は、ほかの Corvelle がすでに開いています（コンピューター：%2、プロセス番号：%3）：%1"
                                             "二つの Corvelle で同じ日記を開くと、入力した内容が失われます。"
@@ -317,11 +392,31 @@ std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder)
                                  .arg(pid),
                              "another Corvelle holds the diary");
         }
-        // No lock can be made here (a read-only folder): nothing can be stored here either,
-        // and every store says so.
-        self->m_lock.reset();
-        return self;
+        if (!folderWritable(folder)) {
+            // A folder that cannot be written at all: nothing can be stored here either, and
+            // every store says so.
+            self->m_lock.reset();
+            return self;
+        }
+        // Anything else (a full disk, an I/O error) would let a second Corvelle start beside
+        // this one: nobody starts until the lock can be made.
+        const int reason = injected != 0 ? injected : whyNoLock(folder);
+        const QString where = QStringLiteral("\n") + quoted(QDir::cleanPath(QDir(folder).filePath(lockName))) + QStringLiteral("\n");
+        if (reason == ENOSPC || reason == EDQUOT)
+            throw StoreError(StoreError::Kind::DiskFull,
+                             QStringLiteral("ディスクに空きがないため、この日記を開いていることを示すファイルを作れませんでした：%1"
+                                            "このままでは、ほかの Corvelle が同じ日記を開いて、入力した内容が失われるおそれがあります。"
+                                            "不要なファイルを削除してディスクに空きを作ってから、もう一度起動してください。日記のファイルには何も書き込んでいません。")
+                                 .arg(where),
+                             "no space for the folder's lock");
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("この日記を開いていることを示すファイルを作れませんでした（%2）：%1"
+                                        "このままでは、ほかの Corvelle が同じ日記を開いて、入力した内容が失われるおそれがあります。"
+                                        "フォルダーに書き込めるか、ディスクに問題がないか確かめてから、もう一度起動してください。日記のファイルには何も書き込んでいません。")
+                             .arg(where, reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : QStringLiteral("原因は不明です")),
+                         "the folder's lock cannot be made");
     }
+    heldLocks().insert(lockKey(self->m_dataPath), self.get());
     self->m_removed = removeTemporaries(folder);
     self->writeOfficeLock();
     return self;
@@ -329,6 +424,8 @@ std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder)
 
 DiaryLock::~DiaryLock()
 {
+    if (heldLocks().value(lockKey(m_dataPath)) == this)
+        heldLocks().remove(lockKey(m_dataPath));
     removeOfficeLock();
     if (g_cleanup && m_lock && g_cleanup->instanceLock == QFile::encodeName(m_lock->fileName())) {
         for (const int sig : {SIGTERM, SIGHUP, SIGINT})
@@ -339,6 +436,21 @@ DiaryLock::~DiaryLock()
 }
 
 bool DiaryLock::held() const { return m_lock && m_lock->isLocked(); }
+
+bool DiaryLock::reclaimOfficeLock()
+{
+    if (!held())
+        return false;
+    const QString path = officeLockPath(m_dataPath);
+    if (!m_officeLock.isEmpty() && readSmall(path) == m_officeLock)
+        return true;
+    ownOfficeLocks().remove(path);
+    m_officeLock.clear();
+    writeOfficeLock();
+    if (g_cleanup && g_cleanup->instanceLock == QFile::encodeName(m_lock->fileName()))
+        g_cleanup->officeLockOurs = m_officeLock.isEmpty() ? 0 : 1;
+    return !m_officeLock.isEmpty();
+}
 
 void DiaryLock::writeOfficeLock()
 {
@@ -380,8 +492,8 @@ void DiaryLock::removeOnTerminationSignals()
     if (!held())
         return;
     delete g_cleanup;
-    g_cleanup = new SignalCleanup{QFile::encodeName(m_lock->fileName()),
-                                  m_officeLock.isEmpty() ? QByteArray() : QFile::encodeName(officeLockPath(m_dataPath))};
+    g_cleanup = new SignalCleanup{QFile::encodeName(m_lock->fileName()), QFile::encodeName(officeLockPath(m_dataPath)),
+                                  m_officeLock.isEmpty() ? 0 : 1};
     struct sigaction action {};
     action.sa_handler = removeLocksAndEnd;
     sigemptyset(&action.sa_mask);

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,13 +24,14 @@ class QLockFile;
 
 namespace corvelle::store {
 
-// The fields of LibreOffice's lock file, one line "name,host,user,date,profile;" where the
-// name is the one set in the program's user data, the user the system's login name and the
-// date "DD.MM.YYYY HH:MM".
+// The fields of LibreOffice's lock file, in its order: one line "name,user,host,date,profile;"
+// where the name is the one set in the program's user data (often empty), the user the
+// system's login name, the host the computer's name, the date "DD.MM.YYYY HH:MM" and the
+// profile the URL of the program's user folder.
 struct OfficeLock {
     QString name;
-    QString host;
     QString user;
+    QString host;
     QString date;
     QString profile;
 };
@@ -65,16 +67,25 @@ void refuseIfHeldByAnother(const QString& dataPath);
 class DiaryLock {
 public:
     // Takes the lock on `folder`/data.xls, writes the LibreOffice-style lock and removes the
-    // temporary files a save cut short left behind (only we can be saving now). Throws
-    // StoreError (kind InUse) when another Corvelle holds the folder. A folder where no lock
-    // can be made (read-only) gives a DiaryLock that holds nothing: nothing can be stored there
-    // either.
-    static std::unique_ptr<DiaryLock> acquire(const QString& folder);
+    // temporary files a save cut short left behind, in the folder and beside the target of a
+    // workbook that is a link (only we can be saving now). Throws StoreError: kind InUse when
+    // another Corvelle holds the folder; DiskFull, or WriteFailed with the reason, when the
+    // lock cannot be made in a folder that can be written (no Corvelle may then start on it).
+    // Only a folder that cannot be written at all (read-only) gives a DiaryLock that holds
+    // nothing: nothing can be stored there either.
+    //
+    // `fault`, for tests, makes the lock file fail to be made with the error number it gives.
+    static std::unique_ptr<DiaryLock> acquire(const QString& folder, const std::function<int()>& fault = {});
     ~DiaryLock();
     DiaryLock(const DiaryLock&) = delete;
     DiaryLock& operator=(const DiaryLock&) = delete;
 
     bool held() const;
+    // Writes our LibreOffice-style lock again where none is there: a spreadsheet program that
+    // had the diary open at our start has closed it, or the file went. From then on such a
+    // program opens the diary read-only. Done before every store of data.xls; gives whether
+    // our lock is in place.
+    bool reclaimOfficeLock();
     // Temporary files removed at acquire.
     int removedTemporaries() const { return m_removed; }
     // On SIGTERM, SIGHUP and SIGINT the lock files are removed before the program ends. For
@@ -94,7 +105,11 @@ private:
 
 // The names of the temporary files a save makes beside `fileName` (".data.xls.XXXXXX").
 bool isTemporaryOf(const QString& entry, const QString& fileName);
-// Removes them from `folder`; gives how many. Only while nobody can be saving.
+// Removes them from `folder`, and beside the target of each workbook there that is a link to
+// another folder; gives how many. Only while nobody can be saving.
 int removeTemporaries(const QString& folder);
+
+// Whether anything can be written in `folder` (false for a read-only file system or folder).
+bool folderWritable(const QString& folder);
 
 } // namespace corvelle::store

@@ -212,4 +212,73 @@ TEST_F(Switching, WithNoDataXlsTheChosenYearBecomesIt)
     EXPECT_EQ(readYear(inUse).startYear(), 2031);
 }
 
+// A switch stopped between its renames, as by a kill or a power cut: data.xls is gone, the
+// year it held is data-2025.xls. The next start finds the teacher's diary, never a new one.
+struct CutShort {
+    const char* name;
+    std::function<void(const QString& folder)> alsoLost; // what else happened to the folder
+    int yearToMake;
+    int opened;         // the year data.xls holds afterwards
+    const char* told;   // in the notice
+};
+
+class CutShortSwitch : public Switching, public testing::WithParamInterface<CutShort> {};
+
+TEST_P(CutShortSwitch, IsFinishedOrRolledBackAndTold)
+{
+    const CutShort& c = GetParam();
+    mark(QStringLiteral("2025年度の日記"));
+    struct Stopped {};
+    EXPECT_THROW(switchYear(dir.path(), SchoolYear::starting(2025), 2026, [] { throw Stopped{}; }), Stopped);
+    ASSERT_FALSE(QFile::exists(file("data.xls")));
+    ASSERT_TRUE(QFile::exists(file(switchNoteName())));
+    if (c.alsoLost)
+        c.alsoLost(dir.path());
+
+    const QString notice = finishCutShortSwitch(dir.path(), c.yearToMake);
+    EXPECT_TRUE(notice.contains(QString::fromUtf8(c.told))) << notice.toStdString();
+    EXPECT_EQ(readYear(inUse).startYear(), c.opened);
+    // The teacher's diary is whole, in data.xls or beside it.
+    EXPECT_EQ(markOf(c.opened == 2025 ? "data.xls" : "data-2025.xls"), QStringLiteral("2025年度の日記"));
+    EXPECT_FALSE(QFile::exists(file(switchNoteName())));
+    // Done: a second start finds nothing to do, and the years switch as ever.
+    EXPECT_TRUE(finishCutShortSwitch(dir.path(), c.yearToMake).isEmpty());
+    switchYear(dir.path(), SchoolYear::starting(c.opened), c.opened == 2025 ? 2026 : 2025);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, CutShortSwitch,
+    testing::Values(
+        CutShort{"finished", {}, 2025, 2026, "切り替えを最後まで行い"},
+        CutShort{"finished_also_when_asked_for_the_new_year", {}, 2026, 2026, "切り替えを最後まで行い"},
+        CutShort{"rolled_back_without_the_new_years_file",
+                 [](const QString& folder) { QFile::remove(QDir(folder).filePath("data-2026.xls")); }, 2025, 2025,
+                 "切り替えを取り消し"},
+        // A switch of an earlier version, without a note.
+        CutShort{"without_a_note_the_year_file_is_taken_back",
+                 [](const QString& folder) { QFile::remove(QDir(folder).filePath(switchNoteName())); }, 2025, 2025,
+                 "新しい日記は作らず"},
+        // A note cut short while it was written tells nothing; the year file is still taken.
+        CutShort{"a_cut_note_and_the_year_file_is_taken_back",
+                 [](const QString& folder) {
+                     QFile note(QDir(folder).filePath(switchNoteName()));
+                     note.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                     note.write("Corvelle year sw");
+                 },
+                 2025, 2025, "新しい日記は作らず"}),
+    [](const testing::TestParamInfo<CutShort>& param) { return std::string(param.param.name); });
+
+TEST_F(Switching, ANoteLeftBesideDataXlsIsRemovedAndNothingMoves)
+{
+    switchYear(dir.path(), SchoolYear::starting(2025), 2026);
+    QFile note(file(switchNoteName()));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("Corvelle year switch\nfrom 2025\nto 2026\n");
+    note.close();
+    EXPECT_TRUE(finishCutShortSwitch(dir.path(), 2025).isEmpty());
+    EXPECT_EQ(readYear(inUse).startYear(), 2026);
+    EXPECT_EQ(parkedYears(dir.path()), QList<int>{2025});
+    EXPECT_FALSE(QFile::exists(file(switchNoteName())));
+}
+
 } // namespace

@@ -216,14 +216,16 @@ private slots:
         Sample sample(2026);
         const QDate wednesday(2026, 6, 10);
         diary::DayEntry day;
-        QString words, cranes;
-        for (int i = 1; i <= 900; ++i)
-            words += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
-        for (int i = 0; i < 400; ++i)
+        // Six lessons of about thirty lines each (under what one printed cell may hold), and a
+        // seventh of about as many.
+        constexpr int kWords = 600;
+        for (int i = 1; i <= kWords; ++i)
+            day.contents[static_cast<std::size_t>((i - 1) / 100)] += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
+        QString cranes;
+        for (int i = 0; i < 30; ++i)
             cranes += QStringLiteral("鶴は千年、亀は万年。");
         day.schedule = QStringLiteral("長い予定");
-        day.contents[2] = words;
-        day.contents[5] = cranes;
+        day.contents[6] = cranes;
         day.subjects[2] = QStringLiteral("国語");
         sample.diary.writeDay(wednesday, day);
         sunday(sample, wednesday);
@@ -240,12 +242,13 @@ private slots:
         }
         // Each line is on exactly one page: no word is lost at a page break, and none is printed
         // twice (once cut at the foot of a page and again at the head of the next).
-        for (int i = 1; i <= 900; ++i) {
+        for (int i = 1; i <= kWords; ++i) {
             const QString word = QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
             QVERIFY2(all.count(word) == 1, qPrintable(QStringLiteral("%1 × %2").arg(word).arg(all.count(word))));
         }
-        QCOMPARE(all.count(QStringLiteral("鶴")), 400);
-        QCOMPARE(all.count(QStringLiteral("亀")), 400);
+        QCOMPARE(all.count(QStringLiteral("鶴")), 30);
+        QCOMPARE(all.count(QStringLiteral("亀")), 30);
+        QVERIFY(!all.contains(print::printCutMark()));
         QCOMPARE(all.count(QStringLiteral("長い予定")), 1);
         QCOMPARE(all.count(QStringLiteral("日曜の行事")), 1);
         // Sunday holds something, so it is shown, first.
@@ -267,6 +270,69 @@ private slots:
                     dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
             QVERIFY2(dark > 100, qPrintable(name));
         }
+    }
+
+    // A cell past a page's worth of lines is cut, with the mark, in print only: the week stays
+    // a page or two however many lines its cells hold, and the diary keeps every line.
+    void aCellOfThousandsOfLinesIsCutInPrintOnly()
+    {
+        Sample sample(2026);
+        const QDate tuesday(2026, 6, 9);
+        diary::DayEntry day;
+        for (int i = 1; i <= 5000; ++i)
+            day.contents[1] += QStringLiteral("行%1\n").arg(i);
+        day.contents[1].chop(1);
+        day.subjects[1] = QStringLiteral("算数");
+        day.schedule = QStringLiteral("遠足");
+        sample.diary.writeDay(tuesday, day);
+
+        const QStringList pages = pagesOf(sample.weekPdf(tuesday));
+        QVERIFY2(pages.size() <= 2, qPrintable(QString::number(pages.size())));
+        const QString all = pages.join(QLatin1Char('\n'));
+        QCOMPARE(all.count(print::printCutMark()), 1);
+        QVERIFY(all.contains(QStringLiteral("算数")));
+        QVERIFY(all.contains(QStringLiteral("遠足")));
+        QVERIFY(all.contains(QStringLiteral("行1 ")) || all.contains(QStringLiteral("行1\n")));
+        QVERIFY(!all.contains(QStringLiteral("行5000")));
+        QCOMPARE(sample.diary.readDay(tuesday).contents[1], day.contents[1]);
+    }
+
+    void printedCell_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("perLine");
+        QTest::addColumn<QStringList>("printed");
+        const auto lines = [](int from, int to) {
+            QStringList out;
+            for (int i = from; i <= to; ++i)
+                out << QStringLiteral("行%1").arg(i);
+            return out.join(QLatin1Char('\n'));
+        };
+        const int most = print::kPrintedCellLines;
+        const QString mark = print::printCutMark();
+        QTest::newRow("short") << QStringList{"国語", "漢字"} << 10 << QStringList{"国語", "漢字"};
+        QTest::newRow("just fits") << QStringList{lines(1, most)} << 10 << QStringList{lines(1, most)};
+        QTest::newRow("one line more") << QStringList{lines(1, most + 1)} << 10 << QStringList{lines(1, most) + "\n" + mark};
+        QTest::newRow("CR LF and CR") << QStringList{lines(1, most + 5).replace("\n", "\r\n")} << 10
+                                      << QStringList{lines(1, most).replace("\n", "\r\n") + "\n" + mark};
+        // Wrapped lines count: 10 full-width characters a line, 20 half-width.
+        QTest::newRow("wrapped") << QStringList{QString(10 * (most + 3), QChar(0x3042))} << 10
+                                 << QStringList{QString(10 * most, QChar(0x3042)) + "\n" + mark};
+        QTest::newRow("half width") << QStringList{QString(20 * most, 'a')} << 10 << QStringList{QString(20 * most, 'a')};
+        // The subject takes a line; the content the rest; the texts after a cut are left out.
+        QTest::newRow("over two texts") << QStringList{"算数", lines(1, most), "あと"} << 10
+                                        << QStringList{"算数", lines(1, most - 1) + "\n" + mark, QString()};
+        QTest::newRow("cut at a text's start") << QStringList{lines(1, most), "算数"} << 10
+                                               << QStringList{lines(1, most), mark};
+        QTest::newRow("empty texts") << QStringList{QString(), "漢字", QString()} << 10 << QStringList{QString(), "漢字", QString()};
+    }
+
+    void printedCell()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(int, perLine);
+        QFETCH(QStringList, printed);
+        QCOMPARE(print::printedCell(texts, perLine), printed);
     }
 
     // The first week of 2025 starts on a Tuesday: Monday 31 March is shown blank, Sunday 30

@@ -97,6 +97,50 @@ private slots:
         QCOMPARE(diary::parkedYears(dir.path()), parked);
     }
 
+    // A switch to 2027 killed between its renames: the next start opens the teacher's diary or
+    // the finished switch, says which, and never lays out a new, empty 2026 beside data-2026.xls.
+    void aSwitchCutShortIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("withNote"); // false: as left by a program that wrote none
+        QTest::addColumn<int>("openedYear");
+        QTest::addColumn<QList<int>>("parked");
+        QTest::newRow("finished") << true << 2027 << QList<int>{2026};
+        QTest::newRow("taken back without a note") << false << 2026 << QList<int>{2027};
+    }
+
+    void aSwitchCutShortIsFinishedAtTheNextStart()
+    {
+        QFETCH(bool, withNote);
+        QFETCH(int, openedYear);
+        QFETCH(QList<int>, parked);
+        QTemporaryDir dir;
+        const store::DiaryStore inUse(dir.path());
+        diary::createDiaryIfMissing(inUse, SchoolYear::starting(2026));
+        {
+            store::DiaryBook book = store::open_diary_book(inUse);
+            book.write_cell(200, 2, QStringLiteral("2026年度の日記"));
+            book.save_diary_book();
+        }
+        struct Killed {};
+        try {
+            diary::switchYear(dir.path(), SchoolYear::starting(2026), 2027, [] { throw Killed{}; });
+            QFAIL("the switch was not stopped");
+        } catch (const Killed&) {
+        }
+        QVERIFY(!inUse.exists());
+        if (!withNote)
+            QVERIFY(QFile::remove(QDir(dir.path()).filePath(diary::switchNoteName())));
+
+        Question question{false};
+        const shell::Opening opening = shell::openDiaryAtStart(inUse, QDate(2026, 12, 13), std::nullopt, question.function());
+        QCOMPARE(opening.diary.year().startYear(), openedYear);
+        QCOMPARE(yearOfDataXls(dir.path()), openedYear);
+        QCOMPARE(diary::parkedYears(dir.path()), parked);
+        QVERIFY(!opening.notice.isEmpty());
+        const store::DiaryStore teachers(dir.path(), openedYear == 2026 ? QStringLiteral("data.xls") : QStringLiteral("data-2026.xls"));
+        QCOMPARE(store::open_diary_book(teachers).read_cell(200, 2), QStringLiteral("2026年度の日記"));
+    }
+
     // Return and Escape keep the year in use; only the other button switches.
     void theQuestionKeepsTheYearUnlessTheOtherButtonIsPressed_data()
     {

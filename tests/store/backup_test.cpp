@@ -45,7 +45,7 @@ TEST(Backup, TheDaysFirstSaveKeepsTheFileAsItWas)
     const QByteArray blank = readAll(diary.path());
 
     store(diary, "first");
-    const QString april1 = dir.filePath("backup/data-20020401.xls");
+    const QString april1 = dir.filePath("backup/data-2002-20020401.xls");
     EXPECT_EQ(readAll(april1), blank);
     store(diary, "second"); // the same day: the morning's copy stays
     EXPECT_EQ(readAll(april1), blank);
@@ -53,7 +53,7 @@ TEST(Backup, TheDaysFirstSaveKeepsTheFileAsItWas)
 
     today = today.addDays(1);
     store(diary, "third");
-    EXPECT_EQ(readAll(dir.filePath("backup/data-20020402.xls")), evening);
+    EXPECT_EQ(readAll(dir.filePath("backup/data-2002-20020402.xls")), evening);
 
     // Restoring: with the program closed, a backup copied over data.xls.
     ASSERT_TRUE(QFile::remove(diary.path()));
@@ -88,7 +88,7 @@ TEST(Backup, AFailedCopyIsToldOnceAndTheSaveGoesOn)
     ASSERT_TRUE(QFile::remove(dir.filePath("backup")));
     today = today.addDays(1);
     store(diary, "three");
-    EXPECT_TRUE(QFile::exists(dir.filePath("backup/data-20020403.xls")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("backup/data-2002-20020403.xls")));
     EXPECT_EQ(told.size(), 1);
 }
 
@@ -150,12 +150,99 @@ TEST(Backup, PrunesOnlyItsOwnCopies)
         store(diary, QString::number(i));
     QStringList files = QDir(dir.filePath("backup")).entryList(QDir::Files);
     EXPECT_TRUE(files.contains("my-notes.xls"));
-    EXPECT_TRUE(files.contains("data-20020401.xls"));
-    EXPECT_TRUE(files.contains("data-20020501.xls"));
-    EXPECT_FALSE(files.contains("data-20020402.xls"));
-    EXPECT_FALSE(files.contains("data-20020506.xls"));
-    EXPECT_TRUE(files.contains("data-20020507.xls"));
+    EXPECT_TRUE(files.contains("data-2002-20020401.xls"));
+    EXPECT_TRUE(files.contains("data-2002-20020501.xls"));
+    EXPECT_FALSE(files.contains("data-2002-20020402.xls"));
+    EXPECT_FALSE(files.contains("data-2002-20020506.xls"));
+    EXPECT_TRUE(files.contains("data-2002-20020507.xls"));
     EXPECT_EQ(files.size(), 2 + 14 + 1);
+}
+
+// A diary laid out for `startYear`: its first day's row holds April 1 of that year.
+void layOut(const DiaryStore& diary, int startYear)
+{
+    diary.createIfMissing([&](DiaryBook& book) { book.write_date(2, 1, QDate(startYear, 4, 1)); });
+}
+
+// After a switch data.xls holds another year: each year's copies are named with that year and
+// kept apart, so that restoring one never puts another year over the year in use.
+TEST(Backup, EachYearHasItsOwnCopies)
+{
+    QTemporaryDir dir;
+    DiaryStore inUse(dir.path());
+    QDate today(2026, 12, 10);
+    inUse.setClock([&] { return today; });
+    layOut(inUse, 2026);
+    store(inUse, "2026年度");
+    EXPECT_TRUE(QFile::exists(dir.filePath("backup/data-2026-20261210.xls")));
+
+    // The next day data.xls holds 2025 (switched back); 2026 is kept as data-2026.xls.
+    ASSERT_TRUE(QFile::rename(inUse.path(), dir.filePath("data-2026.xls")));
+    layOut(inUse, 2025);
+    today = today.addDays(1);
+    store(inUse, "2025年度");
+    DiaryStore kept(dir.path(), "data-2026.xls");
+    kept.setClock([&] { return today; });
+    store(kept, "2026年度、また");
+
+    const QStringList files = QDir(dir.filePath("backup")).entryList(QDir::Files);
+    EXPECT_EQ(files, (QStringList{"data-2025-20261211.xls", "data-2026-20261210.xls", "data-2026-20261211.xls"}));
+    DiaryBook copy = open_diary_book(DiaryStore(dir.filePath("backup"), "data-2025-20261211.xls"));
+    EXPECT_EQ(copy.read_date(2, 1), QDate(2025, 4, 1));
+}
+
+TEST(Backup, RotationIsPerYearAndLeavesCopiesWithoutAYear)
+{
+    QTemporaryDir dir;
+    DiaryStore diary(dir.path());
+    QDate today(2026, 4, 1);
+    diary.setClock([&] { return today; });
+    layOut(diary, 2026);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("backup"));
+    // An earlier version's copies, and another year's: none of them goes.
+    QStringList others{"data-20250401.xls", "data-20250402.xls"};
+    for (int i = 0; i < 40; ++i)
+        others << QStringLiteral("data-2025-%1.xls").arg(QDate(2025, 4, 1).addDays(i).toString("yyyyMMdd"));
+    for (const QString& name : others) {
+        QFile file(dir.filePath("backup/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (int i = 0; i < 20; ++i, today = today.addDays(1))
+        store(diary, QString::number(i));
+    const QStringList files = QDir(dir.filePath("backup")).entryList(QDir::Files);
+    for (const QString& name : others)
+        EXPECT_TRUE(files.contains(name)) << name.toStdString();
+    // 2026: the first of April and the newest 14.
+    EXPECT_EQ(files.size() - others.size(), 1 + 14);
+    EXPECT_TRUE(files.contains("data-2026-20260401.xls"));
+    EXPECT_FALSE(files.contains("data-2026-20260402.xls"));
+}
+
+// A store refused for permission makes no copy and tells of no backup: only the refusal.
+TEST(Backup, AStoreRefusedForPermissionMakesNoCopy)
+{
+    QTemporaryDir dir;
+    DiaryStore diary(dir.path());
+    QStringList told;
+    diary.setWarningHandler([&](const QString& text) { told << text; });
+    diary.createIfMissing();
+    ASSERT_EQ(::chmod(QFile::encodeName(diary.path()).constData(), 0444), 0);
+    try {
+        store(diary, "refused");
+        ADD_FAILURE() << "stored into a read-only file";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.kind(), StoreError::Kind::NotWritable);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("backup")));
+    EXPECT_TRUE(told.isEmpty());
+}
+
+TEST(Backup, YearOfAWorkbook)
+{
+    EXPECT_EQ(backupYear(QDate(2026, 4, 1)), 2026);
+    EXPECT_EQ(backupYear(QDate(2027, 3, 31)), 2026);
+    EXPECT_EQ(backupYear(std::nullopt), 2002);
+    EXPECT_EQ(backupYear(QDate(1990, 4, 1)), 2002);
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace corvelle::store;
 
 namespace {
@@ -47,9 +51,38 @@ std::optional<StoreError> tryStore(const DiaryStore& store, int row, int column,
     return std::nullopt;
 }
 
+// The lock file a LibreOffice wrote (see the fixtures' README): user root on computer vm.
+QByteArray libreOfficeFixture() { return readAll(QStringLiteral(CORVELLE_FIXTURES "/libreoffice.lock")); }
+
+// A lock file as LibreOffice writes it: the fixture with its name, user and computer replaced.
+QByteArray libreOfficeLock(const QString& name, const QString& user, const QString& host)
+{
+    auto lock = parseOfficeLock(libreOfficeFixture());
+    if (!lock)
+        return {};
+    lock->name = name;
+    lock->user = user;
+    lock->host = host;
+    return composeOfficeLock(*lock);
+}
+
+TEST(OfficeLock, ReadsAndWritesTheFieldsInLibreOfficesOrder)
+{
+    const QByteArray written = libreOfficeFixture();
+    const auto lock = parseOfficeLock(written);
+    ASSERT_TRUE(lock) << written.toStdString();
+    EXPECT_EQ(lock->name, QString());
+    EXPECT_EQ(lock->user, QStringLiteral("root"));
+    EXPECT_EQ(lock->host, QStringLiteral("vm"));
+    EXPECT_EQ(lock->date, QStringLiteral("13.12.2026 07:29"));
+    EXPECT_EQ(lock->profile, QStringLiteral("file:///profile"));
+    // Written back byte for byte: our own lock has the same order.
+    EXPECT_EQ(composeOfficeLock(*lock), written);
+}
+
 TEST(OfficeLock, FieldsRoundTripWithTheirEscapes)
 {
-    const OfficeLock lock{"山田, 花子; \\先生", "pc-01", "hanako", "01.04.2002 08:30", "file:///profiles/hanako/.config"};
+    const OfficeLock lock{"山田, 花子; \\先生", "hanako", "pc-01", "01.04.2002 08:30", "file:///profiles/hanako/.config"};
     const auto parsed = parseOfficeLock(composeOfficeLock(lock));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->name, lock.name);
@@ -84,7 +117,7 @@ struct Holder {
     std::function<QByteArray()> content;
     bool refused;
     const char* program; // named in the message
-    const char* user;    // named in the message
+    const char* who;     // named in the message
 };
 
 class SpreadsheetLocks : public testing::TestWithParam<Holder> {};
@@ -114,15 +147,12 @@ TEST_P(SpreadsheetLocks, ALiveLockRefusesTheStoreAndNamesWhoHasIt)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), StoreError::Kind::InUse);
     EXPECT_TRUE(error->message().contains(QString::fromUtf8(holder.program))) << error->message().toStdString();
-    EXPECT_TRUE(error->message().contains(QString::fromUtf8(holder.user))) << error->message().toStdString();
+    EXPECT_TRUE(error->message().contains(QString::fromUtf8(holder.who))) << error->message().toStdString();
     EXPECT_TRUE(error->message().contains(QStringLiteral("閉じて"))) << error->message().toStdString();
     EXPECT_EQ(readAll(store.path()), before);
 }
 
-QByteArray officeLockFrom(const QString& name, const QString& host)
-{
-    return composeOfficeLock({name, host, "hanako", "01.04.2002 08:30", "file:///profiles/hanako/.config/libreoffice/4"});
-}
+QByteArray officeLockFrom(const QString& name, const QString& host) { return libreOfficeLock(name, "hanako", host); }
 
 QByteArray ownerFile(const QString& user)
 {
@@ -143,11 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Holder{"libreoffice_elsewhere", ".~lock.data.xls#",
                [] { return officeLockFrom("山田花子", "staffroom-pc"); }, true, "LibreOffice", "山田花子"},
+        Holder{"libreoffice_elsewhere_without_a_name", ".~lock.data.xls#",
+               [] { return officeLockFrom("", "staffroom-pc"); }, true, "LibreOffice", "利用者：hanako、コンピューター：staffroom-pc"},
         Holder{"unreadable_libreoffice_lock", ".~lock.data.xls#", [] { return QByteArray("garbage"); }, true,
                "LibreOffice", "不明"},
         Holder{"owner_file", "~$data.xls", [] { return ownerFile("hanako"); }, true, "Excel", "hanako"},
         Holder{"stale_libreoffice_here", ".~lock.data.xls#",
-               [] { return officeLockFrom("山田花子", QSysInfo::machineHostName()); }, false, "", ""},
+               [] { return officeLockFrom("", QSysInfo::machineHostName()); }, false, "", ""},
         Holder{"left_by_a_corvelle_here", ".~lock.data.xls#",
                [] { return officeLockFrom("Corvelle - 山田花子", QSysInfo::machineHostName()); }, false, "", ""},
         Holder{"other_workbook", ".~lock.nikki.xls#", [] { return officeLockFrom("山田花子", "staffroom-pc"); }, false,
@@ -161,7 +193,7 @@ TEST(DiaryLock, WritesALibreOfficeLockWhileHeldAndRemovesItsTemporaries)
     writeFile(dir.filePath(".data.xls.a1B2c3"), "cut short");      // a save that was killed
     writeFile(dir.filePath(".data-2002.xls.Zz9Yy8"), "cut short"); // one of a year's workbook
     ASSERT_TRUE(QDir(dir.path()).mkpath("backup"));
-    writeFile(dir.filePath("backup/.data-20020401.xls.q1w2e3"), "cut short");
+    writeFile(dir.filePath("backup/.data-2002-20020401.xls.q1w2e3"), "cut short");
     writeFile(dir.filePath(".data.xls.keep"), "not ours");
     writeFile(dir.filePath("notes.txt"), "not ours");
     {
@@ -172,7 +204,9 @@ TEST(DiaryLock, WritesALibreOfficeLockWhileHeldAndRemovesItsTemporaries)
         ASSERT_TRUE(written);
         EXPECT_TRUE(written->name.startsWith("Corvelle"));
         EXPECT_EQ(written->host, QSysInfo::machineHostName());
-        EXPECT_FALSE(written->user.isEmpty());
+        const passwd* pw = ::getpwuid(::geteuid());
+        ASSERT_TRUE(pw);
+        EXPECT_EQ(written->user, QString::fromLocal8Bit(pw->pw_name));
         EXPECT_TRUE(QRegularExpression(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d$)").match(written->date).hasMatch());
 
         // Our own lock does not keep us from storing.
@@ -185,17 +219,73 @@ TEST(DiaryLock, WritesALibreOfficeLockWhileHeldAndRemovesItsTemporaries)
               (QStringList{".data.xls.keep", "data.xls", "notes.txt"}));
 }
 
-TEST(DiaryLock, KeepsTheLockOfALiveSpreadsheetProgram)
+TEST(DiaryLock, KeepsTheLockOfALiveSpreadsheetProgramAndTakesItBackOnceItIsClosed)
 {
     QTemporaryDir dir;
     const QString officePath = dir.filePath(".~lock.data.xls#");
+    DiaryStore store(dir.path());
+    store.createIfMissing();
     const QByteArray theirs = officeLockFrom("山田花子", "staffroom-pc");
     writeFile(officePath, theirs);
     {
         auto lock = DiaryLock::acquire(dir.path());
         EXPECT_EQ(readAll(officePath), theirs);
+        ASSERT_TRUE(tryStore(store, 2, 2, "refused"));
+        EXPECT_EQ(readAll(officePath), theirs);
+
+        // LibreOffice closes the diary: the next store puts our lock in its place, so that a
+        // LibreOffice opening the diary from then on opens it read-only.
+        ASSERT_TRUE(QFile::remove(officePath));
+        EXPECT_FALSE(tryStore(store, 2, 2, "stored"));
+        const auto ours = parseOfficeLock(readAll(officePath));
+        ASSERT_TRUE(ours);
+        EXPECT_TRUE(ours->name.startsWith("Corvelle"));
+        EXPECT_EQ(ours->host, QSysInfo::machineHostName());
+        // Taken away again: written again.
+        ASSERT_TRUE(QFile::remove(officePath));
+        EXPECT_TRUE(lock->reclaimOfficeLock());
+        EXPECT_TRUE(QFile::exists(officePath));
     }
-    EXPECT_EQ(readAll(officePath), theirs);
+    EXPECT_FALSE(QFile::exists(officePath));
+    EXPECT_EQ(cell(store, 2, 2), "stored");
+}
+
+// The folder's lock cannot be made, though the folder can be written: nobody starts, and the
+// teacher is told why.
+TEST(DiaryLock, ALockThatCannotBeMadeIsToldAndNotDropped)
+{
+    const struct {
+        int error;
+        StoreError::Kind kind;
+        const char* said;
+    } cases[] = {{ENOSPC, StoreError::Kind::DiskFull, "ディスクに空きがない"},
+                 {EIO, StoreError::Kind::WriteFailed, "作れませんでした"}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        try {
+            auto lock = DiaryLock::acquire(dir.path(), [&] { return c.error; });
+            ADD_FAILURE() << "started without the folder's lock: " << c.error;
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.said))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(".data.xls.corvelle-lock")) << error.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath(".~lock.data.xls#")));
+    }
+}
+
+TEST(DiaryLock, RemovesTemporariesBesideALinksTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("diary"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("synced"));
+    writeFile(dir.filePath("synced/nikki.xls"), "workbook");
+    ASSERT_TRUE(QFile::link(dir.filePath("synced/nikki.xls"), dir.filePath("diary/data.xls")));
+    writeFile(dir.filePath("synced/.nikki.xls.a1B2c3"), "cut short");
+    writeFile(dir.filePath("synced/.other.xls.a1B2c3"), "not ours");
+    auto lock = DiaryLock::acquire(dir.filePath("diary"));
+    EXPECT_EQ(lock->removedTemporaries(), 1);
+    EXPECT_EQ(QDir(dir.filePath("synced")).entryList(QDir::Files | QDir::Hidden), (QStringList{".other.xls.a1B2c3", "nikki.xls"}));
 }
 
 #ifdef STORE_CHILD
@@ -254,6 +344,24 @@ TEST(TwoPrograms, AKilledProgramsLockIsTakenOver)
     ASSERT_EQ(next.readLine(), "locked");
     next.send("2 2 after");
     EXPECT_EQ(next.readLine(), "stored");
+}
+
+// A full disk where another Corvelle holds the folder: the lock file is there, and the second
+// program is refused as ever (the system tells an existing file before a full disk).
+TEST(TwoPrograms, TheSecondIsRefusedAlsoOnAFullDisk)
+{
+    QTemporaryDir dir;
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    Child first(STORE_CHILD, "hold", folder);
+    ASSERT_EQ(first.readLine(), "locked");
+    try {
+        auto second = DiaryLock::acquire(dir.path(), [] { return ENOSPC; });
+        ADD_FAILURE() << "a second Corvelle started";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.kind(), StoreError::Kind::InUse) << error.message().toStdString();
+    }
+    first.send("quit");
+    EXPECT_EQ(first.wait(), 0);
 }
 #endif
 
