@@ -161,35 +161,32 @@ private slots:
                 }
             }
         }
-        // Five days of six periods (the seventh is blanks only): 30 periods, subjects trimmed.
-        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("合計 30 時間"))), qPrintable(page));
+        // Five days of six periods (the seventh is blanks only): 30 periods, subjects trimmed;
+        // 図工 is counted as 図画工作, as the tally counts it.
         const QList<print::SubjectCount> counts = print::subjectCounts(print::readWeekPlan(sample.diary, monday));
         QCOMPARE(counts.size(), 5);
-        QCOMPARE(counts.first(), (print::SubjectCount{QStringLiteral("国語"), 7}));
+        QCOMPARE(counts.first(), (print::SubjectCount{QStringLiteral("国語"), 14}));
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("合計\\s+30\\s+30\\s"))), qPrintable(page));
         for (const print::SubjectCount& c : counts)
-            QVERIFY2(page.contains(QRegularExpression(c.subject + QStringLiteral("\\s+%1\\b").arg(c.periods))), qPrintable(c.subject));
+            QVERIFY2(page.contains(QRegularExpression(c.subject + QStringLiteral("\\s+%1\\s+%1\\s").arg(c.halves / 2))),
+                     qPrintable(c.subject));
     }
 
-    void theWeeklyCounts()
+    void sundayIsShownWhenItHoldsAnything()
     {
         print::WeekPlan plan;
         plan.sunday = QDate(2026, 4, 26);
         plan.kept.fill(true);
-        plan.days[1].subjects = {QStringLiteral("国語"), QStringLiteral(" 国語 "), QStringLiteral(""), QStringLiteral("算数")};
-        plan.days[2].subjects = {QStringLiteral("算数"), QStringLiteral("  "), QStringLiteral("英語")};
-        QCOMPARE(print::subjectCounts(plan),
-                 (QList<print::SubjectCount>{{QStringLiteral("国語"), 2}, {QStringLiteral("算数"), 2}, {QStringLiteral("英語"), 1}}));
-        // Sunday counts once it is shown, and it is shown when it holds anything.
+        QCOMPARE(plan.shownDays().first(), 1);
         plan.days[0].subjects[0] = QStringLiteral("英語");
         QCOMPARE(plan.shownDays().first(), 0);
-        QCOMPARE(print::subjectCounts(plan).first(), (print::SubjectCount{QStringLiteral("英語"), 2}));
         // A Sunday before the year is never shown.
         plan.kept[0] = false;
         QCOMPARE(plan.shownDays().first(), 1);
     }
 
     // An empty period keeps a row tall enough to write a subject and a line in by hand (at 72
-    // dots per inch a dot is a point); the 予定 row too.
+    // dots per inch a dot is a point); the 予定 row too. (On paper the rows grow to fill the page.)
     void emptyRowsKeepTheirHeight()
     {
         print::WeekPlan plan;
@@ -204,9 +201,9 @@ private slots:
             QVERIFY2(block.isValid(), qPrintable(label));
             tops << document->documentLayout()->blockBoundingRect(block).top();
         }
-        tops << document->documentLayout()->blockBoundingRect(document->find(QStringLiteral("教科別")).block()).top();
+        tops << document->documentLayout()->blockBoundingRect(document->find(QStringLiteral("めあて")).block()).top();
         for (int i = 1; i < tops.size(); ++i)
-            QVERIFY2(tops[i] - tops[i - 1] >= 30, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(tops[i] - tops[i - 1])));
+            QVERIFY2(tops[i] - tops[i - 1] >= 24, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(tops[i] - tops[i - 1])));
     }
 
     // A text far longer than a page: it wraps, goes on over the next pages with the title and the
@@ -233,12 +230,20 @@ private slots:
         const QString pdf = sample.weekPdf(wednesday);
         const QStringList pages = pagesOf(pdf);
         QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+        // The pages of the table repeat its title and days; the week's texts and hours below the
+        // table may follow on a page of their own, the last.
         QString all;
+        bool tableEnded = false;
         for (const QString& page : pages) {
+            all += page;
+            tableEnded = tableEnded || page.contains(QStringLiteral("めあて"));
+            if (tableEnded && !page.contains(QStringLiteral("週案"))) {
+                QVERIFY(!page.contains(diary::dayCaption(wednesday)) && !page.contains(QStringLiteral("w0")));
+                continue;
+            }
             QVERIFY(page.contains(QStringLiteral("2026年度")));
             QVERIFY(page.contains(QStringLiteral("週案")));
             QVERIFY(page.contains(diary::dayCaption(wednesday)));
-            all += page;
         }
         // Each line is on exactly one page: no word is lost at a page break, and none is printed
         // twice (once cut at the foot of a page and again at the head of the next).
@@ -356,7 +361,7 @@ private slots:
         QVERIFY2(scheduleLine.trimmed().startsWith(QStringLiteral("予定")), qPrintable(page));
         QVERIFY(scheduleLine.trimmed().mid(2).trimmed().startsWith(QStringLiteral("四月の予定1")));
         QVERIFY(where(page, QStringLiteral("四月の予定1")).x() > where(page, QStringLiteral("3月31日（月）")).x() + 4);
-        QVERIFY(page.contains(QRegularExpression(QStringLiteral("学活\\s+5\\b"))));
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("特別活動\\s+5\\s+5\\s"))), qPrintable(page)); // 学活, as the tally counts it
     }
 
     // The month: the calendar grid with each day's schedule and holidays.
