@@ -62,7 +62,7 @@ qsizetype rowOfWeek(const SheetRows& rows, QDate monday)
 
 QDate weekKey(QDate anyDay)
 {
-    return anyDay.addDays(1 - anyDay.dayOfWeek());
+    return sunday_of(anyDay).addDays(1);
 }
 
 QList<DatedWeekNotes> readAllWeekNotes(store::DiaryBook& book)
@@ -87,18 +87,32 @@ QList<DatedWeekNotes> readAllWeekNotes(store::DiaryBook& book)
     return weeks;
 }
 
-WeekNotes readWeekNotes(const Diary& diary, QDate anyDay)
+WeekNotes readWeekNotesIn(store::DiaryBook& book, QDate anyDay)
 {
-    store::DiaryBook book = store::open_diary_book(diary.store());
     const std::optional<SheetRows> rows = book.read_sheet(kWeekSheet);
-    book.close_diary_book();
     if (!rows)
         return {};
     const qsizetype r = rowOfWeek(*rows, weekKey(anyDay));
     return r < 0 ? WeekNotes{} : notesOfRow((*rows)[r]);
 }
 
+WeekNotes readWeekNotes(const Diary& diary, QDate anyDay)
+{
+    store::DiaryBook book = store::open_diary_book(diary.store());
+    const WeekNotes notes = readWeekNotesIn(book, anyDay);
+    book.close_diary_book();
+    return notes;
+}
+
 void writeWeekNotes(const Diary& diary, QDate anyDay, const WeekNotes& notes, const WeekNotes* loaded)
+{
+    store::DiaryBook book = store::open_diary_book(diary.store());
+    writeWeekNotesIn(book, anyDay, notes, loaded);
+    book.save_diary_book();
+    book.close_diary_book();
+}
+
+bool writeWeekNotesIn(store::DiaryBook& book, QDate anyDay, const WeekNotes& notes, const WeekNotes* loaded)
 {
     const QDate monday = weekKey(anyDay);
     const auto wanted = fieldsOf(notes);
@@ -106,7 +120,6 @@ void writeWeekNotes(const Diary& diary, QDate anyDay, const WeekNotes& notes, co
     for (int f = 0; f < kFields; ++f)
         write[f] = !loaded || *fieldsOf(*loaded)[f] != *wanted[f];
 
-    store::DiaryBook book = store::open_diary_book(diary.store());
     const std::optional<SheetRows> held = book.read_sheet(kWeekSheet);
     SheetRows rows = held ? *held : SheetRows{};
     if (rows.isEmpty())
@@ -142,8 +155,7 @@ void writeWeekNotes(const Diary& diary, QDate anyDay, const WeekNotes& notes, co
         }
         book.write_sheet(kWeekSheet, rows);
     }
-    book.save_diary_book();
-    book.close_diary_book();
+    return changed;
 }
 
 } // namespace corvelle::diary

@@ -29,7 +29,8 @@ struct WeekNotes {
     bool operator==(const WeekNotes&) const = default;
 };
 
-// Monday of the week of `anyDay`.
+// Monday of the week of `anyDay`. The diary's weeks run Sunday to Saturday (the week window, the
+// printed week), so a Sunday belongs to the Monday after it.
 QDate weekKey(QDate anyDay);
 
 // The week's fields, empty when the sheet or the week's row is missing. One access, read only.
@@ -41,6 +42,12 @@ WeekNotes readWeekNotes(const Diary& diary, QDate anyDay);
 // to be written the workbook stays the very file it was. Throws store::StoreError.
 void writeWeekNotes(const Diary& diary, QDate anyDay, const WeekNotes& notes,
                     const WeekNotes* loaded = nullptr);
+
+// Within an access the caller opened (for a store of the week together with its days): the week's
+// fields, and their write by the rule above, without the save. writeWeekNotesIn returns whether
+// it changed the sheet.
+WeekNotes readWeekNotesIn(store::DiaryBook& book, QDate anyDay);
+bool writeWeekNotesIn(store::DiaryBook& book, QDate anyDay, const WeekNotes& notes, const WeekNotes* loaded = nullptr);
 
 // Within an access the caller opened: every week row of the sheet, by Monday, in the sheet's
 // order (the first row of a week counts; rows without a readable date are skipped). Reads only.

@@ -83,12 +83,13 @@ protected:
                            QStringLiteral("連絡 😀 プール開き")};
 };
 
-TEST(WeekKey, IsTheMondayOfTheWeek)
+TEST(WeekKey, IsTheMondayOfTheDiarysWeek)
 {
     EXPECT_EQ(weekKey(QDate(2026, 6, 15)), QDate(2026, 6, 15));
     EXPECT_EQ(weekKey(QDate(2026, 6, 20)), QDate(2026, 6, 15)); // Saturday
-    EXPECT_EQ(weekKey(QDate(2026, 6, 21)), QDate(2026, 6, 15)); // Sunday ends the week
+    EXPECT_EQ(weekKey(QDate(2026, 6, 14)), QDate(2026, 6, 15)); // the diary's weeks begin on Sunday
     EXPECT_EQ(weekKey(QDate(2027, 1, 1)), QDate(2026, 12, 28));
+    EXPECT_EQ(weekKey(QDate(2027, 1, 3)), QDate(2027, 1, 4));
 }
 
 TEST_F(WeekFields, AStoreIsARowOfTheSheetWeekAndSheet1StaysAsItWas)
