@@ -1,14 +1,10 @@
 #include "print/plans.h"
 
+#include "diary/weekfields.h"
 #include "holidays/holidays.h"
 #include "plan/planstore.h"
 #include "print/render.h"
 #include "tally/table.h"
-
-#if __has_include("diary/weekfields.h")
-#include "diary/weekfields.h"
-#define CORVELLE_HAS_WEEK_FIELDS 1
-#endif
 
 #include <QColor>
 #include <QFont>
@@ -407,14 +403,10 @@ plan::SchoolCalendar readCalendar(const diary::Diary& diary, QString& problem)
     return {};
 }
 
-WeekTexts readWeekTexts([[maybe_unused]] const diary::Diary& diary, [[maybe_unused]] QDate anyDay)
+WeekTexts readWeekTexts(const diary::Diary& diary, QDate anyDay)
 {
-#ifdef CORVELLE_HAS_WEEK_FIELDS
     const diary::WeekNotes notes = diary::readWeekNotes(diary, anyDay);
     return WeekTexts{notes.aims, notes.reflection, notes.notes};
-#else
-    return {};
-#endif
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "diary/weekfields.h"
+#include "plan/planstore.h"
 #include "print/paper.h"
 #include "print/plans.h"
 #include "printpreview/preview.h"
@@ -47,11 +49,12 @@ struct Sample {
     diary::SchoolYear year;
     diary::Diary diary;
 
-    QString weekPdf(QDate anyDay, const print::PaperChoice& paper = {})
+    QString weekPdf(QDate anyDay, const print::PaperChoice& paper = {}, const print::WeekOptions& options = {})
     {
         auto plan = std::make_shared<print::WeekPlan>(print::readWeekPlan(diary, anyDay));
         const QString path = dir.filePath(QStringLiteral("week.pdf"));
-        print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, paper, print::weekTitle(*plan));
+        print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, path, paper,
+                        print::weekTitle(*plan));
         return path;
     }
 };
@@ -170,6 +173,138 @@ private slots:
         for (const print::SubjectCount& c : counts)
             QVERIFY2(page.contains(QRegularExpression(c.subject + QStringLiteral("\\s+%1\\s+%1\\s").arg(c.halves / 2))),
                      qPrintable(c.subject));
+    }
+
+    // The running totals at the year's edges: in the first week (from Wednesday 1 April), a week
+    // with holidays, and the last week, whose days after 31 March are rows after the year. Each
+    // school day of those weeks holds 国語, 「国・算」 and 算 (1.5 periods of each); the totals
+    // run to the end of the week and not beyond, against the standard of 小学校 1年.
+    void totalsAtTheYearsEdges_data()
+    {
+        QTest::addColumn<QDate>("anyDay");
+        QTest::addColumn<int>("weekHalves");  // 国語 this week
+        QTest::addColumn<int>("totalHalves"); // 国語 to the end of the week
+        QTest::newRow("the first week") << QDate(2026, 4, 2) << 12 << 12;
+        QTest::newRow("a week with holidays") << QDate(2026, 5, 5) << 9 << 21;
+        QTest::newRow("the last week") << QDate(2027, 3, 31) << 9 << 30;
+    }
+    void totalsAtTheYearsEdges()
+    {
+        QFETCH(QDate, anyDay);
+        QFETCH(int, weekHalves);
+        QFETCH(int, totalHalves);
+        Sample sample(2026);
+        // Wednesday 1 April .. Saturday 4 April; 7, 8, 9 May (3..6 May are holidays); 29..31 March.
+        QList<QDate> taught;
+        for (int d = 0; d < 4; ++d)
+            taught << QDate(2026, 4, 1).addDays(d);
+        taught << QDate(2026, 5, 7) << QDate(2026, 5, 8) << QDate(2026, 5, 9);
+        taught << QDate(2027, 3, 29) << QDate(2027, 3, 30) << QDate(2027, 3, 31);
+        for (const QDate date : taught) {
+            diary::DayEntry day;
+            day.subjects = {QStringLiteral("国語"), QStringLiteral("国・算"), QStringLiteral("算")};
+            sample.diary.writeDay(date, day);
+        }
+        const print::WeekPlan plan = print::readWeekPlan(sample.diary, anyDay);
+        const auto row = [&plan](const QString& subject) {
+            for (const print::HoursRow& r : plan.hours)
+                if (r.subject == subject)
+                    return r;
+            return print::HoursRow{};
+        };
+        QCOMPARE(row(QStringLiteral("国語")).week, weekHalves);
+        QCOMPARE(row(QStringLiteral("国語")).total, totalHalves);
+        QCOMPARE(row(QStringLiteral("算数")).week, weekHalves);
+        QCOMPARE(row(QStringLiteral("国語")).standard, (tally::Hours{306, 306}));
+        QCOMPARE(row(QStringLiteral("国語")).remaining, 612 - totalHalves);
+        QVERIFY(row(QStringLiteral("特別の教科 道徳")).standard.has_value()); // a subject of the standard with no lesson yet
+        QVERIFY(plan.hours.last().isTotal);
+        QCOMPARE(plan.hours.last().week, 2 * weekHalves);
+        QCOMPARE(plan.hours.last().total, 2 * totalHalves);
+
+        const QString page = pagesOf(sample.weekPdf(anyDay)).join(QString());
+        const QString expected = QStringLiteral("国語\\s+%1\\s+%2\\s+306\\s+%3\\s")
+                                     .arg(tally::halvesText(weekHalves), tally::halvesText(totalHalves),
+                                          tally::halvesText(612 - totalHalves));
+        QVERIFY2(page.contains(QRegularExpression(expected)), qPrintable(expected + QLatin1Char('\n') + page));
+    }
+
+    // The week as it is handed in: めあて, 反省 and 所見・連絡, the school calendar's 行事 and
+    // 休業日 by name, the boxes for the stamp (with its date line) and the comment, which the
+    // teacher may leave off.
+    void theWeekAsItIsHandedIn()
+    {
+        Sample sample(2026);
+        const QDate monday(2026, 6, 15);
+        diary::writeWeekNotes(sample.diary, monday,
+                              {QStringLiteral("友だちの話を最後まで聞く"), QStringLiteral("発表の声が大きくなった"),
+                               QStringLiteral("水曜は保護者会")});
+        plan::YearPlan yearPlan;
+        yearPlan.calendar.entries = {
+            {QDate(2026, 6, 17), QDate(2026, 6, 17), plan::EntryKind::Event, QStringLiteral("プール開き"), 0, 0},
+            {QDate(2026, 6, 19), QDate(2026, 6, 19), plan::EntryKind::Closed, QStringLiteral("開校記念日"), 0, 0},
+        };
+        plan::storePlan(sample.store, yearPlan);
+        diary::DayEntry day;
+        day.subjects[0] = QStringLiteral("国語");
+        sample.diary.writeDay(monday, day);
+
+        QString page = pagesOf(sample.weekPdf(monday)).join(QString());
+        for (const char* text : {"めあて", "友だちの話を最後まで聞く", "反省", "発表の声が大きくなった", "所見・連絡",
+                                 "水曜は保護者会", "プール開き", "開校記念日", "検印", "コメント", "時数（小学校 1年"})
+            QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+        QVERIFY(page.contains(QRegularExpression(QStringLiteral("年\\s+月\\s+日"))));
+
+        page = pagesOf(sample.weekPdf(monday, {}, print::WeekOptions{false})).join(QString());
+        QVERIFY(!page.contains(QStringLiteral("検印")) && !page.contains(QStringLiteral("コメント")));
+        QVERIFY(page.contains(QStringLiteral("友だちの話を最後まで聞く")));
+
+        const auto month = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
+        const QString monthPdf = sample.dir.filePath(QStringLiteral("month.pdf"));
+        print::writePdf([month](double dpi) { return print::monthDocument(*month, dpi); }, monthPdf, {}, print::monthTitle(*month));
+        const QString monthPage = pagesOf(monthPdf).join(QString());
+        QVERIFY(monthPage.contains(QStringLiteral("プール開き")) && monthPage.contains(QStringLiteral("開校記念日")));
+    }
+
+    // A short week or month fills the page: its rows grow until the ink reaches near the foot,
+    // on each of the three papers.
+    void aShortDocumentFillsThePage_data()
+    {
+        QTest::addColumn<print::Paper>("paper");
+        QTest::addColumn<bool>("month");
+        QTest::newRow("week A4") << print::Paper::A4 << false;
+        QTest::newRow("week B4") << print::Paper::JisB4 << false;
+        QTest::newRow("week A3") << print::Paper::A3 << false;
+        QTest::newRow("month A4") << print::Paper::A4 << true;
+        QTest::newRow("month A3") << print::Paper::A3 << true;
+    }
+    void aShortDocumentFillsThePage()
+    {
+        QFETCH(print::Paper, paper);
+        QFETCH(bool, month);
+        Sample sample(2026);
+        const print::PaperChoice choice{paper, QPageLayout::Landscape};
+        QString pdf;
+        if (month) {
+            const auto plan = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
+            pdf = sample.dir.filePath(QStringLiteral("month.pdf"));
+            print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, pdf, choice, QString());
+        } else {
+            pdf = sample.weekPdf(QDate(2026, 6, 15), choice);
+        }
+        QCOMPARE(pagesOf(pdf).size(), 1);
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-gray"), pdf,
+                                         sample.dir.filePath(QStringLiteral("filled"))});
+        const QStringList pictures = QDir(sample.dir.path()).entryList({QStringLiteral("filled*.pgm")}, QDir::Files);
+        QCOMPARE(pictures.size(), 1);
+        const QImage image(sample.dir.filePath(pictures.first()));
+        int lowest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    lowest = y;
+        // The margins are 10 mm of the paper's height and the page number's line is not used.
+        QVERIFY2(lowest > image.height() * 0.85, qPrintable(QStringLiteral("%1 of %2").arg(lowest).arg(image.height())));
     }
 
     void sundayIsShownWhenItHoldsAnything()
