@@ -137,6 +137,20 @@ void openFolder(QWidget* parent, const QString& folder)
     process->start(QStringLiteral("xdg-open"), {folder});
 }
 
+void tellPdfWritten(QWidget* parent, const QString& path, const QString& what)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Corvelle"),
+                    QStringLiteral("%1\n\n%2").arg(what, QDir::toNativeSeparators(path)), QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("pdfWritten"));
+    QPushButton* open = box.addButton(QStringLiteral("フォルダーを開く"), QMessageBox::ActionRole);
+    open->setObjectName(QStringLiteral("openFolder"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == open)
+        openFolder(parent, folder);
+}
+
 bool savePdf(QWidget* parent, const DocumentMaker& make, const QString& title, const PdfTarget& target,
              const PaperChoice& paper)
 {
@@ -153,16 +167,7 @@ bool savePdf(QWidget* parent, const DocumentMaker& make, const QString& title, c
         return false;
     }
     rememberPdfFolder(path);
-    const QString folder = QFileInfo(path).absolutePath();
-    QMessageBox box(QMessageBox::Information, QStringLiteral("PDF に保存しました"),
-                    QStringLiteral("PDF を保存しました。\n\n%1").arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("pdfSaved"));
-    QPushButton* open = box.addButton(QStringLiteral("フォルダーを開く"), QMessageBox::ActionRole);
-    open->setObjectName(QStringLiteral("openFolder"));
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
-    if (box.clickedButton() == open)
-        openFolder(parent, folder);
+    tellPdfWritten(parent, path, QStringLiteral("PDF を保存しました。"));
     return true;
 }
 

@@ -50,6 +50,9 @@ void setPdfPathChooser(PdfPathChooser chooser);
 // that opens the folder. Failures are told. True when the file was written.
 bool savePdf(QWidget* parent, const DocumentMaker& make, const QString& title, const PdfTarget& target,
              const PaperChoice& paper);
+// Says that the PDF `path` was written (`what`: "PDF を保存しました。") and where, with a button
+// that opens its folder.
+void tellPdfWritten(QWidget* parent, const QString& path, const QString& what);
 // Opens a folder in the desktop's file manager (xdg-open); a failure is told.
 void openFolder(QWidget* parent, const QString& folder);
 

@@ -9,6 +9,7 @@
 #include "print/paper.h"
 #include "print/plans.h"
 #include "printpreview/preview.h"
+#include "printpreview/submit.h"
 #include "print/render.h"
 #include "look/look.h"
 
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -305,6 +307,115 @@ private slots:
                     lowest = y;
         // The margins are 10 mm of the paper's height and the page number's line is not used.
         QVERIFY2(lowest > image.height() * 0.85, qPrintable(QStringLiteral("%1 of %2").arg(lowest).arg(image.height())));
+    }
+
+    void submissionNames_data()
+    {
+        QTest::addColumn<QDate>("anyDay");
+        QTest::addColumn<QString>("teacher");
+        QTest::addColumn<QString>("name"); // empty: refused
+        QTest::newRow("a week") << QDate(2026, 12, 16) << QStringLiteral("山田花子") << QStringLiteral("週案_2026_1214_山田花子.pdf");
+        QTest::newRow("spaces left out") << QDate(2026, 12, 14) << QStringLiteral(" 山田　花子 ") << QStringLiteral("週案_2026_1214_山田花子.pdf");
+        QTest::newRow("Sunday is the Monday after's week") << QDate(2026, 12, 13) << QStringLiteral("Sato Ken") << QStringLiteral("週案_2026_1207_SatoKen.pdf");
+        QTest::newRow("the year's last week") << QDate(2027, 3, 31) << QStringLiteral("𠮷田") << QStringLiteral("週案_2026_0329_𠮷田.pdf");
+        QTest::newRow("empty") << QDate(2026, 12, 14) << QStringLiteral("　 ") << QString();
+        QTest::newRow("a folder up") << QDate(2026, 12, 14) << QStringLiteral("../山田") << QString();
+        QTest::newRow("a path") << QDate(2026, 12, 14) << QStringLiteral("山田/花子") << QString();
+        QTest::newRow("a backslash") << QDate(2026, 12, 14) << QStringLiteral("山田\\花子") << QString();
+        QTest::newRow("a colon") << QDate(2026, 12, 14) << QStringLiteral("山田:花子") << QString();
+        QTest::newRow("a control character") << QDate(2026, 12, 14) << QStringLiteral("山田\x01花子") << QString();
+        QTest::newRow("a hidden file") << QDate(2026, 12, 14) << QStringLiteral(".山田") << QString();
+        QTest::newRow("too long") << QDate(2026, 12, 14) << QString(41, QChar(0x5c71)) << QString();
+    }
+    void submissionNames()
+    {
+        QFETCH(QDate, anyDay);
+        QFETCH(QString, teacher);
+        QFETCH(QString, name);
+        QCOMPARE(print::submissionFileName(diary::SchoolYear::starting(2026), anyDay, teacher), name);
+        QCOMPARE(print::teacherNameProblem(teacher).isEmpty(), !name.isEmpty());
+    }
+
+    // 提出: the name and folder asked once and kept; the file written there; an existing file
+    // replaced only when the teacher says so; a missing folder told, nothing written.
+    void submittingTheWeek()
+    {
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.remove(QStringLiteral("submit"));
+        }
+        Sample sample(2026);
+        const QDate monday(2026, 12, 14);
+        diary::DayEntry day;
+        day.subjects[0] = QStringLiteral("国語");
+        sample.diary.writeDay(monday, day);
+        QTemporaryDir shared;
+        QStringList asked, written;
+        bool replace = false;
+        QString folderAnswer = shared.path();
+        QStringList names{QStringLiteral("a/b"), QStringLiteral("山田 花子")};
+        print::setSubmitQuestions({
+            [&](QWidget*, const QString& problem) { asked << QStringLiteral("name:") + problem; return names.takeFirst(); },
+            [&](QWidget*, const QString&) { asked << QStringLiteral("folder"); return folderAnswer; },
+            [&](QWidget*, const QString& path) { asked << QStringLiteral("replace:") + path; return replace; },
+            [&](QWidget*, const QString& path) { written << path; },
+        });
+        m_reported.clear();
+        const QString path = shared.filePath(QStringLiteral("週案_2026_1214_山田花子.pdf"));
+        QVERIFY(print::submitWeek(nullptr, sample.diary, monday.addDays(2)));
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(asked[0] == QStringLiteral("name:") && asked[1].startsWith(QStringLiteral("name:先生の名前に")) && asked[2] == QStringLiteral("folder"));
+        QCOMPARE(written, QStringList{path});
+        QVERIFY(pagesOf(path).join(QString()).contains(QStringLiteral("週案")));
+        QCOMPARE(print::submitTeacherName(), QStringLiteral("山田花子"));
+        QCOMPARE(print::submitFolder(), shared.path());
+
+        // Again: nothing asked but whether to replace; "no" keeps the file as it was.
+        asked.clear();
+        QFile::resize(path, 10);
+        QVERIFY(!print::submitWeek(nullptr, sample.diary, monday));
+        QCOMPARE(asked, QStringList{QStringLiteral("replace:") + path});
+        QCOMPARE(QFileInfo(path).size(), 10);
+        replace = true;
+        QVERIFY(print::submitWeek(nullptr, sample.diary, monday));
+        QVERIFY(QFileInfo(path).size() > 1000);
+
+        // The folder gone: told, another asked; cancelled, nothing written and nothing kept else.
+        const QString gone = shared.filePath(QStringLiteral("gone"));
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.setValue(QStringLiteral("submit/folder"), gone);
+        }
+        asked.clear();
+        written.clear();
+        folderAnswer.clear();
+        QVERIFY(!print::submitWeek(nullptr, sample.diary, monday));
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY2(m_reported.first().contains(QStringLiteral("見つかりません")) && m_reported.first().contains(QStringLiteral("日記に保存してあります")),
+                 qPrintable(m_reported.first()));
+        QCOMPARE(asked, QStringList{QStringLiteral("folder")});
+        QVERIFY(written.isEmpty() && !QFileInfo::exists(gone));
+        QCOMPARE(print::submitFolder(), gone);
+        print::setSubmitQuestions({});
+    }
+
+    // The PDF of the preview: named without spaces, in the diary's folder unless another was
+    // chosen last (and is still there).
+    void pdfNamesAndFolders()
+    {
+        QCOMPARE(print::weekPdfName(QDate(2026, 12, 17)), QStringLiteral("週案_2026-12-14.pdf"));
+        QCOMPARE(print::monthPdfName(QDate(2027, 1, 1)), QStringLiteral("月_2027-01.pdf"));
+        QTemporaryDir diaryFolder, chosen;
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.remove(QStringLiteral("print/pdfFolder"));
+        }
+        const print::PdfTarget target{QStringLiteral("月_2027-01.pdf"), diaryFolder.path()};
+        QCOMPARE(print::suggestedPdfPath(target), diaryFolder.filePath(QStringLiteral("月_2027-01.pdf")));
+        print::rememberPdfFolder(chosen.filePath(QStringLiteral("x.pdf")));
+        QCOMPARE(print::suggestedPdfPath(target), chosen.filePath(QStringLiteral("月_2027-01.pdf")));
+        chosen.remove();
+        QCOMPARE(print::suggestedPdfPath(target), diaryFolder.filePath(QStringLiteral("月_2027-01.pdf")));
     }
 
     void sundayIsShownWhenItHoldsAnything()
