@@ -16,7 +16,11 @@
 #include <QDir>
 #include <QImage>
 #include <QApplication>
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -416,6 +420,16 @@ private slots:
         QCOMPARE(print::suggestedPdfPath(target), chosen.filePath(QStringLiteral("月_2027-01.pdf")));
         chosen.remove();
         QCOMPARE(print::suggestedPdfPath(target), diaryFolder.filePath(QStringLiteral("月_2027-01.pdf")));
+
+        // A folder that cannot be opened (no xdg-open here) is told.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", diaryFolder.path().toLocal8Bit());
+        m_reported.clear();
+        QWidget parent;
+        print::openFolder(&parent, diaryFolder.path());
+        QTRY_COMPARE(m_reported.size(), 1);
+        qputenv("PATH", path);
+        QVERIFY(m_reported.first().contains(QStringLiteral("開けませんでした")));
     }
 
     void sundayIsShownWhenItHoldsAnything()
@@ -771,16 +785,41 @@ private slots:
         Sample sample(2026);
         m_reported.clear();
         int pages = 0;
+        QString suggested, told;
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             auto* widget = dialog->findChild<QPrintPreviewWidget*>();
             pages = widget ? widget->pageCount() : 0;
             QVERIFY(dialog->findChild<QComboBox*>(QStringLiteral("paperChoice")));
+            // 検印・コメント欄 off, remembered, and left off the PDF saved from the preview.
+            auto* stamps = dialog->findChild<QCheckBox*>(QStringLiteral("stampBoxes"));
+            QVERIFY(stamps && stamps->isChecked());
+            stamps->setChecked(false);
+            QVERIFY(!print::rememberedWeekOptions().stampBoxes);
+            auto* save = dialog->findChild<QAction*>(QStringLiteral("savePdf"));
+            QVERIFY(save);
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box && box->objectName() == QStringLiteral("pdfWritten"));
+                told = box->text();
+                QVERIFY(box->findChild<QPushButton*>(QStringLiteral("openFolder")));
+                box->accept();
+            });
+            save->trigger();
             dialog->reject();
         });
+        print::rememberWeekOptions({true});
+        const QString saved = sample.dir.filePath(QStringLiteral("saved.pdf"));
+        print::setPdfPathChooser([&](QWidget*, const QString& path) { suggested = path; return saved; });
         QVERIFY(print::previewWeek(nullptr, sample.diary, QDate(2026, 4, 6)));
+        print::setPdfPathChooser({});
         QCOMPARE(pages, 1);
+        QVERIFY2(suggested.endsWith(QStringLiteral("/週案_2026-04-06.pdf")), qPrintable(suggested));
+        QVERIFY2(told.contains(saved), qPrintable(told));
+        const QString savedText = pagesOf(saved).join(QString());
+        QVERIFY(savedText.contains(QStringLiteral("時数")) && !savedText.contains(QStringLiteral("検印")));
+        print::rememberWeekOptions({true});
         if (QPrinterInfo::availablePrinterNames().isEmpty())
             QVERIFY(!m_reported.isEmpty() && m_reported.first().contains(QStringLiteral("プリンターが見つかりません")));
 
