@@ -46,6 +46,8 @@ look::Layout windowLayout()
         {"Command3", 1560, 0, 735, 375},
         {"Command4", 2280, 0, 735, 375},
         {"MonthView1", 120, 480, 2325, 2160},
+        // 週案 under the calendar.
+        {"Command5", 120, 2760, 735, 375},
     };
 
     // Weekday headers: Label1_0..5 are Monday to Saturday, Label1_6 is Sunday.
@@ -111,6 +113,8 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
     connect(m_command2, &QPushButton::clicked, this, &Form5::monthRequested);
     connect(m_command3, &QPushButton::clicked, this, [this] { printWeek(); });
     connect(m_command4, &QPushButton::clicked, this, &Form5::tallyRequested);
+    connect(m_command5, &QPushButton::clicked, this, &Form5::weekPlanRequested);
+    connect(this, &Form5::weekPlanRequested, this, [this] { emit windowRequested(WindowId::WeekPlan); });
     connect(this, &Form5::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
     connect(this, &Form5::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
     connect(m_monthView1, &QCalendarWidget::selectionChanged, this, &Form5::onSelectionChanged);
@@ -146,6 +150,8 @@ void Form5::buildControls()
     m_command4 = look::makeButton(this, "Command4", QStringLiteral("時数"), {}, palette::kPeach);
     m_command3->setToolTip(QStringLiteral("この週の週案を印刷します（PDF にも保存できます）"));
     m_command4->setToolTip(QStringLiteral("教科ごとの授業時数を数えます"));
+    m_command5 = look::makeButton(this, "Command5", QStringLiteral("週案"), {}, palette::kPeach);
+    m_command5->setToolTip(QStringLiteral("この週の教科と内容、めあて・反省を一枚で書きます"));
     const diary::SchoolYear& year = m_diary.year();
     m_monthView1 = look::makeMonthCalendar(this, "MonthView1", {}, year.first(), year.last());
     look::setCalendarDate(m_monthView1, year.first());
@@ -190,7 +196,7 @@ void Form5::arrangeTabOrder()
     for (int day = 1; day < kDays; ++day)
         for (int period = 0; period <= kPeriods; ++period)
             order << boxOf(day, period);
-    order << m_command1 << m_command2 << m_command3 << m_command4;
+    order << m_command1 << m_command2 << m_command3 << m_command4 << m_command5;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -63,6 +63,7 @@ public:
     QPushButton* command2() const { return m_command2; }
     QPushButton* command3() const { return m_command3; }
     QPushButton* command4() const { return m_command4; }
+    QPushButton* command5() const { return m_command5; }
 
     // What 印刷 opens once the shown week is stored: the print preview of the week plan. Tests
     // replace it so that no dialog blocks them.
@@ -82,6 +83,8 @@ signals:
     void monthRequested();
     // 時数: the lesson-hour window (the shell stores this window first).
     void tallyRequested();
+    // 週案: the 週案 view of the shown week.
+    void weekPlanRequested();
 
 private:
     void buildControls();
@@ -109,6 +112,7 @@ private:
     QPushButton* m_command2 = nullptr;
     QPushButton* m_command3 = nullptr;
     QPushButton* m_command4 = nullptr;
+    QPushButton* m_command5 = nullptr;
     PrintPreview m_printPreview;
     QCalendarWidget* m_monthView1 = nullptr;
     std::array<QLabel*, kDays> m_label4{};
