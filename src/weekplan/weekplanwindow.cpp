@@ -36,7 +36,8 @@ constexpr int kSubjectHeight = 390;
 constexpr int kContentHeight = 840;
 constexpr int kRowStep = kSubjectHeight + kContentHeight;
 constexpr int kFieldsLabelTop = kGridTop + 7 * kRowStep + 90;
-constexpr int kFieldsTop = kFieldsLabelTop + 300;
+constexpr int kFieldsLabelHeight = 345;
+constexpr int kFieldsTop = kFieldsLabelTop + kFieldsLabelHeight;
 constexpr int kFieldWidth = 5745;
 constexpr int kFieldStep = 5760;
 
@@ -64,12 +65,12 @@ look::Layout windowLayout()
         }
     }
     for (int period = 1; period <= WeekPlanWindow::kPeriods; ++period)
-        places.push_back({look::member("Period", period), kPeriodLeft, kGridTop + kRowStep * (period - 1) + 60, 375, 495});
+        places.push_back({look::member("Period", period), kPeriodLeft, kGridTop + kRowStep * (period - 1), 375, 615});
     const std::array<const char*, 3> labels{"AimsLabel", "ReflectionLabel", "NotesLabel"};
     const std::array<const char*, 3> boxes{"Aims", "Reflection", "Notes"};
     for (int i = 0; i < 3; ++i) {
         const int left = kGridLeft + kFieldStep * i;
-        places.push_back({labels[static_cast<std::size_t>(i)], left, kFieldsLabelTop, kFieldWidth, 300});
+        places.push_back({labels[static_cast<std::size_t>(i)], left, kFieldsLabelTop, kFieldWidth, kFieldsLabelHeight});
         places.push_back({boxes[static_cast<std::size_t>(i)], left, kFieldsTop, kFieldWidth, kClientHeight - kFieldsTop - 120});
     }
     return places;
