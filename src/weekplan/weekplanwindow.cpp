@@ -145,9 +145,12 @@ void WeekPlanWindow::buildControls()
                                                               &contentFont);
         }
     const QFont fieldFont = look::mincho(10.5);
-    look::makeLabel(this, "AimsLabel", QStringLiteral("めあて"), {}, look::gothic(10.5, true), palette::kOchre);
-    look::makeLabel(this, "ReflectionLabel", QStringLiteral("反省"), {}, look::gothic(10.5, true), palette::kOchre);
-    look::makeLabel(this, "NotesLabel", QStringLiteral("所見・連絡"), {}, look::gothic(10.5, true), palette::kOchre);
+    look::makeLabel(this, "AimsLabel", QStringLiteral("めあて"), {}, look::gothic(10.5, true), palette::kOchre,
+                    Qt::AlignLeft | Qt::AlignVCenter);
+    look::makeLabel(this, "ReflectionLabel", QStringLiteral("反省"), {}, look::gothic(10.5, true), palette::kOchre,
+                    Qt::AlignLeft | Qt::AlignVCenter);
+    look::makeLabel(this, "NotesLabel", QStringLiteral("所見・連絡"), {}, look::gothic(10.5, true), palette::kOchre,
+                    Qt::AlignLeft | Qt::AlignVCenter);
     m_aims = look::makeTextBox(this, "Aims", {}, &fieldFont);
     m_reflection = look::makeTextBox(this, "Reflection", {}, &fieldFont);
     m_notes = look::makeTextBox(this, "Notes", {}, &fieldFont);
