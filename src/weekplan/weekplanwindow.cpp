@@ -14,6 +14,7 @@
 namespace corvelle::weekplan {
 
 const QColor WeekPlanWindow::kFilledTint{0xFF, 0xF1, 0xB8};
+const QColor WeekPlanWindow::kClosedTint{0xEC, 0xEC, 0xEC};
 
 namespace {
 
@@ -141,6 +142,8 @@ void WeekPlanWindow::buildControls()
             const int index = day * kPeriods + period - 1;
             m_subjects[cell(day, period)] = look::makeTextBox(this, controlName("Subject", index).constData(), {},
                                                               &subjectFont, &palette::kNavy);
+            // One line high: a scroll bar would take half its width.
+            m_subjects[cell(day, period)]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_contents[cell(day, period)] = look::makeTextBox(this, controlName("Content", index).constData(), {},
                                                               &contentFont);
         }
@@ -186,8 +189,12 @@ void WeekPlanWindow::showPage(const plan::LoadedWeekPage& loaded)
             const auto at = static_cast<std::size_t>(period - 1);
             subjectBox(day, period)->setPlainText(d.subjects[at]);
             contentBox(day, period)->setPlainText(d.contents[at]);
-            subjectBox(day, period)->setReadOnly(!open);
-            contentBox(day, period)->setReadOnly(!open);
+            for (QPlainTextEdit* box : {subjectBox(day, period), contentBox(day, period)}) {
+                box->setReadOnly(!open);
+                QPalette pal = box->palette();
+                pal.setColor(QPalette::Base, open ? m_boxPalette.color(QPalette::Base) : kClosedTint);
+                box->setPalette(pal);
+            }
         }
         m_dayLabel[static_cast<std::size_t>(day)]->setText(diary::dayCaption(date));
         // The day's holiday, else the calendar's entries of it (休業日, 行事 …).

@@ -34,6 +34,8 @@ public:
     static constexpr int kPeriods = diary::column::kPeriods;
     // The tint of a box a fill wrote into.
     static const QColor kFilledTint;
+    // The boxes of a day that takes no input.
+    static const QColor kClosedTint;
 
     explicit WeekPlanWindow(diary::Diary diary, QWidget* parent = nullptr);
 
