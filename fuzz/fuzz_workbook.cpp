@@ -17,6 +17,7 @@
 
 using corvelle::xls::CompoundEntry;
 using corvelle::xls::CompoundFile;
+using corvelle::xls::CellFormatsFull;
 using corvelle::xls::FormatError;
 using corvelle::xls::Workbook;
 
@@ -44,15 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Twice, so that the first text's string is left unnamed and may be taken again.
         wb.setCellText(0, 1, 1, QStringLiteral("fuzz"));
         wb.setCellText(0, 1, 1, QStringLiteral("fuzz 試験"));
+        // A date: a workbook without a date format gets one.
+        wb.setCellDate(0, 2, 2, QDate(2026, 8, 31));
         const QByteArray out = wb.serialize();
         Workbook again = Workbook::parse(out);
-        if (again.cellText(0, 1, 1) != QStringLiteral("fuzz 試験"))
+        if (again.cellText(0, 1, 1) != QStringLiteral("fuzz 試験") || again.cellDate(0, 2, 2) != QDate(2026, 8, 31))
             std::abort(); // a write that does not read back
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c)
-                if ((r != 1 || c != 1) && again.cellText(0, r, c) != before[r][c])
+                if ((r != 1 || c != 1) && (r != 2 || c != 2) && again.cellText(0, r, c) != before[r][c])
                     std::abort(); // a cell that was not written changed
     } catch (const FormatError&) {
+    } catch (const CellFormatsFull&) {
     }
     return 0;
 }

@@ -7,6 +7,7 @@ converted with LibreOffice (a real spreadsheet program writes the .xls, so the f
 teacher's files hold). Needs /usr/bin/python3 and `soffice` (libreoffice-calc-nogui).
 
     tools/make_workbooks.py            # writes tests/fixtures/*.xls
+    tools/make_workbooks.py NAME...    # writes only those (e.g. no-date-format)
 """
 
 import datetime
@@ -283,11 +284,23 @@ def blank_diary_workbook():
     return document(None, [diary_sheet()])
 
 
+def no_date_format_workbook():
+    """A workbook whose cells hold no date: it has no cell format that shows a date."""
+    s = Sheet("sheet1", [3.0, 3.0, 3.0])
+    for c, h in enumerate(HEADERS[:3], start=1):
+        s.put(1, c, text(h, "ceBold"))
+    s.put(2, 1, text("2002/04/01"))
+    s.put(2, 2, text("日付の書式のない表"))
+    s.put(2, 3, number(3))
+    return document(None, [s])
+
+
 OUTPUTS = [
     ("tests/fixtures/rich.xls", rich_workbook),
     ("tests/fixtures/case-sheet.xls", case_sheet_workbook),
     ("tests/fixtures/other-first.xls", other_first_workbook),
     ("tests/fixtures/blank-diary-2002.xls", blank_diary_workbook),
+    ("tests/fixtures/no-date-format.xls", no_date_format_workbook),
 ]
 
 
@@ -298,7 +311,10 @@ def main():
     work = tempfile.mkdtemp(prefix="corvelle-workbooks-")
     try:
         profile = "file://" + os.path.join(work, "profile")
+        only = set(sys.argv[1:])
         for target, make in OUTPUTS:
+            if only and os.path.splitext(os.path.basename(target))[0] not in only:
+                continue
             base = os.path.splitext(os.path.basename(target))[0]
             fods = os.path.join(work, base + ".fods")
             with open(fods, "w", encoding="utf-8") as f:

@@ -1,14 +1,14 @@
 # Debian 12 packages the program and its tests need. Sourced by start.sh and test.sh.
 RUN_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgsf-1-dev libical-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgsf-1-dev libical-dev zlib1g-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipamj-mincho fonts-symbola xdg-utils
 )
 TEST_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev poppler-utils qpdf
   clang libclang-rt-14-dev
   python3 python3-xlrd libreoffice-calc-nogui
-  xvfb xdotool x11-utils faketime
+  xvfb xdotool x11-utils faketime xclip
   dbus ibus ibus-mozc procps
   dpkg-dev file lintian
 )

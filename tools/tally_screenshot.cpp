@@ -1,9 +1,11 @@
 // Renders the lesson-hour window to PNG for the README, over a sample diary of a school year
-// whose days follow a weekly timetable. Usage: QT_QPA_PLATFORM=offscreen tally_screenshot doc/tally.png
+// whose days follow a weekly timetable up to today, and whose timetable and school calendar
+// give the rest of the year (見込み). Usage: QT_QPA_PLATFORM=offscreen tally_screenshot doc/tally.png
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "holidays/holidays.h"
 #include "look/look.h"
+#include "plan/planstore.h"
 #include "store/diarybook.h"
 #include "tallywindow/tallywindow.h"
 
@@ -40,7 +42,7 @@ int main(int argc, char** argv)
     };
     {
         store::DiaryBook book = store::open_diary_book(store);
-        for (QDate d = QDate(2026, 4, 8); d <= QDate(2027, 3, 24); d = d.addDays(1)) {
+        for (QDate d = QDate(2026, 4, 8); d <= QDate(2026, 12, 11); d = d.addDays(1)) {
             const int weekday = diary::weekday_of(d); // Sunday 1
             const bool summer = d >= QDate(2026, 7, 21) && d <= QDate(2026, 8, 31);
             const bool winter = d >= QDate(2026, 12, 26) && d <= QDate(2027, 1, 7);
@@ -52,6 +54,19 @@ int main(int argc, char** argv)
         }
         book.save_diary_book();
     }
+    plan::YearPlan yearPlan;
+    for (int weekday = 1; weekday <= 5; ++weekday)
+        for (int p = 0; p < week[weekday - 1].size(); ++p)
+            yearPlan.timetables.base.setSubject(weekday, p + 1, week[weekday - 1][p]);
+    using plan::EntryKind;
+    yearPlan.calendar.entries = {
+        {QDate(2026, 4, 1), QDate(2026, 4, 7), EntryKind::Closed, QStringLiteral("春季休業"), 0, 0},
+        {QDate(2026, 7, 21), QDate(2026, 8, 31), EntryKind::Closed, QStringLiteral("夏季休業"), 0, 0},
+        {QDate(2026, 12, 26), QDate(2027, 1, 7), EntryKind::Closed, QStringLiteral("冬季休業"), 0, 0},
+        {QDate(2027, 3, 25), QDate(2027, 3, 31), EntryKind::Closed, QStringLiteral("春季休業"), 0, 0},
+        {QDate(2027, 2, 13), QDate(2027, 2, 13), EntryKind::SchoolDay, QStringLiteral("学習発表会"), 1, 0},
+    };
+    plan::storePlan(store, yearPlan);
 
     tally::TallyWindow window(diary::Diary(store, year));
     window.setGrade(tally::SchoolType::Elementary, 4);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the core alone without Qt Widgets, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test, builds the Debian package and checks it with lintian, then builds the workbook
-# reader's fuzzer with clang and runs it for a bounded time on its seed corpus.
+# Installs what is missing, builds the core alone without Qt Widgets, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, builds the Debian package and
+# checks it with lintian, then builds the fuzzers of the workbook reader and the CSV readers with
+# clang and runs each for a bounded time on its seed corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/packages.sh"
@@ -38,7 +39,7 @@ echo "package: ${deb##*/}, lintian: no error"
 
 fuzz="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLE_FUZZ=ON -DCORVELLE_TESTS=OFF >/dev/null
-cmake --build "$fuzz" --target fuzz_workbook -j"$jobs"
+cmake --build "$fuzz" --target fuzz_workbook fuzz_csv -j"$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus" "$corpus.log"' EXIT
 cp "$top"/fuzz/corpus/* "$corpus"/
@@ -56,3 +57,12 @@ for max_len in 65536 0; do
   grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
 done
 echo "fuzz: no crash in $seconds s (small inputs, then whole files)"
+# The CSV readers of the year's plan, briefly.
+csv_seconds=${FUZZ_CSV_SECONDS:-20}
+csv_corpus=$(mktemp -d)
+cp "$top"/fuzz/corpus-csv/* "$csv_corpus"/
+ASAN_OPTIONS=fast_unwind_on_malloc=0 "$fuzz/fuzz/fuzz_csv" -max_total_time="$csv_seconds" -rss_limit_mb=2048 \
+  -timeout=10 "$csv_corpus" >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; rm -rf "$csv_corpus"; exit 1; }
+rm -rf "$csv_corpus"
+grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
+echo "fuzz_csv: no crash in $csv_seconds s"

@@ -6,7 +6,9 @@
 //
 // Every command keeps to the same contract: exit status 0 when done, 1 when the diary or a file
 // failed, 2 for a command line it cannot use; each failure with a Japanese message on standard
-// error. None of them writes data.xls.
+// error. Those that make something for a person (a PDF, a list, the tally, an export) never write
+// data.xls; those that change the diary (--fill, the imports) say so in --help and hold the diary
+// as the program does while they write.
 
 #include <QCommandLineOption>
 #include <QHash>

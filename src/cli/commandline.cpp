@@ -15,10 +15,17 @@ Command holidaysCommand();
 Command weekPdfCommand();
 Command monthPdfCommand();
 Command tallyCommand();
+Command fillCommand();
+Command timetableImportCommand();
+Command timetableExportCommand();
+Command calendarImportCommand();
+Command calendarExportCommand();
 
 const QList<Command>& commands()
 {
-    static const QList<Command> all{holidaysCommand(), weekPdfCommand(), monthPdfCommand(), tallyCommand()};
+    static const QList<Command> all{holidaysCommand(), weekPdfCommand(), monthPdfCommand(), tallyCommand(),
+                                        fillCommand(), timetableImportCommand(), timetableExportCommand(),
+                                        calendarImportCommand(), calendarExportCommand()};
     return all;
 }
 

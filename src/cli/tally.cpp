@@ -7,11 +7,15 @@
 // Output: with --csv, the CSV file the window saves (UTF-8 with a byte-order mark), to OUT or,
 // with "-", to standard output; without it, the same rows separated by tabs on standard output.
 // A line on standard error says which year, school and grade were counted and where done ends.
-// School and grade default to the window's kept choice.
+// School and grade default to the window's kept choice. When data.xls holds the year's plan (a
+// timetable or a school calendar), the table looks ahead: 授業日数 per month, and 実施 and 見込み
+// each with its difference to the standard (tally/table.h).
 
 #include "cli/command.h"
 #include "diary/datafolder.h"
 #include "diary/diary.h"
+#include "diary/yearfiles.h"
+#include "plan/sheets.h"
 #include "store/diarybook.h"
 #include "tally/lessons.h"
 #include "tally/settings.h"
@@ -78,17 +82,30 @@ int run(const Invocation& invocation)
     if (toFile && sameFile(invocation.value(kCsv), store.path()))
         return fail(QStringLiteral("CSV の書き込み先に日記（data.xls）そのものが指定されています。別のファイル名を指定してください。"), 2);
 
-    std::pair<diary::SchoolYear, QList<diary::DaySubjects>> read{diary::SchoolYear::legacy(), {}};
+    diary::SchoolYear year = diary::SchoolYear::legacy();
+    QList<diary::DaySubjects> days;
+    std::optional<plan::YearPlan> yearPlan;
     try {
-        read = diary::Diary::readStoredYearSubjects(store);
+        store::DiaryBook book = store::open_diary_book(store);
+        year = diary::yearOf(book);
+        days = diary::readYearSubjects(book, diary::RowLayout(year));
+        // The year's plan, for 見込み and 授業日数; sheets that do not read leave them out.
+        try {
+            yearPlan = tally::readPlan(book);
+        } catch (const plan::TableError& error) {
+            writeError(QStringLiteral("時間割か行事予定のシートを読めないので、見込みと授業日数は出しません。\n") + error.message());
+        }
+        book.close_diary_book();
     } catch (const store::StoreError& error) {
         return fail(QStringLiteral("授業時数を数えられませんでした。\n\n") + error.message(), 1);
     }
-    const auto& [year, days] = read;
-    const tally::LessonCount count =
-        tally::countLessons(year, days, tally::AliasTable::load(*settings), QDate::currentDate());
+    const tally::AliasTable aliases = tally::AliasTable::load(*settings);
+    const QDate today = QDate::currentDate();
+    const tally::LessonCount count = tally::countLessons(year, days, aliases, today);
     const tally::StandardChoice standard = tally::standardFor(school, grade, year.startYear());
-    const tally::TallyTable table = tally::makeTable(count, standard);
+    const tally::TallyTable table = yearPlan && tally::hasPlan(*yearPlan)
+                                        ? tally::makeTable(count, standard, tally::makeOutlook(year, days, *yearPlan, aliases, today))
+                                        : tally::makeTable(count, standard);
 
     writeError(QStringLiteral("%1 %2 %3年: %4%5")
                    .arg(year.caption(), tally::schoolTypeName(school))
@@ -96,9 +113,9 @@ int run(const Invocation& invocation)
                    .arg(tally::doneLineCaption(count), standard.standard ? QString() : QStringLiteral("\n") + standard.reason));
 
     if (!invocation.isSet(kCsv)) {
-        QString text = tally::columnCaptions().join(QLatin1Char('\t')) + QLatin1Char('\n');
+        QString text = tally::columnCaptions(table.looksAhead).join(QLatin1Char('\t')) + QLatin1Char('\n');
         for (const tally::TallyRow& row : table.rows) {
-            QStringList fields = tally::rowTexts(row);
+            QStringList fields = tally::rowTexts(row, table.looksAhead);
             fields.front() = fields.front().simplified(); // a line break or tab in a name stays in its field
             text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
         }

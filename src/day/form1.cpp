@@ -2,6 +2,7 @@
 
 #include "look/layout.h"
 #include "look/palette.h"
+#include "look/textbox.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -122,6 +123,18 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
     connect(m_command3, &QPushButton::clicked, this, &Form1::statisticsRequested);
     connect(m_command5, &QPushButton::clicked, this, &Form1::exitRequested);
     connect(m_yearButton, &QPushButton::clicked, this, &Form1::yearRequested);
+
+    // What the teacher typed and did not store yet goes to the recovery journal.
+    const auto settled = [this] {
+        if (const std::optional<std::int16_t> shown = shownIndex(); shown && m_loaded)
+            m_diary.noteUnsaved(dateOf(*shown), shownTexts(), *m_loaded);
+    };
+    for (QPlainTextEdit* box : {m_text1, m_text2, m_text5})
+        look::onTextSettled(box, this, settled);
+    for (std::size_t i = 0; i < m_text3.size(); ++i) {
+        look::onTextSettled(m_text3[i], this, settled);
+        look::onTextSettled(m_text4[i], this, settled);
+    }
 }
 
 void Form1::buildControls()

@@ -1,5 +1,6 @@
 #include "diary/diary.h"
 
+#include "diary/journal.h"
 #include "diary/yearfiles.h"
 #include "store/xls/workbook.h"
 
@@ -62,6 +63,8 @@ QList<DaySubjects> readSubjects(store::DiaryBook& book, const RowLayout& layout)
 
 } // namespace
 
+QList<DaySubjects> readYearSubjects(store::DiaryBook& book, const RowLayout& layout) { return readSubjects(book, layout); }
+
 QList<DatedDay> readYearDays(store::DiaryBook& book, const RowLayout& layout)
 {
     const SchoolYear& year = layout.year();
@@ -74,6 +77,24 @@ QList<DatedDay> readYearDays(store::DiaryBook& book, const RowLayout& layout)
 }
 
 Diary::Diary(store::DiaryStore store, SchoolYear year) : m_store(std::move(store)), m_layout(year) {}
+
+void Diary::noteUnsaved(QDate date, const DayEntry& shown, const DayEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteDay(date, shown, loaded);
+}
+
+void Diary::noteUnsaved(const WeekEntry& shown, const WeekEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteWeek(shown, loaded);
+}
+
+void Diary::noteUnsaved(const MonthEntry& shown, const MonthEntry& loaded) const
+{
+    if (m_journal)
+        m_journal->noteMonth(shown, loaded);
+}
 
 int Diary::dayRow(QDate date) const
 {
@@ -97,6 +118,8 @@ void Diary::writeDay(QDate date, const DayEntry& entry, const DayEntry* loaded) 
     store::DiaryBook book = store::open_diary_book(m_store);
     writeFields(book, row, entry, loaded);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedDay(date, entry);
     book.close_diary_book();
 }
 
@@ -107,6 +130,8 @@ DayEntry Diary::writeDayThenRead(QDate written, const DayEntry& entry, QDate nex
     store::DiaryBook book = store::open_diary_book(m_store);
     writeFields(book, writtenRow, entry, loaded);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedDay(written, entry);
     DayEntry read = readFields(book, nextRow);
     book.close_diary_book();
     return read;
@@ -168,6 +193,8 @@ void Diary::writeWeek(const WeekEntry& week, const WeekEntry* loaded) const
         }
     }
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedWeek(week);
     book.close_diary_book();
 }
 
@@ -203,6 +230,8 @@ void Diary::writeMonth(const MonthEntry& month, const MonthEntry* loaded) const
         writeChanged(book, firstRow + n - 1, column::kSchedule, month.schedules[n - 1],
                      loaded ? &loaded->schedules[n - 1] : nullptr);
     book.save_diary_book();
+    if (m_journal)
+        m_journal->storedMonth(month);
     book.close_diary_book();
 }
 

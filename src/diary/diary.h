@@ -18,6 +18,9 @@
 // over a newer one that another window or program stored, and an untouched cell keeps its exact
 // text (a CR LF line break, say). The cells that are written keep the order above, and a write
 // saves once even when no cell needs writing.
+//
+// A diary may keep a recovery journal (journal.h), shared by its copies: the windows note their
+// unsaved texts in it, and every successful write clears the fields it stored.
 
 #include "diary/entries.h"
 #include "diary/schoolyear.h"
@@ -29,8 +32,11 @@
 #include <utility>
 
 #include <array>
+#include <memory>
 
 namespace corvelle::diary {
+
+class Journal;
 
 // The subjects of one day's seven periods.
 using DaySubjects = std::pair<QDate, PeriodTexts>;
@@ -41,6 +47,9 @@ using DatedDay = std::pair<QDate, DayEntry>;
 // first (the rows of the days after the year are not read). Reads only. For readers that take
 // more than the days from the same access (the search).
 QList<DatedDay> readYearDays(store::DiaryBook& book, const RowLayout& layout);
+// The same for the subjects only, as Diary::readYearSubjects reads them (the tally, which reads
+// the year's plan in the same access).
+QList<DaySubjects> readYearSubjects(store::DiaryBook& book, const RowLayout& layout);
 
 class Diary {
 public:
@@ -49,6 +58,13 @@ public:
     const SchoolYear& year() const { return m_layout.year(); }
     const RowLayout& layout() const { return m_layout; }
     const store::DiaryStore& store() const { return m_store; }
+
+    void setJournal(std::shared_ptr<Journal> journal) { m_journal = std::move(journal); }
+    const std::shared_ptr<Journal>& journal() const { return m_journal; }
+    // A window's texts as they stand, beside what it loaded: noted in the journal, if any.
+    void noteUnsaved(QDate date, const DayEntry& shown, const DayEntry& loaded) const;
+    void noteUnsaved(const WeekEntry& shown, const WeekEntry& loaded) const;
+    void noteUnsaved(const MonthEntry& shown, const MonthEntry& loaded) const;
 
     // Days of the year only (the day window's calendar keeps to them).
     DayEntry readDay(QDate date) const;
@@ -95,6 +111,7 @@ private:
 
     store::DiaryStore m_store;
     RowLayout m_layout;
+    std::shared_ptr<Journal> m_journal;
 };
 
 } // namespace corvelle::diary

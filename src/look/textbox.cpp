@@ -8,28 +8,63 @@
 
 namespace corvelle::look {
 
-CellTextBox::CellTextBox(QWidget* parent) : QPlainTextEdit(parent) {}
+CellTextBox::CellTextBox(QWidget* parent) : QPlainTextEdit(parent)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &CellTextBox::textSettled);
+    connect(this, &QPlainTextEdit::textChanged, &m_settle, qOverload<>(&QTimer::start));
+}
 
 int CellTextBox::maxChars() { return diary::kMaxFieldChars; }
 
+bool CellTextBox::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && !isReadOnly() && source->hasText();
+}
+
 void CellTextBox::insertFromMimeData(const QMimeData* source)
 {
-    if (source && source->hasText() && !isReadOnly()) {
-        // The text after the paste: what stays of the box, plus what comes in place of the
-        // selection. Counted before anything is laid out.
-        const qsizetype kept = document()->characterCount() - 1 - (textCursor().selectionEnd() - textCursor().selectionStart());
-        // Line ends come in as CR LF from some programs; the box keeps one character for each.
-        const qsizetype incoming = source->text().size() - source->text().count(QStringLiteral("\r\n"));
-        if (kept + incoming > maxChars()) {
-            reportProblem(this, QStringLiteral("貼り付けようとした文章が長すぎます（%1 文字）。1つの欄に入るのは %2 文字までです。\n"
-                                               "貼り付けはしませんでした。欄の内容は貼り付ける前のままです。"
-                                               "文章を短くしてから、もう一度貼り付けてください。")
-                                    .arg(incoming)
-                                    .arg(maxChars()));
-            return;
-        }
+    if (!source || isReadOnly())
+        return;
+    // Read once: every later read of a foreign offer asks its owner again.
+    const QString text = source->text();
+    if (text.isEmpty())
+        return; // nothing offered (no owner, an owner without text, or one that went away)
+    // The text after the paste: what stays of the box, plus what comes in place of the
+    // selection. Counted before anything is laid out.
+    const qsizetype kept = document()->characterCount() - 1 - (textCursor().selectionEnd() - textCursor().selectionStart());
+    // Line ends come in as CR LF from some programs; the box keeps one character for each.
+    const qsizetype incoming = text.size() - text.count(QStringLiteral("\r\n"));
+    if (kept + incoming > maxChars()) {
+        reportProblem(this, QStringLiteral("貼り付けようとした文章が長すぎます（%1 文字）。1つの欄に入るのは %2 文字までです。\n"
+                                           "貼り付けはしませんでした。欄の内容は貼り付ける前のままです。"
+                                           "文章を短くしてから、もう一度貼り付けてください。")
+                                .arg(incoming)
+                                .arg(maxChars()));
+        return;
     }
-    QPlainTextEdit::insertFromMimeData(source);
+    // Qt inserts from an offer of our own that holds exactly the text read above.
+    QMimeData plain;
+    plain.setText(text);
+    QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+void CellTextBox::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (m_settle.isActive()) {
+        m_settle.stop();
+        // Queued: the focus also leaves while the window is being destroyed, and then the box
+        // goes before this is delivered.
+        QMetaObject::invokeMethod(this, &CellTextBox::textSettled, Qt::QueuedConnection);
+    }
+}
+
+void onTextSettled(QPlainTextEdit* box, QObject* context, const std::function<void()>& settled)
+{
+    if (auto* cell = qobject_cast<CellTextBox*>(box))
+        QObject::connect(cell, &CellTextBox::textSettled, context, settled);
 }
 
 } // namespace corvelle::look

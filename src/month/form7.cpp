@@ -5,6 +5,7 @@
 #include "look/layout.h"
 #include "look/leaveguard.h"
 #include "look/palette.h"
+#include "look/textbox.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -152,6 +153,12 @@ Form7::Form7(diary::Diary diary, QWidget* parent)
             for (look::LeaveGuard* guard : m_leaveGuards)
                 if (guard)
                     guard->textsChanged();
+        });
+    // What the teacher typed and did not store yet goes to the recovery journal.
+    for (QPlainTextEdit* box : m_text3)
+        look::onTextSettled(box, this, [this] {
+            if (m_loaded)
+                m_diary.noteUnsaved(shownMonth(), *m_loaded);
         });
     connect(monthView1(kShown), &QCalendarWidget::selectionChanged, this, &Form7::onShownSelection);
 }

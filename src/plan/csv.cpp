@@ -1,5 +1,7 @@
 #include "plan/csv.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -84,8 +86,31 @@ QByteArray csvOf(const store::SheetRows& rows)
 
 } // namespace
 
+QByteArray readCsvFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (QFileInfo(path).isDir())
+        throw TableError(0, QStringLiteral("「%1」はフォルダーです。CSV ファイルを選んでください。").arg(name));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TableError(0, QStringLiteral("ファイル「%1」を開けません（%2）。").arg(name, file.errorString()));
+    // Never more than the limit and one byte: a device or a pipe may have no end.
+    QByteArray bytes = file.read(kMaxCsvBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw TableError(0, QStringLiteral("ファイル「%1」を読めません（%2）。").arg(name, file.errorString()));
+    if (bytes.size() > kMaxCsvBytes)
+        throw TableError(0, QStringLiteral("ファイル「%1」が大きすぎます（8 MiB まで）。時間割か行事予定の CSV ファイルを選んでください。").arg(name));
+    return bytes;
+}
+
 QString decodeCsv(const QByteArray& bytes)
 {
+    if (bytes.size() > kMaxCsvBytes)
+        throw TableError(0, QStringLiteral("ファイルが大きすぎます（8 MiB まで）。時間割か行事予定の CSV ファイルを選んでください。"));
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+        const int line = int(QByteArrayView(bytes.constData(), nul).count('\n')) + 1;
+        throw TableError(line, QStringLiteral("%1行目：文字でないデータ（NUL）があります。UTF-8 か Shift_JIS の CSV ファイルを選んでください。").arg(line));
+    }
     if (bytes.startsWith(kBom))
         return QString::fromUtf8(bytes.mid(kBom.size()));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -108,9 +133,19 @@ CsvTable parseCsv(const QString& text)
     int rowLine = 1;
     int quoteLine = 0;
     const qsizetype n = text.size();
-    auto endRow = [&] {
+    int cells = 0;
+    auto endField = [&] {
+        if (row.size() >= kMaxCsvFields)
+            throw TableError(rowLine, QStringLiteral("%1行目：欄が多すぎます（1行に %2 まで）。").arg(rowLine).arg(kMaxCsvFields));
+        if (++cells > kMaxCsvCells)
+            throw TableError(rowLine, QStringLiteral("%1行目：表が大きすぎます（欄が合わせて %2 を超えます）。").arg(rowLine).arg(kMaxCsvCells));
         row.append(field);
         field.clear();
+    };
+    auto endRow = [&] {
+        if (table.rows.size() >= kMaxCsvRows)
+            throw TableError(rowLine, QStringLiteral("%1行目：行が多すぎます（%2 行まで）。").arg(rowLine).arg(kMaxCsvRows));
+        endField();
         table.rows.append(row);
         table.lines.append(rowLine);
         row.clear();
@@ -138,8 +173,7 @@ CsvTable parseCsv(const QString& text)
             quoteLine = line;
             rowHasData = true;
         } else if (c == u',') {
-            row.append(field);
-            field.clear();
+            endField();
             rowHasData = true;
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')

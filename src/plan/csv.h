@@ -15,11 +15,27 @@
 
 namespace corvelle::plan {
 
-// The text of a CSV file's bytes. Throws TableError (line 0) for bytes neither UTF-8 nor CP932.
+// The limits of what is read: a table larger than these is no timetable or calendar, and is
+// refused before it is read (bytes) or as soon as it passes them (rows, fields: what a worksheet
+// holds).
+inline constexpr qsizetype kMaxCsvBytes = 8 * 1024 * 1024;
+inline constexpr int kMaxCsvRows = 65536;
+inline constexpr int kMaxCsvFields = 256;
+// All fields together: as many as a worksheet's rows of the widest table (eight columns) hold.
+// Each field read costs some 100 bytes of memory.
+inline constexpr int kMaxCsvCells = kMaxCsvRows * 8;
+
+// The bytes of a CSV file. Throws TableError (line 0) for a file that cannot be read or is larger
+// than kMaxCsvBytes (read no further than that, whatever the file is).
+QByteArray readCsvFile(const QString& path);
+
+// The text of a CSV file's bytes. Throws TableError (line 0) for bytes neither UTF-8 nor CP932,
+// or more than kMaxCsvBytes; for a NUL byte (no text file holds one) naming its line.
 QString decodeCsv(const QByteArray& bytes);
 
 // Fields of each record and the line each record starts on (a quoted field may hold line
-// breaks). Throws TableError for a quote left open.
+// breaks). Throws TableError for a quote left open, and for more than kMaxCsvRows records,
+// kMaxCsvFields fields in one or kMaxCsvCells in all.
 struct CsvTable {
     QList<QStringList> rows;
     QList<int> lines;

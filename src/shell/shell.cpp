@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include "diary/yearfiles.h"
+#include "shell/newyear.h"
 #include "look/look.h"
 
 #include <QFileInfo>
@@ -245,7 +246,7 @@ bool Shell::switchToYear(int startYear)
         m_tally->hide();
     const QString folder = m_diary.store().folder();
     try {
-        diary::switchYear(folder, m_diary.year(), startYear);
+        switchYearWithTimetables(folder, m_diary.year(), startYear);
     } catch (const store::StoreError& error) {
         look::reportProblem(form1, QStringLiteral("%1 に切り替えられませんでした。\n\n")
                                        .arg(diary::SchoolYear::starting(startYear).caption())
@@ -253,7 +254,9 @@ bool Shell::switchToYear(int startYear)
         form1->reloadShownDay();
         return false;
     }
+    std::shared_ptr<diary::Journal> journal = m_diary.journal();
     m_diary = diary::Diary(m_diary.store(), diary::SchoolYear::starting(startYear));
+    m_diary.setJournal(std::move(journal)); // data.xls keeps its journal whichever year it holds
     form1->changeDiary(m_diary, openingDay(m_diary.year(), today()));
     return true;
 }

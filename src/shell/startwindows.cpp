@@ -5,6 +5,7 @@
 #include "diary/datafolder.h"
 #include "diary/failure.h"
 #include "look/look.h"
+#include "shell/recovery.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
 #include "shell/years.h"
@@ -71,6 +72,7 @@ int startWindows(QApplication& app, const StartRequest& request)
     if (!opening->notice.isEmpty())
         QMessageBox::information(nullptr, QStringLiteral("Corvelle"), opening->notice);
 
+    startRecoveryJournal(opening->diary);
     std::unique_ptr<day::Form1> form1 = startUp(opening->diary, opening->day);
     if (!form1)
         return 1;

@@ -1,6 +1,7 @@
 #include "shell/years.h"
 
 #include "diary/yearfiles.h"
+#include "shell/newyear.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -25,7 +26,7 @@ Opening openDiaryAtStart(const store::DiaryStore& store, QDate today, std::optio
                                                   folder, requestedYear.value_or(SchoolYear::containing(today).startYear()));
     if (requestedYear) {
         const SchoolYear inUse = store.exists() ? diary::readYear(store) : SchoolYear::starting(*requestedYear);
-        diary::switchYear(folder, inUse, *requestedYear);
+        switchYearWithTimetables(folder, inUse, *requestedYear);
     } else if (!store.exists()) {
         diary::createDiaryIfMissing(store, SchoolYear::containing(today));
     }
@@ -34,7 +35,7 @@ Opening openDiaryAtStart(const store::DiaryStore& store, QDate today, std::optio
     if (!requestedYear && today > year.last()) {
         const SchoolYear todays = SchoolYear::containing(today);
         if (todays.startYear() <= SchoolYear::kLatestStartYear && ask && ask(year, todays)) {
-            diary::switchYear(folder, year, todays.startYear());
+            switchYearWithTimetables(folder, year, todays.startYear());
             year = diary::readYear(store);
         }
     }

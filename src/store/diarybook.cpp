@@ -157,6 +157,42 @@ StoreError formatError(const QString& path, const xls::FormatError& error)
                       error.what());
 }
 
+// A date the workbook's date system cannot hold: the spreadsheet programs' days run from 1900
+// (1904 in the other date system) to 9999.
+StoreError dateRangeError(QDate date, const std::out_of_range& error)
+{
+    return StoreError(StoreError::Kind::WriteFailed,
+                      QStringLiteral("日付 %1 は日記のファイルに書けません。表計算ソフトのファイルに入るのは"
+                                     "1904年1月1日から9999年12月31日までの日付です。\n"
+                                     "日記のファイルには何も書き込んでいません。日付を直してから、もう一度保存してください。")
+                          .arg(date.toString(QStringLiteral("yyyy/MM/dd"))),
+                      error.what());
+}
+
+StoreError formatsFullError(const QString& path, const xls::CellFormatsFull& error)
+{
+    return StoreError(StoreError::Kind::WriteFailed,
+                      QStringLiteral("日記のファイルにはセルの書式が多すぎて、日付の書式を足せません：%1"
+                                     "日記のファイルには何も書き込んでいません。表計算ソフトでこのファイルを開き、"
+                                     "使っていないセルの書式を減らしてから、もう一度保存してください。")
+                          .arg(pathLine(path)),
+                      error.what());
+}
+
+// Writes a date cell, the workbook's failures told to the teacher.
+void writeDateCell(xls::Workbook& wb, const QString& path, int sheet, int row, int column, QDate date)
+{
+    try {
+        wb.setCellDate(sheet, row, column, date);
+    } catch (const std::out_of_range& error) {
+        throw dateRangeError(date, error);
+    } catch (const xls::CellFormatsFull& error) {
+        throw formatsFullError(path, error);
+    } catch (const xls::FormatError& error) {
+        throw formatError(path, error);
+    }
+}
+
 void checkAddress(int row, int column)
 {
     if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
@@ -420,7 +456,7 @@ void DiaryBook::write_date(int row, int column, QDate date)
     checkAddress(row, column);
     d->store->notify({AccessEvent::Op::Write, row, column, date.toString(Qt::ISODate)});
     if (d->workbook)
-        d->workbook->setCellDate(d->sheet, row - 1, column - 1, date);
+        writeDateCell(*d->workbook, d->path, d->sheet, row - 1, column - 1, date);
     else
         d->pendingDates.insert(std::make_pair(row, column), date);
 }
@@ -430,9 +466,20 @@ void DiaryBook::write_heading(int row, int column, const QString& text)
     d->requireOpen();
     checkAddress(row, column);
     d->store->notify({AccessEvent::Op::Write, row, column, text});
-    if (d->workbook)
-        d->workbook->setCellHeading(d->sheet, row - 1, column - 1, text);
-    else
+    if (text.size() > xls::kMaxCellChars)
+        throw StoreError(StoreError::Kind::TextTooLong,
+                         QStringLiteral("見出しが長すぎて保存できません（%1 文字）。1つの欄に入るのは %2 文字までです。")
+                             .arg(text.size())
+                             .arg(xls::kMaxCellChars),
+                         "text too long for a cell");
+    if (d->workbook) {
+        try {
+            d->workbook->setCellHeading(d->sheet, row - 1, column - 1, text);
+        } catch (const std::logic_error&) {
+            // A workbook without a bold cell format: the heading goes in as plain text.
+            d->workbook->setCellText(d->sheet, row - 1, column - 1, text);
+        }
+    } else
         d->pending.insert(std::make_pair(row, column), text);
 }
 
@@ -495,6 +542,15 @@ void DiaryBook::write_sheet(const QString& name, const SheetRows& rows)
                                      .arg(v.text.size())
                                      .arg(xls::kMaxCellChars),
                                  "text too long for a cell");
+    if (rows.size() > kMaxRows
+        || std::any_of(rows.cbegin(), rows.cend(), [](const QList<SheetValue>& row) { return row.size() > kMaxColumns; }))
+        throw StoreError(StoreError::Kind::WriteFailed,
+                         QStringLiteral("表が大きすぎて保存できません（%1 行）。1つのシートに入るのは %2 行・%3 列までです。\n"
+                                        "日記のファイルには何も書き込んでいません。")
+                             .arg(rows.size())
+                             .arg(kMaxRows)
+                             .arg(kMaxColumns),
+                         "table too large for a worksheet");
     if (!d->workbook) {
         d->pendingSheets.insert(name.toLower(), rows);
         return;
@@ -522,17 +578,21 @@ void DiaryBook::write_sheet(const QString& name, const SheetRows& rows)
         return;
     xls::Workbook& wb = *d->workbook;
     std::optional<int> sheet = wb.findSheet(name);
-    if (sheet)
-        wb.clearSheet(*sheet);
-    else
-        sheet = wb.addSheet(name);
+    try {
+        if (sheet)
+            wb.clearSheet(*sheet);
+        else
+            sheet = wb.addSheet(name);
+    } catch (const xls::FormatError& error) {
+        throw formatError(d->path, error);
+    }
     for (qsizetype r = 0; r < rows.size(); ++r)
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
             const SheetValue& v = rows[r][c];
             const int row = int(r);
             const int column = int(c);
             if (v.date)
-                wb.setCellDate(*sheet, row, column, *v.date);
+                writeDateCell(wb, d->path, *sheet, row, column, *v.date);
             else if (v.number)
                 wb.setCellNumber(*sheet, row, column, *v.number);
             else if (!v.text.isEmpty())

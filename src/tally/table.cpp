@@ -32,7 +32,58 @@ QString csvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString signedText(const std::optional<int>& difference)
+{
+    if (!difference)
+        return QString();
+    return (*difference > 0 ? QStringLiteral("+") : QString()) + halvesText(*difference);
+}
+
+const TallyRow* rowOf(const TallyTable& table, const TallyRow& like)
+{
+    for (const TallyRow& row : table.rows)
+        if (row.isTotal == like.isTotal && row.subject == like.subject)
+            return &row;
+    return nullptr;
+}
+
 } // namespace
+
+TallyTable makeTable(const LessonCount& count, const StandardChoice& standard, const Outlook& outlook)
+{
+    // The forecast holds every typed cell and more: its rows are every subject typed or planned.
+    TallyTable table = makeTable(outlook.forecast, standard);
+    const TallyTable typed = makeTable(count, standard);
+    LessonCount doneOnly = count;
+    for (SubjectCount& subject : doneOnly.subjects)
+        subject.planned = {};
+    const TallyTable done = makeTable(doneOnly, standard);
+    // A typed subject the forecast lacks cannot be, but would keep its row.
+    for (const TallyRow& row : typed.rows)
+        if (!rowOf(table, row))
+            table.rows.insert(table.rows.size() - 1, row);
+    for (TallyRow& row : table.rows) {
+        row.forecast = row.total;
+        row.forecastDifference = row.difference;
+        const TallyRow* t = rowOf(typed, row);
+        const TallyRow* d = rowOf(done, row);
+        row.months = t ? t->months : std::array<int, kMonths>{};
+        row.total = t ? t->total : 0;
+        row.difference = row.standard ? differenceOf(row.total, *row.standard) : std::nullopt;
+        row.done = d ? d->total : 0;
+        row.doneDifference = row.standard ? differenceOf(*row.done, *row.standard) : std::nullopt;
+    }
+    TallyRow days;
+    days.subject = QStringLiteral("授業日数");
+    days.isSchoolDays = true;
+    days.months = outlook.schoolDays;
+    for (const int n : outlook.schoolDays)
+        days.total += n;
+    table.rows.prepend(days);
+    table.count = count;
+    table.looksAhead = true;
+    return table;
+}
 
 TallyTable makeTable(const LessonCount& count, const StandardChoice& standard)
 {
@@ -78,26 +129,38 @@ TallyTable makeTable(const LessonCount& count, const StandardChoice& standard)
     return table;
 }
 
-QStringList columnCaptions()
+QStringList columnCaptions(bool looksAhead)
 {
     QStringList captions{QStringLiteral("教科")};
     for (int slot = 0; slot < kMonths; ++slot)
         captions << QStringLiteral("%1月").arg(calendarMonthOfSlot(slot));
     captions << QStringLiteral("合計") << QStringLiteral("標準") << QStringLiteral("過不足");
+    if (looksAhead)
+        captions << QStringLiteral("実施") << QStringLiteral("実施の過不足") << QStringLiteral("見込み")
+                 << QStringLiteral("見込みの過不足");
     return captions;
 }
 
-QStringList rowTexts(const TallyRow& row)
+QStringList rowTexts(const TallyRow& row, bool looksAhead)
 {
     QStringList texts{row.subject};
+    if (row.isSchoolDays) {
+        for (const int days : row.months)
+            texts << QString::number(days);
+        texts << QString::number(row.total);
+        while (texts.size() < columnCaptions(looksAhead).size())
+            texts << QString();
+        return texts;
+    }
     for (const int halves : row.months)
         texts << halvesText(halves);
     texts << halvesText(row.total);
     texts << (row.standard ? row.standard->text() : QString());
-    if (row.difference)
-        texts << (*row.difference > 0 ? QStringLiteral("+") : QString()) + halvesText(*row.difference);
-    else
-        texts << QString();
+    texts << signedText(row.difference);
+    if (looksAhead) {
+        texts << (row.done ? halvesText(*row.done) : QString()) << signedText(row.doneDifference);
+        texts << (row.forecast ? halvesText(*row.forecast) : QString()) << signedText(row.forecastDifference);
+    }
     return texts;
 }
 
@@ -110,9 +173,9 @@ QByteArray toCsv(const TallyTable& table)
             quoted << csvField(field);
         bytes += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
     };
-    line(columnCaptions());
+    line(columnCaptions(table.looksAhead));
     for (const TallyRow& row : table.rows)
-        line(rowTexts(row));
+        line(rowTexts(row, table.looksAhead));
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "tallywindow/tallywindow.h"
 
 #include "diary/failure.h"
+#include "plan/sheets.h"
 #include "store/diarybook.h"
 #include "tallywindow/aliasdialog.h"
 
@@ -121,11 +122,33 @@ void TallyWindow::setDiary(diary::Diary diary)
 bool TallyWindow::load(QDate today)
 {
     QList<diary::DaySubjects> days;
+    std::optional<store::SheetRows> timetableRows;
+    std::optional<store::SheetRows> calendarRows;
+    // One access: the days' subjects and the year's plan beside them.
     const bool read = diary::attempt(
-        diary::Action::Load, [&] { days = m_diary.readYearSubjects(); },
+        diary::Action::Load,
+        [&] {
+            store::DiaryBook book = store::open_diary_book(m_diary.store());
+            days = diary::readYearSubjects(book, m_diary.layout());
+            timetableRows = book.read_sheet(plan::kTimetableSheet);
+            calendarRows = book.read_sheet(plan::kCalendarSheet);
+            book.close_diary_book();
+        },
         [this](const QString& text) { look::reportProblem(this, text); });
     if (!read)
         return false;
+    plan::YearPlan yearPlan;
+    try {
+        if (timetableRows)
+            yearPlan.timetables = plan::timetablesFromRows(*timetableRows);
+        if (calendarRows)
+            yearPlan.calendar = plan::calendarFromRows(*calendarRows);
+    } catch (const plan::TableError& error) {
+        yearPlan = {};
+        look::reportProblem(this, QStringLiteral("時間割か行事予定のシートを読めないので、見込みと授業日数は出しません。\n")
+                                      + error.message());
+    }
+    m_plan = std::move(yearPlan);
     m_days = std::move(days);
     m_today = today;
     m_loaded = true;
@@ -168,8 +191,11 @@ void TallyWindow::setAliases(const AliasTable& aliases)
 void TallyWindow::recount()
 {
     const diary::SchoolYear& year = m_diary.year();
-    const LessonCount count = countLessons(year, m_days, m_aliases, m_today.isValid() ? m_today : QDate::currentDate());
-    m_table = makeTable(count, standardFor(m_school, m_grade, year.startYear()));
+    const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
+    const LessonCount count = countLessons(year, m_days, m_aliases, today);
+    const StandardChoice standard = standardFor(m_school, m_grade, year.startYear());
+    m_table = hasPlan(m_plan) ? makeTable(count, standard, makeOutlook(year, m_days, m_plan, m_aliases, today))
+                              : makeTable(count, standard);
     showTable();
 }
 
@@ -182,6 +208,18 @@ void TallyWindow::showTable()
     else
         m_standardNote->setText(m_table.standard.reason);
 
+    QStringList captions = columnCaptions(m_table.looksAhead);
+    if (m_grid->columnCount() != captions.size()) {
+        // Looking ahead, four more columns share the window's width: narrower months, and the
+        // differences' captions on two lines.
+        captions.replaceInStrings(QStringLiteral("の過不足"), QStringLiteral("の\n過不足"));
+        m_grid->setColumnCount(static_cast<int>(captions.size()));
+        m_grid->setHorizontalHeaderLabels(captions);
+        const bool narrow = m_table.looksAhead;
+        m_grid->setColumnWidth(0, narrow ? 118 : 150);
+        for (int column = 1; column < captions.size(); ++column)
+            m_grid->setColumnWidth(column, column <= kMonths ? (narrow ? 40 : 52) : (narrow ? 52 : 62));
+    }
     m_grid->setRowCount(static_cast<int>(m_table.rows.size()));
     for (int slot = 0; slot < kMonths; ++slot) {
         QTableWidgetItem* header = m_grid->horizontalHeaderItem(1 + slot);
@@ -192,11 +230,11 @@ void TallyWindow::showTable()
     }
     for (int r = 0; r < m_table.rows.size(); ++r) {
         const TallyRow& row = m_table.rows[r];
-        const QStringList texts = rowTexts(row);
+        const QStringList texts = rowTexts(row, m_table.looksAhead);
         for (int column = 0; column < texts.size(); ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             item->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
-            QColor shade = row.isTotal ? kTotalShade : kDoneShade;
+            QColor shade = row.isTotal || row.isSchoolDays ? kTotalShade : kDoneShade;
             if (column >= 1 && column <= kMonths) {
                 const MonthState state = count.monthState(column - 1);
                 if (state == MonthState::Partly)
@@ -205,7 +243,12 @@ void TallyWindow::showTable()
                     shade = kPlannedShade;
             }
             item->setBackground(shade);
-            if (column == texts.size() - 1 && row.difference && *row.difference < 0)
+            // A difference below the standard: 過不足, and looking ahead 実施の過不足 and 見込みの過不足.
+            const std::optional<int> difference = column == kMonths + 3   ? row.difference
+                                                  : column == kMonths + 5 ? row.doneDifference
+                                                  : column == kMonths + 7 ? row.forecastDifference
+                                                                          : std::nullopt;
+            if (difference && *difference < 0)
                 item->setForeground(kShortColor);
             if (row.isTotal) {
                 QFont bold = m_grid->font();

@@ -10,11 +10,12 @@
 //   connect(tally, &TallyWindow::closeRequested, …);  // 閉じる: the window has hidden itself
 // After a switch of school year, setDiary() then load().
 //
-// load() reads the diary in one access and never writes it. The school type, the grade and the
+// load() reads the diary, then the year's plan (for 見込み and 授業日数), and never writes them. The school type, the grade and the
 // alias table are kept in the settings (tally/settings.h).
 
 #include "diary/diary.h"
 #include "look/look.h"
+#include "plan/timetable.h"
 #include "tally/lessons.h"
 #include "tally/settings.h"
 #include "tally/standard.h"
@@ -76,6 +77,7 @@ private:
 
     diary::Diary m_diary;
     QList<diary::DaySubjects> m_days; // as last read
+    plan::YearPlan m_plan;            // as last read: 見込み and 授業日数 when it holds anything
     QDate m_today;
     bool m_loaded = false;
     SchoolType m_school = SchoolType::Elementary;

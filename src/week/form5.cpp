@@ -5,6 +5,7 @@
 #include "look/layout.h"
 #include "look/leaveguard.h"
 #include "look/palette.h"
+#include "look/textbox.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
@@ -131,6 +132,15 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
         connect(box, &QPlainTextEdit::textChanged, this, edited);
     for (auto* box : m_text3)
         connect(box, &QPlainTextEdit::textChanged, this, edited);
+    // What the teacher typed and did not store yet goes to the recovery journal.
+    const auto settled = [this] {
+        if (m_loaded)
+            m_diary.noteUnsaved(shownWeek(), *m_loaded);
+    };
+    for (auto* box : m_text1)
+        look::onTextSettled(box, this, settled);
+    for (auto* box : m_text3)
+        look::onTextSettled(box, this, settled);
 }
 
 void Form5::buildControls()

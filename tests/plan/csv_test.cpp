@@ -4,6 +4,9 @@
 #include "plan/csv.h"
 #include "plantest.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -92,6 +95,79 @@ TEST(Csv, ABadRowIsReportedByItsLineAndNothingRead)
     }
     EXPECT_THROW(parseCsv(QStringLiteral("a,\"b\n")), TableError);
     EXPECT_THROW(decodeCsv(QByteArray("\x81\x20\xFF\xFF")), TableError);
+}
+
+// Files no spreadsheet writes as a table are refused with a line to look at (0: the whole file),
+// and none is read further than the limits.
+struct Hostile {
+    const char* name;
+    QByteArray bytes;
+    int line;
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
+// A literal's bytes, NULs among them.
+template<std::size_t N>
+QByteArray bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+const QByteArray kHead = QStringLiteral("開始日,終了日,種別,内容,曜日,時限数\n").toUtf8();
+
+class HostileCsv : public testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileCsv, IsRefusedByItsLine)
+{
+    try {
+        readCalendarCsv(GetParam().bytes);
+        FAIL() << "read";
+    } catch (const TableError& e) {
+        EXPECT_EQ(e.line(), GetParam().line) << e.message().toStdString();
+        if (GetParam().line > 0) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("%1行目：").arg(GetParam().line))) << e.message().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileCsv,
+    testing::Values(
+        Hostile{"NulInAField", kHead + bytes("2026/4/6,,行事,始業\0式,,\n"), 2},
+        Hostile{"Utf16", bytes("\xFF\xFE\x8B\x95\0,\0\n\0"), 1},
+        Hostile{"QuoteOpenAtTheEnd", kHead + "2026/4/6,,行事,\"始業式\n\n", 2},
+        Hostile{"TooManyFields", kHead + QByteArray(256, ',') + "\n", 2},
+        Hostile{"TooManyRows", kHead + QByteArray("2026/4/6,,行事,x,,\n").repeated(kMaxCsvRows), kMaxCsvRows + 1},
+        Hostile{"TooManyFieldsInAll", kHead + (QByteArray(100, ',') + "\n").repeated(6000), 5192},
+        Hostile{"TooLarge", kHead + QByteArray(kMaxCsvBytes, 'x'), 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CsvFile, IsReadNoFurtherThanTheLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ok = dir.filePath(QStringLiteral("ok.csv"));
+    const QString large = dir.filePath(QStringLiteral("large.csv"));
+    QFile f(ok);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kHead);
+    f.close();
+    EXPECT_EQ(readCsvFile(ok), kHead);
+    QFile g(large);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(g.resize(kMaxCsvBytes + 1));
+    g.close();
+    // A file just too large, a device without an end, a folder, a file that is not there.
+    for (const QString& path : {large, QStringLiteral("/dev/zero"), dir.path(), dir.filePath(QStringLiteral("none.csv"))}) {
+        try {
+            readCsvFile(path);
+            ADD_FAILURE() << path.toStdString() << " read";
+        } catch (const TableError& e) {
+            EXPECT_EQ(e.line(), 0);
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
 }
 
 } // namespace

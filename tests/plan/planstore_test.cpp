@@ -58,6 +58,31 @@ TEST(PlanStore, StoresBothSheetsBesideTheDiary)
     EXPECT_EQ(diary.readYearSubjects(), before);
 }
 
+// A teacher's data.xls whose cells held no dates (so no date cell format): the calendar's date
+// cells still go in; a date no spreadsheet file holds is refused in Japanese, the file unchanged.
+TEST(PlanStore, DatesGoIntoAWorkbookThatHadNoDateFormat)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/no-date-format.xls"), dir.filePath(QStringLiteral("data.xls"))));
+    QFile::setPermissions(dir.filePath(QStringLiteral("data.xls")), QFile::ReadOwner | QFile::WriteOwner);
+    const store::DiaryStore store(dir.path());
+    const YearPlan plan = plantest::samplePlan();
+    storePlan(store, plan);
+    EXPECT_EQ(loadPlan(store), plan);
+
+    const QByteArray saved = bytesOf(store.path());
+    YearPlan old = plan;
+    old.calendar.entries.append({QDate(1850, 4, 1), QDate(1850, 4, 1), EntryKind::Event, QStringLiteral("創立"), 0, 0});
+    try {
+        storePlan(store, old);
+        ADD_FAILURE() << "a date of 1850 was stored";
+    } catch (const store::StoreError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("1850/04/01"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(bytesOf(store.path()), saved);
+}
+
 TEST(PlanStore, ANewYearStartsWithTheTimetablesOfTheYearBefore)
 {
     QTemporaryDir a;

@@ -123,3 +123,62 @@ TEST(DoneLine, SaysWhereDoneEndsAndPlannedBegins)
 }
 
 } // namespace
+
+namespace {
+
+// Looking ahead: lessons only up to 20 April, so that the forecast can be counted by hand.
+TEST(TallyTable, LooksAheadWithTheTimetableAndTheCalendar)
+{
+    const SchoolYear year = SchoolYear::starting(2026);
+    corvelle::plan::YearPlan plan;
+    plan.timetables.base.setSubject(1, 1, QStringLiteral("国語")); // Monday
+    plan.timetables.base.setSubject(2, 1, QStringLiteral("算"));   // Tuesday, an alias
+    plan.calendar.entries.append({QDate(2026, 4, 21), QDate(2027, 3, 31), corvelle::plan::EntryKind::Closed,
+                                  QStringLiteral("休業"), 0, 0});
+    const QDate today(2026, 4, 10);
+    QList<DaySubjects> days;
+    for (QDate d = year.first(); d <= year.last(); d = d.addDays(1))
+        days.push_back({d, {}});
+    days[5].second[0] = QStringLiteral("国語");  // Monday 6 April: done
+    days[12].second[0] = QStringLiteral("算数"); // Monday 13 April: typed, kept over the timetable's 国語
+    days[30].second[0] = QStringLiteral("理科"); // 1 May, in the 休業日: typed, so counted in both
+
+    const LessonCount count = countLessons(year, days, AliasTable::standard(), today);
+    const StandardChoice standard = standardFor(SchoolType::Elementary, 1, 2026);
+    const TallyTable table = makeTable(count, standard, makeOutlook(year, days, plan, AliasTable::standard(), today));
+    ASSERT_TRUE(table.looksAhead);
+
+    const TallyRow& schoolDays = table.rows.front();
+    ASSERT_TRUE(schoolDays.isSchoolDays);
+    EXPECT_EQ(schoolDays.months[0], 17); // 1..20 April without its three Sundays
+    EXPECT_EQ(schoolDays.months[1], 0);
+    EXPECT_EQ(schoolDays.total, 17);
+
+    const TallyRow& japanese = rowOf(table, "国語"); // done 6 April; planned 20 April
+    EXPECT_EQ(japanese.total, 2);
+    EXPECT_EQ(japanese.done, 2);
+    EXPECT_EQ(japanese.forecast, 4);
+    EXPECT_EQ(japanese.forecastDifference, 4 - 2 * 306);
+    const TallyRow& arithmetic = rowOf(table, "算数"); // typed 13 April; planned 14 April
+    EXPECT_EQ(arithmetic.done, 0);
+    EXPECT_EQ(arithmetic.total, 2);
+    EXPECT_EQ(arithmetic.forecast, 4);
+    const TallyRow& science = rowOf(table, "理科"); // typed in the 休業日: a row of its own, no standard
+    EXPECT_EQ(science.forecast, 2);
+    EXPECT_FALSE(science.forecastDifference);
+    EXPECT_EQ(rowOf(table, "合計").forecast, 2 * (2 + 2 + 1));
+
+    const QStringList captions = columnCaptions(true);
+    ASSERT_EQ(captions.size(), 16 + 4);
+    EXPECT_EQ(captions.mid(16), (QStringList{QStringLiteral("実施"), QStringLiteral("実施の過不足"), QStringLiteral("見込み"),
+                                             QStringLiteral("見込みの過不足")}));
+    EXPECT_EQ(rowTexts(japanese, true).mid(13), (QStringList{QStringLiteral("1"), QStringLiteral("306"), QStringLiteral("-305"),
+                                                             QStringLiteral("1"), QStringLiteral("-305"), QStringLiteral("2"),
+                                                             QStringLiteral("-304")}));
+    EXPECT_EQ(rowTexts(schoolDays, true).mid(0, 2), (QStringList{QStringLiteral("授業日数"), QStringLiteral("17")}));
+    const QList<QByteArray> csv = toCsv(table).split('\n');
+    EXPECT_TRUE(csv[0].endsWith("見込み,見込みの過不足\r"));
+    EXPECT_TRUE(csv[1].startsWith("授業日数,17,0,"));
+}
+
+} // namespace

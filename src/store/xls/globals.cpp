@@ -115,6 +115,8 @@ void WorkbookGlobals::read(const RecordStream& stream, StringTable& strings)
             if (r.len < 5)
                 damaged("a FORMAT record of " + std::to_string(r.len) + " bytes");
             formatCodes.insert(le16(p), formatString(p + 2, std::size_t(r.len - 2)));
+            formats.nextFormatId = std::max(formats.nextFormatId, le16(p) + 1);
+            lastFormatRecord = i;
             break;
         case rt::Xf:
             if (r.len < 4)
@@ -122,6 +124,7 @@ void WorkbookGlobals::read(const RecordStream& stream, StringTable& strings)
             xfFonts.push_back(le16(p));
             xfFormats.push_back(le16(p + 2));
             xfIsStyle.push_back(r.len >= 6 && (le16(p + 4) & 0x0004) != 0);
+            xfRecords.push_back(i);
             break;
         case rt::Font:
             fontWeights.push_back(r.len >= 8 ? le16(p + 6) : 400);
@@ -138,9 +141,15 @@ void WorkbookGlobals::read(const RecordStream& stream, StringTable& strings)
         formats.xfIsDate.push_back(isBuiltinDateFormat(id)
                                    || (f != formatCodes.cend() && isDateFormatString(*f)));
     }
-    for (std::size_t x = 0; x < xfFormats.size() && (formats.dateXf < 0 || formats.boldXf < 0); ++x) {
+    for (auto f = formatCodes.cbegin(); f != formatCodes.cend(); ++f)
+        if (f->compare(QStringLiteral("yyyy/mm/dd"), Qt::CaseInsensitive) == 0
+            && (formats.dateFormatId < 0 || f.key() < formats.dateFormatId))
+            formats.dateFormatId = f.key();
+    for (std::size_t x = 0; x < xfFormats.size(); ++x) {
         if (xfIsStyle[x])
             continue;
+        if (formats.anyDateXf < 0 && formats.xfIsDate[x])
+            formats.anyDateXf = int(x);
         const auto f = formatCodes.constFind(xfFormats[x]);
         if (formats.dateXf < 0 && f != formatCodes.cend()
             && f->compare(QStringLiteral("yyyy/mm/dd"), Qt::CaseInsensitive) == 0)

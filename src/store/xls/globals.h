@@ -32,7 +32,10 @@ struct CellFormats {
     bool date1904 = false;
     std::vector<bool> xfIsDate;
     int dateXf = -1; // the first cell XF that shows "yyyy/mm/dd"
+    int anyDateXf = -1; // the first cell XF with any date format
     int boldXf = -1; // the first cell XF with a bold font and the General format
+    int dateFormatId = -1;  // a FORMAT record's id whose code is "yyyy/mm/dd"
+    int nextFormatId = 164; // one past the largest FORMAT id (user formats start at 164)
 
     bool isDate(std::uint16_t xf) const { return xf < xfIsDate.size() && xfIsDate[xf]; }
     // A number as a spreadsheet shows it in General format, or as "yyyy/mm/dd" with a date format.
@@ -46,6 +49,8 @@ struct WorkbookGlobals {
     std::vector<SheetEntry> sheets; // every BOUNDSHEET8 entry
     std::vector<int> worksheets;    // indices into sheets
     CellFormats formats;
+    int lastFormatRecord = -1;  // the last FORMAT record
+    std::vector<int> xfRecords; // each XF's record, by XF index
 
     // Reads the globals, the SST into `strings`. Throws FormatError: OldFormat for a BIFF2-7
     // BOF, Encrypted for FILEPASS, Damaged for what does not hold together.

@@ -63,9 +63,13 @@ struct Workbook::Impl {
     struct Restructure {
         QString addSheet;   // the new sheet's name; empty: none
         int clearSheet = -1; // a worksheet (index into `tables`) to empty
+        bool addDateXf = false; // a cell format "yyyy/mm/dd" (and its FORMAT record if missing)
     };
 
     void read();
+    // An XF record showing number format `formatId`: the default cell format's XF with that
+    // number format (a cell format of the Normal style when that one is a style's own).
+    QByteArray dateXfPayload(int formatId) const;
     void buildStream(QByteArray& out, qsizetype base, const Restructure& change) const;
     // Writes the stream with `change` made, and reads it again as the workbook's own.
     void restructure(const Restructure& change);
@@ -83,6 +87,31 @@ void Workbook::Impl::read()
         tables.push_back(readSheetTable(stream, globals.sheets[std::size_t(idx)], strings.size()));
 }
 
+QByteArray Workbook::Impl::dateXfPayload(int formatId) const
+{
+    std::size_t from = globals.formats.defaultCellXf();
+    if (from >= globals.xfRecords.size())
+        from = 0;
+    const int rec = globals.xfRecords[from];
+    QByteArray xf(reinterpret_cast<const char*>(stream.payload(rec)), stream[rec].len);
+    if (xf.size() < 20)
+        xf.append(QByteArray(20 - xf.size(), '\0')); // a BIFF8 XF is 20 bytes
+    xf.truncate(20);
+    const auto* p = reinterpret_cast<const unsigned char*>(xf.constData());
+    set16(xf, 2, std::uint32_t(formatId));
+    std::uint16_t flags = le16(p + 4);
+    std::uint8_t used = p[9];
+    if (flags & 0x0004) {
+        // A style's XF: the cell format keeps locked and hidden, takes the Normal style (XF 0)
+        // as its parent, and differs from it in the number format only.
+        flags = std::uint16_t(flags & 0x0003);
+        used = 0;
+    }
+    set16(xf, 4, flags);
+    xf[9] = char(used | 0x04); // the number format is the cell format's own
+    return xf;
+}
+
 // Appends the Workbook stream to `out`, where it starts at `base`.
 void Workbook::Impl::buildStream(QByteArray& out, qsizetype base, const Restructure& change) const
 {
@@ -98,10 +127,42 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base, const Restruct
             if (stream.records[i].type == rt::BoundSheet8)
                 lastBoundSheet = i;
     qsizetype newBoundSheetAt = -1; // where the added sheet's offset is to be patched
-    // Bytes the added BOUNDSHEET8 (and a longer TABID) put before the records that follow them
-    // in the globals: stream positions of those records that EXTSST names move by as much.
-    std::uint32_t insertedAt = 0;
-    std::uint32_t inserted = 0;
+    // Bytes put into the globals (an added BOUNDSHEET8, a longer TABID, a FORMAT and an XF): each
+    // moves the records read at or after `from` by `bytes`, and so the stream positions that
+    // EXTSST names.
+    struct Insertion {
+        std::uint32_t from;
+        std::uint32_t bytes;
+    };
+    std::vector<Insertion> insertions;
+    auto movedPos = [&](std::uint32_t pos) {
+        for (const Insertion& ins : insertions)
+            if (pos >= ins.from)
+                pos += ins.bytes;
+        return pos;
+    };
+    auto recordEnd = [&](int i) {
+        const Record& r = stream.records[std::size_t(i)];
+        return r.pos + kRecordHeader + r.len;
+    };
+
+    // The date format's FORMAT record (when the workbook has none) goes after the last FORMAT,
+    // or before the first XF; its XF after the last XF.
+    const bool newFormat = change.addDateXf && globals.formats.dateFormatId < 0;
+    const int dateFormatId = newFormat ? globals.formats.nextFormatId : globals.formats.dateFormatId;
+    const int formatAfter = newFormat ? globals.lastFormatRecord : -1;
+    const int formatBefore = newFormat && globals.lastFormatRecord < 0 ? globals.xfRecords.front() : -1;
+    const int xfAfter = change.addDateXf ? globals.xfRecords.back() : -1;
+    auto putFormat = [&] {
+        QByteArray payload;
+        put16(payload, std::uint32_t(dateFormatId));
+        const QByteArray code("yyyy/mm/dd");
+        put16(payload, std::uint32_t(code.size()));
+        payload.append('\0'); // 8-bit characters
+        payload.append(code);
+        putRecord(out, rt::Format, payload);
+        return std::uint32_t(kRecordHeader + payload.size());
+    };
 
     std::vector<std::pair<qsizetype, std::uint32_t>> sheetOffsets; // where to patch, old offset
     for (int i = 0; i <= globals.eof; ++i) {
@@ -117,6 +178,8 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base, const Restruct
                 writeSst();
         }
         const Record& r = stream.records[i];
+        if (i == formatBefore)
+            insertions.push_back({r.pos, putFormat()});
         if (r.type == rt::BoundSheet8)
             sheetOffsets.emplace_back(out.size() + 4, le32(stream.payload(i)));
         const qsizetype start = out.size();
@@ -129,9 +192,7 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base, const Restruct
             QByteArray ids(reinterpret_cast<const char*>(stream.payload(i)), r.len);
             put16(ids, next);
             putRecord(out, rt::TabId, ids);
-            if (insertedAt == 0)
-                insertedAt = r.pos;
-            inserted += 2;
+            insertions.push_back({recordEnd(i), 2});
             continue;
         }
         copy(i);
@@ -139,13 +200,10 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base, const Restruct
             // The workbook's own SUPBOOK counts its sheets.
             set16(out, start + 4, le16(stream.payload(i)) + 1u);
         }
-        if (r.type == rt::ExtSst && !strings.changed() && inserted != 0) {
+        if (r.type == rt::ExtSst && !strings.changed() && !insertions.empty()) {
             // Each bucket's first string, by its position in the stream.
-            for (qsizetype k = start + 4 + 2; k + 8 <= out.size(); k += 8) {
-                const auto* p = reinterpret_cast<const unsigned char*>(out.constData() + k);
-                if (le32(p) >= insertedAt)
-                    set32(out, k, le32(p) + inserted);
-            }
+            for (qsizetype k = start + 4 + 2; k + 8 <= out.size(); k += 8)
+                set32(out, k, movedPos(le32(reinterpret_cast<const unsigned char*>(out.constData() + k))));
         }
         if (i == strings.record() && strings.fileRefTotal() != strings.refTotal())
             set32(out, start + 4, strings.refTotal()); // same strings, other cells naming them
@@ -153,9 +211,14 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base, const Restruct
             newBoundSheetAt = out.size() + 4;
             const QByteArray payload = boundSheetPayload(change.addSheet);
             putRecord(out, rt::BoundSheet8, payload);
-            if (insertedAt == 0 || r.pos + 4 + r.len < insertedAt)
-                insertedAt = r.pos + 4 + r.len;
-            inserted += std::uint32_t(4 + payload.size());
+            insertions.push_back({recordEnd(i), std::uint32_t(kRecordHeader + payload.size())});
+        }
+        if (i == formatAfter)
+            insertions.push_back({recordEnd(i), putFormat()});
+        if (i == xfAfter) {
+            const QByteArray payload = dateXfPayload(dateFormatId);
+            putRecord(out, rt::Xf, payload);
+            insertions.push_back({recordEnd(i), std::uint32_t(kRecordHeader + payload.size())});
         }
     }
 
@@ -341,16 +404,30 @@ void Workbook::setCellText(int sheet, int row, int column, const QString& text)
 void Workbook::setCellDate(int sheet, int row, int column, QDate date)
 {
     checkPlace(sheet, sheetCount(), row, column);
-    const CellFormats& formats = d->globals.formats;
-    if (formats.dateXf < 0)
-        throw std::logic_error("the workbook has no \"yyyy/mm/dd\" cell format");
-    const std::optional<int> serial = dateSerial(date, formats.date1904);
+    const std::optional<int> serial = dateSerial(date, d->globals.formats.date1904);
     if (!serial)
         throw std::out_of_range("the date system of the workbook cannot hold "
                                 + date.toString(Qt::ISODate).toStdString());
+    int dateXf = d->globals.formats.dateXf;
+    if (dateXf < 0 && int(d->globals.xfRecords.size()) < kMaxCellFormats) {
+        if (d->globals.xfRecords.empty())
+            throw FormatError(FormatError::Kind::Damaged, "the workbook has no cell formats (XF)");
+        Impl::Restructure change;
+        change.addDateXf = true;
+        d->restructure(change);
+        dateXf = d->globals.formats.dateXf;
+        if (dateXf < 0)
+            throw FormatError(FormatError::Kind::Damaged, "the added date format cannot be found again");
+    }
+    if (dateXf < 0)
+        dateXf = d->globals.formats.anyDateXf;
+    if (dateXf < 0)
+        throw CellFormatsFull("the workbook holds " + std::to_string(d->globals.xfRecords.size())
+                              + " cell formats and none shows a date");
+    const CellFormats& formats = d->globals.formats;
     SheetTable& s = d->tables[std::size_t(sheet)];
     if (const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column))) {
-        if (cellXf(d->stream, s.cells[at->cell], at->sub) == formats.dateXf
+        if (cellXf(d->stream, s.cells[at->cell], at->sub) == dateXf
             && cellDate(sheet, row, column) == date)
             return;
     }
@@ -358,7 +435,7 @@ void Workbook::setCellDate(int sheet, int row, int column, QDate date)
     const int cell = prepareCell(d->stream, d->strings, formats, s, row, column, &xf);
     QByteArray body;
     put32(body, (std::uint32_t(*serial) << 2) | 0x02); // RK: an integer, as spreadsheets store days
-    finishCell(s, cell, rt::Rk, std::uint16_t(formats.dateXf), body);
+    finishCell(s, cell, rt::Rk, std::uint16_t(dateXf), body);
     d->modified = true;
 }
 

@@ -49,6 +49,16 @@ public:
 
 inline constexpr int kMaxCellChars = 32767;
 
+// A workbook that holds as many cell formats (XF records) as a spreadsheet program takes, so that
+// no other can be added.
+class CellFormatsFull : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Spreadsheet programs take at most this many cell formats (XF records) in an .xls file.
+inline constexpr int kMaxCellFormats = 4050;
+
 class Workbook {
 public:
     // Reads a whole .xls file held in memory. Throws FormatError. The workbook keeps a share of
@@ -88,11 +98,15 @@ public:
 
     // Writes a date as a spreadsheet writes one: a number cell holding the day's serial number in
     // the workbook's date system, with a date format that shows "yyyy/mm/dd", so that cellText()
-    // reads "2002/04/01" and cellDate() gives the date back. The cell takes the workbook's
-    // "yyyy/mm/dd" cell format: a workbook made by createBlank() has one; on a read workbook
-    // without one this throws std::logic_error before changing anything (no format is added).
+    // reads "2002/04/01" and cellDate() gives the date back. The cell takes the workbook's first
+    // "yyyy/mm/dd" cell format. A workbook without one (a file whose cells held no dates) gets one
+    // the first time: a FORMAT record "yyyy/mm/dd" (unless there is one) after the last FORMAT,
+    // and an XF after the last XF, like the default cell format but for its number format; the
+    // cell formats that were there keep their indices, and the stream positions behind the new
+    // records are set again. A workbook with kMaxCellFormats XFs takes its first cell format that
+    // shows any date instead, or, with none, throws CellFormatsFull before changing anything.
     // Throws std::out_of_range for a date the date system cannot hold (before 1900-01-01, or
-    // 1904-01-01 in the 1904 system, or after 9999-12-31).
+    // 1904-01-01 in the 1904 system, or after 9999-12-31), before changing anything.
     void setCellDate(int sheet, int row, int column, QDate date);
     // A text cell in a bold font (for a header row). The cell takes the workbook's first cell
     // format with a bold font and the General number format (built in, or one of its own named
@@ -126,7 +140,7 @@ public:
     void clearSheet(int sheet);
 
     // True after a setCellText(), setCellDate(), setCellHeading(), setCellNumber(), setColumnWidth(),
-    // addSheet() or clearSheet() that changed something.
+    // addSheet() or clearSheet() that changed something (a date format added counts too).
     bool isModified() const;
 
     // The whole compound file. With no modification the Workbook stream is byte for byte the

@@ -3,13 +3,6 @@
 
 #include "xlstest.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace corvelle::xls;
@@ -156,34 +149,14 @@ TEST(AddSheet, ToANewWorkbookAndClearedAgain)
 // and their cells survive, read back with xlrd.
 TEST(AddSheet, SurvivesALibreOfficeRoundTrip)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "soffice is not installed";
     Workbook wb = Workbook::parse(fixture("blank-diary-2002.xls"));
     const int timetable = wb.addSheet(kTimetable);
     const int calendar = wb.addSheet(kCalendar);
     fillPlanSheets(wb, timetable, calendar);
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString in = dir.filePath(QStringLiteral("in/data.xls"));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("in"))));
-    QFile f(in);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const QByteArray bytes = wb.serialize();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-    f.close();
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                      QStringLiteral("--infilter=MS Excel 97"), QStringLiteral("--convert-to"),
-                      QStringLiteral("xls:MS Excel 97"), QStringLiteral("--outdir"),
-                      dir.filePath(QStringLiteral("out")), in});
-    ASSERT_TRUE(p.waitForFinished(180000)) << "soffice did not finish";
-    QFile converted(dir.filePath(QStringLiteral("out/data.xls")));
-    ASSERT_TRUE(converted.open(QIODevice::ReadOnly)) << p.readAll().constData();
-    const QByteArray back = converted.readAll();
+    const std::optional<QByteArray> converted = libreOfficeConvert(wb.serialize(), QStringLiteral("xls:MS Excel 97"));
+    if (!converted)
+        GTEST_SKIP() << "soffice is not installed";
+    const QByteArray back = *converted;
 
     Workbook lo = Workbook::parse(back);
     const std::optional<int> t = lo.findSheet(kTimetable);

@@ -170,7 +170,7 @@ TEST(DateSerial, RoundTripsInBothSystems)
     EXPECT_FALSE(dateSerial(QDate(1903, 12, 31), true));
 }
 
-TEST(ReadWorkbook, DateAndHeadingNeedTheirFormats)
+TEST(ReadWorkbook, HeadingNeedsItsFormat)
 {
     Workbook wb = Workbook::parse(fixture("other-first.xls"));
     const QByteArray before = wb.serialize();
@@ -188,8 +188,8 @@ TEST(ReadWorkbook, DateAndHeadingNeedTheirFormats)
     b.beginSheet();
     b.endSheet();
     Workbook bare = Workbook::parse(wrap(b.finish()));
-    EXPECT_THROW(bare.setCellDate(0, 0, 0, QDate(2002, 4, 1)), std::logic_error);
     EXPECT_THROW(bare.setCellHeading(0, 0, 0, QStringLiteral("x")), std::logic_error);
+    EXPECT_THROW(bare.setCellDate(0, 0, 0, QDate(1899, 12, 31)), std::out_of_range);
     EXPECT_FALSE(bare.isModified());
     EXPECT_THROW(Workbook::createBlank(QStringLiteral("s")).setCellDate(0, 0, 0, QDate(1899, 12, 31)),
                  std::out_of_range);

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,39 @@ std::optional<QStringList> xlrdDump(const QByteArray& fileBytes)
         return std::nullopt;
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+std::optional<QByteArray> libreOfficeConvert(const QByteArray& fileBytes, const QString& convertTo)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return std::nullopt;
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in/data.xls"));
+    QFile f(in);
+    if (!dir.isValid() || !QDir().mkpath(dir.filePath(QStringLiteral("in"))) || !f.open(QIODevice::WriteOnly)
+        || f.write(fileBytes) != fileBytes.size()) {
+        ADD_FAILURE() << "cannot write " << in.toStdString();
+        return QByteArray();
+    }
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                      QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                      QStringLiteral("--infilter=MS Excel 97"), QStringLiteral("--convert-to"), convertTo,
+                      QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), in});
+    if (!p.waitForFinished(180000)) {
+        ADD_FAILURE() << "soffice did not finish";
+        return QByteArray();
+    }
+    const QStringList out = QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files);
+    QFile converted(dir.filePath(QStringLiteral("out/")) + out.value(0));
+    if (out.size() != 1 || !converted.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "soffice converted nothing: " << p.readAll().constData();
+        return QByteArray();
+    }
+    return converted.readAll();
 }
 
 std::vector<Rec> records(const QByteArray& stream)

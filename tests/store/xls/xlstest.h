@@ -35,6 +35,11 @@ void expectCellTableLinksValid(const QByteArray& stream);
 // fact); nullopt when /usr/bin/python3 or xlrd is not installed (gtest failure when xlrd refuses).
 std::optional<QStringList> xlrdDump(const QByteArray& fileBytes);
 
+// The workbook opened by LibreOffice (headless, as an Excel 97-2003 file) and converted with
+// `convertTo` (an --convert-to argument such as "xls:MS Excel 97"); nullopt when soffice is not
+// installed (gtest failure when the conversion fails).
+std::optional<QByteArray> libreOfficeConvert(const QByteArray& fileBytes, const QString& convertTo);
+
 // Every cell text of a sheet in rows [0, rows) and columns [0, 256).
 std::vector<QString> allCells(const corvelle::xls::Workbook& wb, int sheet, int rows);
 

@@ -1,0 +1,32 @@
+// `corvelle --calendar-export FILE|- [--data-dir DIR]`: the 「行事予定」 sheet of data.xls as a CSV
+// file (UTF-8 with a byte-order mark), to FILE or, with "-", to standard output. Reads data.xls
+// once and never writes it.
+
+#include "cli/command.h"
+#include "cli/planfiles.h"
+#include "plan/csv.h"
+#include "plan/sheets.h"
+
+namespace corvelle::cli {
+
+Command calendarExportCommand()
+{
+    Command command;
+    command.name = QStringLiteral("calendar-export");
+    command.valueNames = {QStringLiteral("FILE")};
+    command.summary = QStringLiteral("Write the school calendar (行事予定) of data.xls as CSV (UTF-8 with BOM) to FILE, or - "
+                                     "for standard output, and exit; data.xls is not written.");
+    command.takesDataDir = true;
+    command.refusal = [](const ParseFailure& failure) {
+        return planfiles::refusal(failure, QStringLiteral("使い方: corvelle --calendar-export 行事予定.csv|- [--data-dir フォルダー]"));
+    };
+    command.run = [](const Invocation& invocation) {
+        return planfiles::exportSheet(invocation, invocation.values[0], plan::kCalendarSheet,
+                                      [](const std::optional<store::SheetRows>& rows) {
+                                          return plan::calendarCsv(rows ? plan::calendarFromRows(*rows) : plan::SchoolCalendar{});
+                                      });
+    };
+    return command;
+}
+
+} // namespace corvelle::cli

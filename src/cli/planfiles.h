@@ -1,0 +1,55 @@
+#pragma once
+
+// What the commands of the year's plan share (--fill, --timetable-import/-export,
+// --calendar-import/-export, --ics-export): finding the diary, holding it while writing, the
+// file a CSV comes from or goes to, and their messages.
+
+#include "cli/command.h"
+#include "store/diarybook.h"
+#include "store/lock.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+#include <memory>
+#include <optional>
+
+namespace corvelle::cli::planfiles {
+
+// data.xls of --data-dir or of the usual folder; nothing (and the message written) when missing.
+std::optional<store::DiaryStore> existingDiary(const Invocation& invocation);
+
+// The program's hold on the diary while a command writes it: the one-per-diary lock, refused
+// (StoreError kind InUse) while a Corvelle or a spreadsheet program has it open.
+std::unique_ptr<store::DiaryLock> holdDiary(const store::DiaryStore& store);
+
+// The bytes of an input file (a CSV file); nothing (and the message written) when unreadable.
+std::optional<QByteArray> readInput(const QString& path);
+
+// Writes `bytes` to `target`: "-" is standard output, any other name a file replaced whole.
+// Refuses data.xls itself. Gives the exit status (0, 1 for a file that could not be written,
+// 2 for data.xls).
+int writeOutput(const QString& target, const QByteArray& bytes, const store::DiaryStore& store);
+
+// The refusal of a command line a plan command cannot use, with its usage line.
+QString refusal(const ParseFailure& failure, const QString& usage);
+
+// "日記を読めませんでした" and the store's message; for exit status 1.
+QString storeFailure(const QString& what, const store::StoreError& error);
+
+// An importing command: reads the CSV file `path` with `read` (which throws plan::TableError for
+// a row it cannot read, so nothing is taken unless every row reads), then, holding the diary,
+// replaces the worksheet `sheet` of data.xls with the rows it gives, in one save with the day's
+// backup; no other sheet and no cell of the diary changes. `done` is the line printed after.
+int importSheet(const Invocation& invocation, const QString& path, const QString& sheet,
+                const std::function<store::SheetRows(const QByteArray& csv, QString& done)>& read);
+
+// An exporting command: the worksheet `sheet` of data.xls (nothing when it has none) made into
+// bytes by `write` (which may throw plan::TableError), to `target` as writeOutput does. Reads
+// data.xls once and never writes it; takes no lock.
+int exportSheet(const Invocation& invocation, const QString& target, const QString& sheet,
+                const std::function<QByteArray(const std::optional<store::SheetRows>& rows)>& write);
+
+} // namespace corvelle::cli::planfiles

@@ -1,0 +1,32 @@
+// `corvelle --timetable-export FILE|- [--data-dir DIR]`: the 「時間割」 sheet of data.xls as a CSV
+// file (UTF-8 with a byte-order mark), to FILE or, with "-", to standard output. Reads data.xls
+// once and never writes it; an empty timetable when the diary has none.
+
+#include "cli/command.h"
+#include "cli/planfiles.h"
+#include "plan/csv.h"
+#include "plan/sheets.h"
+
+namespace corvelle::cli {
+
+Command timetableExportCommand()
+{
+    Command command;
+    command.name = QStringLiteral("timetable-export");
+    command.valueNames = {QStringLiteral("FILE")};
+    command.summary = QStringLiteral("Write the timetable (時間割) of data.xls as CSV (UTF-8 with BOM) to FILE, or - for "
+                                     "standard output, and exit; data.xls is not written.");
+    command.takesDataDir = true;
+    command.refusal = [](const ParseFailure& failure) {
+        return planfiles::refusal(failure, QStringLiteral("使い方: corvelle --timetable-export 時間割.csv|- [--data-dir フォルダー]"));
+    };
+    command.run = [](const Invocation& invocation) {
+        return planfiles::exportSheet(invocation, invocation.values[0], plan::kTimetableSheet,
+                                      [](const std::optional<store::SheetRows>& rows) {
+                                          return plan::timetableCsv(rows ? plan::timetablesFromRows(*rows) : plan::Timetables{});
+                                      });
+    };
+    return command;
+}
+
+} // namespace corvelle::cli

@@ -1,0 +1,37 @@
+// `corvelle --timetable-import FILE [--data-dir DIR]`: the timetable CSV file (the 「時間割」
+// sheet's table: 「時限,月,火,水,木,金,土」 and seven rows, further patterns after it; UTF-8 or
+// Shift_JIS) becomes the 「時間割」 sheet of data.xls. Nothing is taken unless every row reads.
+// Writes data.xls: holds the diary, one save with the day's backup.
+
+#include "cli/command.h"
+#include "cli/planfiles.h"
+#include "plan/csv.h"
+#include "plan/sheets.h"
+
+namespace corvelle::cli {
+
+Command timetableImportCommand()
+{
+    Command command;
+    command.name = QStringLiteral("timetable-import");
+    command.valueNames = {QStringLiteral("FILE")};
+    command.summary = QStringLiteral("Read the timetable (時間割) from a CSV file (UTF-8 or Shift_JIS) into data.xls, and "
+                                     "exit. Writes data.xls (with the day's backup); refused while Corvelle or a "
+                                     "spreadsheet has the diary open.");
+    command.takesDataDir = true;
+    command.refusal = [](const ParseFailure& failure) {
+        return planfiles::refusal(failure, QStringLiteral("使い方: corvelle --timetable-import 時間割.csv [--data-dir フォルダー]"));
+    };
+    command.run = [](const Invocation& invocation) {
+        return planfiles::importSheet(invocation, invocation.values[0], plan::kTimetableSheet,
+                                      [](const QByteArray& csv, QString& done) {
+                                          const plan::Timetables timetables = plan::readTimetableCsv(csv);
+                                          done = QStringLiteral("時間割を読み込みました（基本の時間割と日課 %1 個）。")
+                                                     .arg(timetables.patterns.size());
+                                          return plan::timetableRows(timetables);
+                                      });
+    };
+    return command;
+}
+
+} // namespace corvelle::cli

@@ -1,0 +1,598 @@
+#include "diary/journal.h"
+
+#include "diary/diary.h"
+#include "store/diarybook.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <optional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvelle::diary {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How often the file is made durable at most.
+constexpr auto kFlushEvery = std::chrono::seconds(1);
+constexpr auto kSlice = std::chrono::milliseconds(20);
+// A file this much larger than what it holds unsaved is written anew.
+constexpr qint64 kCompactFrom = 256 * 1024;
+// Reading gives up beyond this size (a journal holds a few fields of a cell each).
+constexpr qint64 kReadLimit = 64 * 1024 * 1024;
+
+struct Key {
+    qint64 day;
+    int column;
+    friend bool operator<(const Key& a, const Key& b) { return a.day != b.day ? a.day < b.day : a.column < b.column; }
+};
+Key keyOf(QDate date, int column) { return {date.toJulianDay(), column}; }
+
+// One change of the unsaved texts, as the writer appends it.
+struct Change {
+    bool stored = false; // a field stored (cleared), else a text noted
+    JournalEntry entry;
+};
+
+QByteArray escaped(const QString& text)
+{
+    QByteArray out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size() + 8);
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> unescaped(QByteArrayView field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '\\') {
+            if (++i >= field.size())
+                return std::nullopt;
+            switch (field[i]) {
+            case '\\': c = '\\'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 't': c = '\t'; break;
+            default: return std::nullopt;
+            }
+        }
+        out += c;
+    }
+    return QString::fromUtf8(out);
+}
+
+quint32 checksum(QByteArrayView bytes)
+{
+    return static_cast<quint32>(::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// A record: eight hex digits of the payload's CRC-32, a space, the payload, a line end.
+// Payload: N<TAB>date<TAB>column<TAB>text<TAB>loaded, or S<TAB>date<TAB>column.
+QByteArray encode(const Change& change)
+{
+    QByteArray payload = change.stored ? "S\t" : "N\t";
+    payload += change.entry.date.toString(Qt::ISODate).toLatin1();
+    payload += '\t';
+    payload += QByteArray::number(change.entry.column);
+    if (!change.stored) {
+        payload += '\t';
+        payload += escaped(change.entry.text);
+        payload += '\t';
+        payload += escaped(change.entry.loaded);
+    }
+    QByteArray record = QByteArray::number(checksum(payload), 16).rightJustified(8, '0');
+    record += ' ';
+    record += payload;
+    record += '\n';
+    return record;
+}
+
+std::optional<Change> decode(QByteArrayView line)
+{
+    if (line.size() < 10 || line[8] != ' ')
+        return std::nullopt;
+    bool ok = false;
+    const quint32 sum = line.first(8).toByteArray().toUInt(&ok, 16);
+    const QByteArrayView payload = line.sliced(9);
+    if (!ok || sum != checksum(payload))
+        return std::nullopt;
+    const QList<QByteArray> fields = payload.toByteArray().split('\t');
+    Change change;
+    if (fields.size() == 3 && fields[0] == "S")
+        change.stored = true;
+    else if (fields.size() != 5 || fields[0] != "N")
+        return std::nullopt;
+    change.entry.date = QDate::fromString(QString::fromLatin1(fields[1]), Qt::ISODate);
+    change.entry.column = fields[2].toInt(&ok);
+    if (!change.entry.date.isValid() || !ok)
+        return std::nullopt;
+    if (!change.stored) {
+        const std::optional<QString> text = unescaped(fields[3]);
+        const std::optional<QString> loaded = unescaped(fields[4]);
+        if (!text || !loaded)
+            return std::nullopt;
+        change.entry.text = *text;
+        change.entry.loaded = *loaded;
+    }
+    return change;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+void syncFolderOf(const QString& path)
+{
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Visits the fields of a day, a week's kept days and a month as (date, column, shown, loaded).
+template <typename Visit>
+void eachDayField(QDate date, const DayEntry& shown, const DayEntry* loaded, Visit&& visit)
+{
+    static const QString none;
+    visit(date, column::kSchedule, shown.schedule, loaded ? loaded->schedule : none);
+    for (int period = 1; period <= column::kPeriods; ++period) {
+        const auto at = static_cast<std::size_t>(period - 1);
+        visit(date, column::period_subject(period), shown.subjects[at], loaded ? loaded->subjects[at] : none);
+        visit(date, column::period_content(period), shown.contents[at], loaded ? loaded->contents[at] : none);
+    }
+    visit(date, column::kImpressions, shown.impressions, loaded ? loaded->impressions : none);
+    visit(date, column::kAttendance, shown.attendance, loaded ? loaded->attendance : none);
+}
+
+template <typename Visit>
+void eachWeekField(const WeekEntry& shown, const WeekEntry* loaded, Visit&& visit)
+{
+    static const QString none;
+    if (loaded && loaded->sunday != shown.sunday)
+        return;
+    for (std::size_t day = 0; day < shown.days.size(); ++day) {
+        const WeekEntry::Day& d = shown.days[day];
+        const WeekEntry::Day* was = loaded ? &loaded->days[day] : nullptr;
+        if (!d.kept)
+            continue;
+        visit(d.date, column::kSchedule, d.schedule, was ? was->schedule : none);
+        if (day == 0)
+            continue;
+        for (int period = 1; period <= column::kPeriods; ++period) {
+            const auto at = static_cast<std::size_t>(period - 1);
+            visit(d.date, column::period_subject(period), d.subjects[at], was ? was->subjects[at] : none);
+        }
+    }
+}
+
+template <typename Visit>
+void eachMonthField(const MonthEntry& shown, const MonthEntry* loaded, Visit&& visit)
+{
+    static const QString none;
+    if (loaded && (loaded->first != shown.first || loaded->schedules.size() != shown.schedules.size()))
+        return;
+    for (qsizetype n = 0; n < shown.schedules.size(); ++n)
+        visit(shown.first.addDays(n), column::kSchedule, shown.schedules[n], loaded ? loaded->schedules[n] : none);
+}
+
+} // namespace
+
+QString fieldName(int column)
+{
+    if (column == column::kSchedule)
+        return QStringLiteral("今日の予定");
+    if (column >= column::kFirstSubject && column < column::kFirstSubject + column::kPeriods)
+        return QStringLiteral("時間%1").arg(column - column::kFirstSubject + 1);
+    if (column >= column::kFirstContent && column < column::kFirstContent + column::kPeriods)
+        return QStringLiteral("内容%1").arg(column - column::kFirstContent + 1);
+    if (column == column::kImpressions)
+        return QStringLiteral("感想");
+    if (column == column::kAttendance)
+        return QStringLiteral("出欠");
+    return QStringLiteral("%1列").arg(column);
+}
+
+QString Journal::pathFor(const store::DiaryStore& store)
+{
+    return QDir(store.folder()).filePath(QStringLiteral(".%1.recovery").arg(store.fileName()));
+}
+
+// The unsaved texts and the writer thread that keeps the file in step with them.
+struct Journal::Writer {
+    explicit Writer(QString file) : path(std::move(file)), thread([this] { run(); }) {}
+
+    // Under `lock`.
+    std::map<Key, JournalEntry> unsaved;
+    std::vector<Key> order; // the keys of `unsaved`, in the order they were noted
+
+    void forget(std::map<Key, JournalEntry>::iterator it)
+    {
+        const Key key = it->first;
+        unsaved.erase(it);
+        std::erase_if(order, [&](const Key& k) { return !(k < key) && !(key < k); });
+    }
+    std::vector<Change> outbox;
+    quint64 queued = 0;  // changes handed to the writer so far
+    quint64 written = 0; // of them, in the file
+    bool hurry = false;  // a flush waits: no pause
+    bool stopping = false;
+    bool removeAtStop = false;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable done;
+
+    // The writer's own.
+    const QString path;
+    int fd = -1;
+    qint64 fileBytes = 0;
+    bool complained = false;
+    std::thread thread;
+
+    void queue(Change change)
+    {
+        outbox.push_back(std::move(change));
+        ++queued;
+        wake.notify_one();
+    }
+
+    void run()
+    {
+        std::unique_lock held(lock);
+        Clock::time_point lastWrite = Clock::now() - kFlushEvery;
+        for (;;) {
+            wake.wait(held, [&] { return stopping || !outbox.empty(); });
+            if (stopping && (outbox.empty() || removeAtStop))
+                break;
+            // At most about once a second; what comes meanwhile joins this write. Slept in
+            // slices rather than a timed wait, whose deadline a shifted clock (a test's faked
+            // time) can put out of reach; a flush or the end cuts it short.
+            const auto since = Clock::now() - lastWrite;
+            const auto pause = since < Clock::duration::zero() || since >= kFlushEvery ? Clock::duration::zero() : kFlushEvery - since;
+            for (auto slept = Clock::duration::zero(); slept < pause && !hurry && !stopping; slept += kSlice) {
+                held.unlock();
+                std::this_thread::sleep_for(kSlice);
+                held.lock();
+            }
+            std::vector<Change> batch;
+            batch.swap(outbox);
+            const quint64 upTo = queued;
+            const bool nothingUnsaved = unsaved.empty();
+            std::vector<JournalEntry> whole;
+            if (!nothingUnsaved && fileBytes > kCompactFrom) {
+                qint64 bytes = 0;
+                for (const auto& [key, entry] : unsaved)
+                    bytes += (entry.text.size() + entry.loaded.size()) * 3 + 40;
+                if (fileBytes > 4 * bytes)
+                    for (const Key& key : order)
+                        whole.push_back(unsaved.at(key));
+            }
+            held.unlock();
+            if (nothingUnsaved)
+                removeFile();
+            else if (!whole.empty())
+                rewrite(whole);
+            else
+                append(batch);
+            held.lock();
+            lastWrite = Clock::now();
+            written = upTo;
+            hurry = false;
+            done.notify_all();
+        }
+        held.unlock();
+        if (removeAtStop)
+            removeFile();
+        else if (fd >= 0)
+            ::close(fd);
+        held.lock();
+        written = queued;
+        done.notify_all();
+    }
+
+    void complain(const char* what)
+    {
+        if (!complained)
+            qWarning("recovery journal %s: %s failed: %s", qPrintable(path), what, std::strerror(errno));
+        complained = true;
+    }
+
+    bool openFile()
+    {
+        if (fd >= 0)
+            return true;
+        const QByteArray name = QFile::encodeName(path);
+        const bool existed = ::access(name.constData(), F_OK) == 0;
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            complain("open");
+            return false;
+        }
+        struct stat st {};
+        fileBytes = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+        if (!existed)
+            syncFolderOf(path); // the new file's name survives a power cut too
+        else if (fileBytes > 0 && writeAll(fd, "\n")) // whatever was cut short ends here
+            ++fileBytes;
+        return true;
+    }
+
+    void append(const std::vector<Change>& batch)
+    {
+        if (!openFile())
+            return;
+        QByteArray bytes;
+        for (const Change& change : batch)
+            bytes += encode(change);
+        if (!writeAll(fd, bytes))
+            complain("write");
+        else if (::fdatasync(fd) != 0)
+            complain("fdatasync");
+        fileBytes += bytes.size();
+    }
+
+    void rewrite(const std::vector<JournalEntry>& whole)
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return append({});
+        for (const JournalEntry& entry : whole)
+            file.write(encode({false, entry}));
+        if (!file.commit()) // flushed, synced and renamed over the old one
+            return complain("rewrite");
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        syncFolderOf(path);
+        openFile();
+    }
+
+    void removeFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        fileBytes = 0;
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            complain("unlink");
+    }
+
+    void stop(bool remove)
+    {
+        {
+            std::lock_guard held(lock);
+            if (stopping)
+                return;
+            stopping = true;
+            removeAtStop = remove;
+            wake.notify_one();
+        }
+        thread.join();
+    }
+};
+
+Journal::Journal(QString path) : m_path(std::move(path)), d(std::make_unique<Writer>(m_path)) {}
+
+Journal::~Journal() { d->stop(false); }
+
+void Journal::note(const JournalEntry& entry)
+{
+    std::lock_guard held(d->lock);
+    const Key key = keyOf(entry.date, entry.column);
+    const auto it = d->unsaved.find(key);
+    if (entry.text == entry.loaded) {
+        if (it == d->unsaved.end())
+            return;
+        d->forget(it);
+        d->queue({true, {entry.date, entry.column, {}, {}}});
+        return;
+    }
+    if (it != d->unsaved.end()) {
+        if (it->second == entry)
+            return;
+        it->second = entry;
+    } else {
+        d->unsaved.emplace(key, entry);
+        d->order.push_back(key);
+    }
+    d->queue({false, entry});
+}
+
+void Journal::stored(QDate date, int column, const QString& text)
+{
+    std::lock_guard held(d->lock);
+    const auto it = d->unsaved.find(keyOf(date, column));
+    if (it == d->unsaved.end() || it->second.text != text)
+        return;
+    d->forget(it);
+    d->queue({true, {date, column, {}, {}}});
+}
+
+void Journal::noteDay(QDate date, const DayEntry& shown, const DayEntry& loaded)
+{
+    eachDayField(date, shown, &loaded, [this](QDate day, int column, const QString& text, const QString& was) {
+        note({day, column, text, was});
+    });
+}
+
+void Journal::noteWeek(const WeekEntry& shown, const WeekEntry& loaded)
+{
+    eachWeekField(shown, &loaded, [this](QDate day, int column, const QString& text, const QString& was) {
+        note({day, column, text, was});
+    });
+}
+
+void Journal::noteMonth(const MonthEntry& shown, const MonthEntry& loaded)
+{
+    eachMonthField(shown, &loaded, [this](QDate day, int column, const QString& text, const QString& was) {
+        note({day, column, text, was});
+    });
+}
+
+void Journal::storedDay(QDate date, const DayEntry& entry)
+{
+    eachDayField(date, entry, nullptr, [this](QDate day, int column, const QString& text, const QString&) { stored(day, column, text); });
+}
+
+void Journal::storedWeek(const WeekEntry& week)
+{
+    eachWeekField(week, nullptr, [this](QDate day, int column, const QString& text, const QString&) { stored(day, column, text); });
+}
+
+void Journal::storedMonth(const MonthEntry& month)
+{
+    eachMonthField(month, nullptr, [this](QDate day, int column, const QString& text, const QString&) { stored(day, column, text); });
+}
+
+QList<JournalEntry> Journal::unsaved() const
+{
+    std::lock_guard held(d->lock);
+    QList<JournalEntry> entries;
+    for (const Key& key : d->order)
+        entries.push_back(d->unsaved.at(key));
+    return entries;
+}
+
+void Journal::flush()
+{
+    std::unique_lock held(d->lock);
+    const quint64 target = d->queued;
+    d->hurry = true;
+    d->wake.notify_one();
+    d->done.wait(held, [&] { return d->written >= target || d->stopping; });
+}
+
+void Journal::finish() { d->stop(true); }
+
+Journal::Contents Journal::read(const QString& path)
+{
+    Contents contents;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return contents;
+    const QByteArray bytes = file.read(kReadLimit);
+    std::map<Key, JournalEntry> unsaved;
+    std::vector<Key> order;
+    for (QByteArrayView rest(bytes); !rest.isEmpty();) {
+        const qsizetype end = rest.indexOf('\n');
+        const QByteArrayView line = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        if (line.isEmpty())
+            continue;
+        const std::optional<Change> change = decode(line);
+        if (!change) {
+            ++contents.damaged;
+            continue;
+        }
+        const Key key = keyOf(change->entry.date, change->entry.column);
+        if (change->stored) {
+            unsaved.erase(key);
+        } else if (unsaved.insert_or_assign(key, change->entry).second) {
+            order.push_back(key);
+        }
+    }
+    for (const Key& key : order)
+        if (const auto it = unsaved.find(key); it != unsaved.end()) {
+            contents.entries.push_back(it->second);
+            unsaved.erase(it); // a key stored and noted again is listed once
+        }
+    return contents;
+}
+
+RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& entries)
+{
+    RestoreOutcome outcome;
+    store::DiaryBook book = store::open_diary_book(diary.store());
+    for (const JournalEntry& entry : entries) {
+        const std::optional<int> row = diary.layout().rowOf(entry.date);
+        const bool field = entry.column == column::kSchedule
+            || (entry.column >= column::kFirstSubject && entry.column <= column::kAttendance);
+        if (!row || !field || entry.date > diary.layout().lastLaidOut()) {
+            outcome.outside.push_back(entry);
+            continue;
+        }
+        const QString now = book.read_cell(*row, entry.column);
+        if (now == entry.text) {
+            outcome.restored.push_back(entry);
+        } else if (now == entry.loaded) {
+            book.write_cell(*row, entry.column, entry.text);
+            outcome.restored.push_back(entry);
+        } else {
+            outcome.conflicts.push_back(entry);
+        }
+    }
+    book.save_diary_book(); // leaves the file untouched when nothing was written
+    book.close_diary_book();
+    return outcome;
+}
+
+QString describeEntries(const QList<JournalEntry>& entries)
+{
+    QString text;
+    for (const JournalEntry& entry : entries) {
+        text += QStringLiteral("%1 %2\n%3\n\n").arg(dayCaption(entry.date), fieldName(entry.column), entry.text);
+    }
+    return text;
+}
+
+QString keepRecoveryCopy(const QString& folder, const QList<JournalEntry>& entries, const QDateTime& now)
+{
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("backup")))
+        return {};
+    const QString stem = QStringLiteral("backup/recovery-%1").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString name = stem + QStringLiteral(".txt");
+    for (int n = 2; dir.exists(name); ++n)
+        name = QStringLiteral("%1-%2.txt").arg(stem).arg(n);
+    QSaveFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral("Corvelle が保存できなかった入力（%1）\n\n").arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8());
+    file.write(describeEntries(entries).toUtf8());
+    if (!file.commit())
+        return {};
+    return dir.filePath(name);
+}
+
+} // namespace corvelle::diary

@@ -1,0 +1,111 @@
+#pragma once
+
+// The recovery journal: texts typed into the windows that are not yet stored in data.xls, kept
+// in a small hidden file beside it (`.data.xls.recovery` for data.xls), so that a crash, a kill
+// or a power cut loses at most the last second of typing.
+//
+// The windows note a box's text when the teacher's typing pauses and when the focus leaves the
+// box; a field whose text is again the one loaded has nothing unsaved. A successful store clears
+// the fields it stored, and when nothing unsaved is left the file is removed; a clean exit
+// removes it too. A journal found at start therefore means the previous run died.
+//
+// The file is a list of lines, each a record with its own checksum: a text noted (date, column,
+// the box's text and the text the box had loaded) or a field stored. Records are appended and
+// made durable (fdatasync) by a writer thread, at most about once a second, so that noting
+// costs the typing thread only a copy under a lock. Reading gives every whole record and skips
+// damaged ones (a record cut short by a crash), never failing.
+
+#include "diary/entries.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace corvelle::store {
+class DiaryStore;
+}
+
+namespace corvelle::diary {
+
+class Diary;
+
+// One field's unsaved text.
+struct JournalEntry {
+    QDate date;
+    int column = 0; // the column of data.xls (see column:: in schoolyear.h)
+    QString text;   // what the box holds
+    QString loaded; // what the box held when it was loaded or last stored
+
+    friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+// The field's name as the windows label it: 今日の予定, 時間1–7, 内容1–7, 感想, 出欠.
+QString fieldName(int column);
+
+class Journal {
+public:
+    // The journal of a diary file: `.<file name>.recovery` beside it.
+    static QString pathFor(const store::DiaryStore& store);
+
+    // Starts empty; the file is made with the first unsaved text.
+    explicit Journal(QString path);
+    // Writes what was noted and stops the writer; the file stays (the program did not end
+    // cleanly, or a test looks at it).
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    // A box's text: unsaved unless it equals `loaded`.
+    void note(const JournalEntry& entry);
+    void noteDay(QDate date, const DayEntry& shown, const DayEntry& loaded);
+    void noteWeek(const WeekEntry& shown, const WeekEntry& loaded);
+    void noteMonth(const MonthEntry& shown, const MonthEntry& loaded);
+
+    // The field now holds `text` in data.xls: a noted text equal to it is no longer unsaved.
+    void stored(QDate date, int column, const QString& text);
+    void storedDay(QDate date, const DayEntry& entry);
+    void storedWeek(const WeekEntry& week);
+    void storedMonth(const MonthEntry& month);
+
+    // The unsaved texts, in the order they were first noted.
+    QList<JournalEntry> unsaved() const;
+    // Waits until everything noted so far is in the file (or the file is removed).
+    void flush();
+    // A clean exit: the writer stops and the file is removed.
+    void finish();
+
+    // Every whole record of a journal file, replayed: the texts it holds unsaved. `damaged`
+    // counts records that could not be read. A missing file holds nothing.
+    struct Contents {
+        QList<JournalEntry> entries;
+        int damaged = 0;
+    };
+    static Contents read(const QString& path);
+
+private:
+    struct Writer;
+    QString m_path;
+    std::unique_ptr<Writer> d;
+};
+
+// Puts journal entries into the diary, in one access that saves once: an entry is written only
+// where the diary still holds the text its box had loaded (or already holds the entry's text);
+// anything else is a conflict and is left as it is. Throws store::StoreError.
+struct RestoreOutcome {
+    QList<JournalEntry> restored;
+    QList<JournalEntry> conflicts; // the diary holds something else now
+    QList<JournalEntry> outside;   // a date with no row in the diary's year
+};
+RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& entries);
+
+// The entries as text for the teacher: date, field, then the text, for each.
+QString describeEntries(const QList<JournalEntry>& entries);
+// Keeps the entries once as backup/recovery-YYYYMMDD-HHMMSS.txt in `folder` (UTF-8, from
+// describeEntries). Gives the file's path, or nothing when it could not be written.
+QString keepRecoveryCopy(const QString& folder, const QList<JournalEntry>& entries, const QDateTime& now);
+
+} // namespace corvelle::diary

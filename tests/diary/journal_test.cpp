@@ -1,0 +1,215 @@
+// The recovery journal: what it keeps, what a store clears, what a damaged file still gives,
+// and how its texts go back into the diary.
+
+#include "diary/diary.h"
+#include "diary/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace corvelle::diary;
+using corvelle::store::AccessEvent;
+using corvelle::store::DiaryStore;
+
+namespace {
+
+const QDate kDay(2002, 6, 12);
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Texts that the record format must carry intact.
+const QList<JournalEntry> kEntries{
+    {kDay, column::kSchedule, QStringLiteral("遠足の準備\n持ち物\t水筒"), QString()},
+    {kDay, column::period_content(2), QStringLiteral("back\\slash \\n not a line end 𠮷😀"), QStringLiteral("前の内容")},
+    {kDay.addDays(1), column::kImpressions, QStringLiteral("よく晴れた\r\n"), QStringLiteral("x")},
+};
+
+class JournalTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral(".data.xls.recovery"));
+};
+
+TEST_F(JournalTest, KeepsTheUnsavedTextsUntilTheyAreStored)
+{
+    Journal journal(path);
+    for (const JournalEntry& entry : kEntries)
+        journal.note(entry);
+    journal.note({kDay, column::period_subject(1), QStringLiteral("国語"), QStringLiteral("国語")}); // as loaded
+    journal.flush();
+    EXPECT_EQ(Journal::read(path).entries, kEntries);
+    EXPECT_EQ(journal.unsaved(), kEntries);
+
+    // Typed on: the newer text replaces the older; typed back to the loaded text: nothing unsaved.
+    JournalEntry newer = kEntries[0];
+    newer.text += QStringLiteral("と弁当");
+    journal.note(newer);
+    journal.note({kEntries[1].date, kEntries[1].column, kEntries[1].loaded, kEntries[1].loaded});
+    // A store of another text leaves the noted one unsaved.
+    journal.stored(kEntries[2].date, kEntries[2].column, QStringLiteral("別の文"));
+    journal.flush();
+    EXPECT_EQ(Journal::read(path).entries, (QList<JournalEntry>{newer, kEntries[2]}));
+
+    journal.stored(newer.date, newer.column, newer.text);
+    journal.stored(kEntries[2].date, kEntries[2].column, kEntries[2].text);
+    journal.flush();
+    EXPECT_FALSE(QFile::exists(path)) << "nothing unsaved: no journal";
+    EXPECT_TRUE(journal.unsaved().isEmpty());
+}
+
+TEST_F(JournalTest, ACleanExitRemovesItAndAnUncleanOneLeavesIt)
+{
+    {
+        Journal journal(path);
+        journal.note(kEntries[0]);
+    } // the program died: the file stays
+    EXPECT_EQ(Journal::read(path).entries, QList<JournalEntry>{kEntries[0]});
+    QFile::remove(path);
+
+    Journal journal(path);
+    journal.note(kEntries[0]);
+    journal.flush();
+    ASSERT_TRUE(QFile::exists(path));
+    journal.finish();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// Cut after every byte, as a crash in the middle of an append leaves it: reading never fails,
+// gives every whole record before the cut, and nothing that was not written.
+TEST_F(JournalTest, ACutFileGivesEveryWholeRecord)
+{
+    {
+        Journal journal(path);
+        for (const JournalEntry& entry : kEntries)
+            journal.note(entry);
+    }
+    const QByteArray whole = contentsOf(path);
+    ASSERT_EQ(whole.count('\n'), kEntries.size());
+    for (qsizetype cut = 0; cut <= whole.size(); ++cut) {
+        writeFile(path, whole.first(cut));
+        const Journal::Contents read = Journal::read(path);
+        const qsizetype wholeRecords = whole.first(cut).count('\n');
+        ASSERT_GE(read.entries.size(), wholeRecords) << "cut at " << cut;
+        ASSERT_LE(read.entries.size(), wholeRecords + 1) << "cut at " << cut;
+        for (qsizetype i = 0; i < read.entries.size(); ++i)
+            ASSERT_EQ(read.entries[i], kEntries[i]) << "cut at " << cut;
+    }
+}
+
+TEST_F(JournalTest, ADamagedRecordIsSkippedAndTheOthersRead)
+{
+    {
+        Journal journal(path);
+        for (const JournalEntry& entry : kEntries)
+            journal.note(entry);
+    }
+    QByteArray bytes = contentsOf(path);
+    const qsizetype second = bytes.indexOf('\n') + 1;
+    bytes[second + 12] = char(bytes[second + 12] ^ 0x20); // a flipped bit in the second record
+    bytes += "garbage without a checksum\n\xff\xfe\n";
+    writeFile(path, bytes);
+    const Journal::Contents read = Journal::read(path);
+    EXPECT_EQ(read.entries, (QList<JournalEntry>{kEntries[0], kEntries[2]}));
+    EXPECT_EQ(read.damaged, 3);
+    EXPECT_TRUE(Journal::read(dir.filePath(QStringLiteral("none"))).entries.isEmpty());
+}
+
+// A journal left with a cut record: the next run appends after it, and both runs' records read.
+TEST_F(JournalTest, AppendsAfterACutRecord)
+{
+    writeFile(path, "0123abcd N\t2002-06-12\t2\tcut sh");
+    {
+        Journal journal(path);
+        journal.note(kEntries[1]);
+    }
+    const Journal::Contents read = Journal::read(path);
+    EXPECT_EQ(read.entries, QList<JournalEntry>{kEntries[1]});
+    EXPECT_EQ(read.damaged, 1);
+}
+
+TEST_F(JournalTest, TheDiarysStoresClearWhatTheyStored)
+{
+    auto journal = std::make_shared<Journal>(path);
+    Diary diary(DiaryStore::inMemory(), SchoolYear::starting(2002));
+    diary.setJournal(journal);
+    WeekEntry week = diary.weekShape(kDay);
+    WeekEntry weekLoaded = week;
+    week.days[4].subjects[0] = QStringLiteral("国語"); // Thursday 13 June
+    diary.noteUnsaved(week, weekLoaded);
+    EXPECT_EQ(journal->unsaved().size(), 1);
+
+    DayEntry loaded;
+    DayEntry shown;
+    shown.schedule = QStringLiteral("遠足");
+    shown.contents[0] = QStringLiteral("かけ算");
+    diary.noteUnsaved(kDay, shown, loaded);
+    EXPECT_EQ(journal->unsaved().size(), 3);
+
+    diary.writeDay(kDay, shown, &loaded);
+    EXPECT_EQ(journal->unsaved(), (QList<JournalEntry>{{kDay.addDays(1), column::period_subject(1), QStringLiteral("国語"), QString()}}));
+    diary.writeWeek(week, &weekLoaded);
+    journal->flush();
+    EXPECT_TRUE(journal->unsaved().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// Restoring: written where the diary still holds what the box had loaded, in one save; a field
+// that changed meanwhile is a conflict and keeps its text.
+TEST(JournalRestore, WritesOnlyWhereTheDiaryHoldsTheLoadedText)
+{
+    DiaryStore store = DiaryStore::inMemory();
+    Diary diary(store, SchoolYear::starting(2002));
+    DayEntry before;
+    before.schedule = QStringLiteral("loaded");
+    before.contents[0] = QStringLiteral("someone else's");
+    before.impressions = QStringLiteral("already");
+    diary.writeDay(kDay, before);
+    int saves = 0;
+    store.setObserver([&](const AccessEvent& e) { saves += e.op == AccessEvent::Op::Save; });
+
+    const QList<JournalEntry> entries{
+        {kDay, column::kSchedule, QStringLiteral("typed"), QStringLiteral("loaded")},
+        {kDay, column::period_content(1), QStringLiteral("typed too"), QStringLiteral("loaded")},
+        {kDay, column::kImpressions, QStringLiteral("already"), QString()},
+        {QDate(2003, 4, 30), column::kSchedule, QStringLiteral("next year"), QString()},
+    };
+    const RestoreOutcome outcome = restoreEntries(Diary(store, SchoolYear::starting(2002)), entries);
+    EXPECT_EQ(outcome.restored, (QList<JournalEntry>{entries[0], entries[2]}));
+    EXPECT_EQ(outcome.conflicts, QList<JournalEntry>{entries[1]});
+    EXPECT_EQ(outcome.outside, QList<JournalEntry>{entries[3]});
+    EXPECT_EQ(saves, 1);
+    const DayEntry after = diary.readDay(kDay);
+    EXPECT_EQ(after.schedule, QStringLiteral("typed"));
+    EXPECT_EQ(after.contents[0], QStringLiteral("someone else's"));
+}
+
+TEST(JournalRestore, KeepsACopyForTheTeacher)
+{
+    QTemporaryDir dir;
+    const QDateTime now(QDate(2002, 6, 13), QTime(8, 30, 5));
+    const QString first = keepRecoveryCopy(dir.path(), kEntries, now);
+    const QString second = keepRecoveryCopy(dir.path(), kEntries, now);
+    EXPECT_EQ(first, dir.filePath(QStringLiteral("backup/recovery-20020613-083005.txt")));
+    EXPECT_EQ(second, dir.filePath(QStringLiteral("backup/recovery-20020613-083005-2.txt")));
+    const QString text = QString::fromUtf8(contentsOf(first));
+    for (const JournalEntry& entry : kEntries)
+        EXPECT_TRUE(text.contains(entry.text)) << entry.text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("内容2")));
+}
+
+} // namespace
