@@ -2,6 +2,7 @@
 
 #include "plan/dayrule.h"
 #include "plan/sheets.h"
+#include "diary/journal.h"
 
 #include <stdexcept>
 
@@ -16,6 +17,24 @@ void writeChanged(store::DiaryBook& book, int row, int column, const QString& te
 {
     if (!loaded || *loaded != text)
         book.write_cell(row, column, text);
+}
+
+// Each subject and content field of the page's open days of the year, with its loaded text.
+template <typename Visit>
+void eachOpenField(const diary::Diary& diary, const WeekPage& page, const WeekPage* loaded,
+                   const std::array<bool, WeekPage::kDays>& open, Visit visit)
+{
+    for (int day = 0; day < WeekPage::kDays; ++day) {
+        const auto at = static_cast<std::size_t>(day);
+        const QDate date = page.dateOf(day);
+        if (!open[at] || !diary.year().contains(date))
+            continue;
+        for (int period = 1; period <= kPeriods; ++period) {
+            const auto p = static_cast<std::size_t>(period - 1);
+            visit(date, period_subject(period), page.days[at].subjects[p], loaded ? &loaded->days[at].subjects[p] : nullptr);
+            visit(date, period_content(period), page.days[at].contents[p], loaded ? &loaded->days[at].contents[p] : nullptr);
+        }
+    }
 }
 
 } // namespace
@@ -82,6 +101,21 @@ void writeWeekPage(const diary::Diary& diary, const WeekPage& page, const std::a
     diary::writeWeekNotesIn(book, page.monday, page.notes, loaded ? &loaded->notes : nullptr);
     book.save_diary_book();
     book.close_diary_book();
+    if (const std::shared_ptr<diary::Journal>& journal = diary.journal())
+        eachOpenField(diary, page, nullptr, open, [&](QDate date, int column, const QString& text, const QString*) {
+            journal->stored(date, column, text);
+        });
+}
+
+void noteUnsaved(const diary::Diary& diary, const WeekPage& shown, const WeekPage& loaded,
+                 const std::array<bool, WeekPage::kDays>& open)
+{
+    const std::shared_ptr<diary::Journal>& journal = diary.journal();
+    if (!journal || loaded.monday != shown.monday)
+        return;
+    eachOpenField(diary, shown, &loaded, open, [&](QDate date, int column, const QString& text, const QString* was) {
+        journal->note({date, column, text, *was});
+    });
 }
 
 } // namespace corvelle::plan

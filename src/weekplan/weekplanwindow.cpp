@@ -3,6 +3,7 @@
 #include "holidays/holidays.h"
 #include "look/layout.h"
 #include "look/palette.h"
+#include "look/textbox.h"
 #include "plan/fill.h"
 
 #include <QLabel>
@@ -104,6 +105,15 @@ WeekPlanWindow::WeekPlanWindow(diary::Diary diary, QWidget* parent)
     connect(m_fill, &QPushButton::clicked, this, [this] { fillFromTimetable(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { copyPreviousWeek(); });
     connect(m_undo, &QPushButton::clicked, this, [this] { undoFill(); });
+    // What the teacher typed and did not store yet goes to the recovery journal.
+    const auto settled = [this] {
+        if (m_page)
+            plan::noteUnsaved(m_diary, shownPage(), *m_page, m_open);
+    };
+    for (auto* box : m_subjects)
+        look::onTextSettled(box, this, settled);
+    for (auto* box : m_contents)
+        look::onTextSettled(box, this, settled);
     updateButtons();
 }
 

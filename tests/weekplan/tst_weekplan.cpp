@@ -2,6 +2,7 @@
 // that a visit writes nothing, the fills and their undo, and the days that take no input.
 
 #include "diary/diary.h"
+#include "diary/journal.h"
 #include "diary/weekfields.h"
 #include "diary/yearfiles.h"
 #include "look/look.h"
@@ -291,6 +292,22 @@ private slots:
         for (int day = 0; day < WeekPlanWindow::kDays; ++day)
             if (m_diary->year().contains(date.addDays(day)))
                 QCOMPARE(m_diary->readDay(date.addDays(day)).subjects[0].isEmpty(), !open[day] || day == 5);
+    }
+
+    // Typed and not yet stored, a text is in the recovery journal; stored, it is no longer.
+    void typingIsJournaled()
+    {
+        auto journal = std::make_shared<diary::Journal>(diary::Journal::pathFor(*m_store));
+        m_diary->setJournal(journal);
+        open(kMonday);
+        test::retype(m_window->contentBox(2, 4), QStringLiteral("日記に残す"));
+        QTRY_COMPARE(journal->unsaved().size(), 1);
+        QCOMPARE(journal->unsaved().first(),
+                 (diary::JournalEntry{kMonday.addDays(2), diary::column::period_content(4), QStringLiteral("日記に残す"), QString()}));
+        QVERIFY(m_window->storeShown());
+        QCOMPARE(journal->unsaved(), QList<diary::JournalEntry>());
+        m_window.reset();
+        journal->finish();
     }
 
     // The week window's 週案 button asks for the view.
