@@ -1,4 +1,4 @@
-// Renders the splash and the three windows to PNG for the README, over a diary with a few
+// Renders the splash, the three windows and the 週案 view to PNG for the README, over a diary with a few
 // days filled in, and the first page of a printed week plan (through pdftoppm).
 // Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER [NAME_SUFFIX]
 // The suffix goes before ".png": run at a desktop font DPI of 144 with
@@ -15,6 +15,8 @@
 #include "look/application.h"
 #include "shell/splash.h"
 #include "week/form5.h"
+#include "diary/weekfields.h"
+#include "weekplan/weekplanwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,16 +111,22 @@ int main(int argc, char** argv)
     const diary::Diary diary(store::DiaryStore(dir.path()), diary::SchoolYear::containing(kShown));
     diary::createDiaryIfMissing(diary.store(), diary.year());
     fillSampleDiary(diary);
+    diary::writeWeekNotes(diary, kHolidayWeek,
+                          {QStringLiteral("友だちの話を最後まで聞き、自分の考えと比べる。"),
+                           QStringLiteral("連休明けで落ち着かない子が多かった。朝の会で一週間の見通しを話すとよい。"),
+                           QStringLiteral("25日 学年会（運動会の係分担）。水筒を忘れずに。")});
 
     shell::frmSplash splash;
     day::Form1 day(diary);
     week::Form5 week(diary);
     month::Form7 month(diary);
+    weekplan::WeekPlanWindow weekPlan(diary);
     const bool ok = save(splash, png("splash")) && day.load(kShown) && save(day, png("day"))
                     && week.load(kShown) && save(week, png("week")) && month.load(kShown)
                     && save(month, png("month")) && week.load(kHolidayWeek)
                     && save(week, png("week-holiday")) && month.load(kHolidayWeek)
                     && save(month, png("month-holiday"))
-                    && saveWeekPlan(diary, kHolidayWeek, png("week-plan"));
+                    && saveWeekPlan(diary, kHolidayWeek, png("week-plan")) && weekPlan.load(kHolidayWeek)
+                    && save(weekPlan, png("weekplan"));
     return ok ? 0 : 1;
 }

@@ -18,7 +18,7 @@ namespace corvelle {
 
 // The windows of the program, in the order the shell builds them and the reverse of the order
 // it stores them in at the end.
-enum class WindowId { Day, Week, Month };
+enum class WindowId { Day, Week, Month, WeekPlan };
 
 namespace look {
 

@@ -51,6 +51,7 @@ Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent
           {WindowId::Day, nullptr, {}}, // made and loaded at start-up, under the splash
           {WindowId::Week, [](const diary::Diary& d) -> look::DiaryWindow* { return new week::Form5(d); }, {}},
           {WindowId::Month, [](const diary::Diary& d) -> look::DiaryWindow* { return new month::Form7(d); }, {}},
+          {WindowId::WeekPlan, [](const diary::Diary& d) -> look::DiaryWindow* { return new weekplan::WeekPlanWindow(d); }, {}},
       }}
 {
 }
@@ -136,18 +137,21 @@ void Shell::release(WindowId id)
     }
 }
 
-bool Shell::show(WindowId id)
+bool Shell::show(WindowId id, QDate on)
 {
     Entry& e = entry(id);
     if (e.window) {
         // Another window may have stored some of what this one shows meanwhile.
-        e.window->reloadShown();
+        if (on.isValid())
+            e.window->load(on);
+        else
+            e.window->reloadShown();
     } else {
         if (!e.make || !dayWindow())
             return false;
         e.window = e.make(m_diary);
         connectWindow(e.window);
-        if (!e.window->load(dayWindow()->date())) {
+        if (!e.window->load(on.isValid() ? on : dayWindow()->date())) {
             release(id);
             return false;
         }
@@ -164,7 +168,10 @@ void Shell::go(WindowId from, WindowId to)
     if (!leaving->storeShown())
         return; // the window stays, with its texts; the teacher has been told
     leaving->hide();
-    if (!show(to))
+    // The week window and the 週案 view open on the week the other one shows.
+    const bool sameWeek = (from == WindowId::Week && to == WindowId::WeekPlan)
+        || (from == WindowId::WeekPlan && to == WindowId::Week);
+    if (!show(to, sameWeek ? leaving->date() : QDate()))
         present(leaving);
 }
 
@@ -232,6 +239,7 @@ bool Shell::switchToYear(int startYear)
     if (!form1 || !form1->storeShownDay())
         return false;
     // The hidden windows stored their texts when they were left; they belong to the old year.
+    release(WindowId::WeekPlan);
     release(WindowId::Month);
     release(WindowId::Week);
     if (m_tally)

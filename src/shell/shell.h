@@ -17,6 +17,7 @@
 #include "shell/years.h"
 #include "tallywindow/tallywindow.h"
 #include "week/form5.h"
+#include "weekplan/weekplanwindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,7 @@ public:
     day::Form1* dayWindow() const { return qobject_cast<day::Form1*>(window(WindowId::Day)); }
     week::Form5* weekWindow() const { return qobject_cast<week::Form5*>(window(WindowId::Week)); }
     month::Form7* monthWindow() const { return qobject_cast<month::Form7*>(window(WindowId::Month)); }
+    weekplan::WeekPlanWindow* weekPlanWindow() const { return qobject_cast<weekplan::WeekPlanWindow*>(window(WindowId::WeekPlan)); }
     look::DiaryWindow* window(WindowId id) const { return entry(id).window; }
     bool isLoaded(WindowId window) const;
     bool isVisible(WindowId window) const;
@@ -107,8 +109,10 @@ private:
     const Entry& entry(WindowId id) const { return m_windows[static_cast<std::size_t>(id)]; }
     void connectWindow(look::DiaryWindow* window);
     // Shows a window: reloads it when it is loaded, otherwise makes and loads it on the day
-    // window's date. False when it could not be loaded (it is let go again).
-    bool show(WindowId id);
+    // window's date. With `on`, it is loaded on that date whether loaded or not (the week window
+    // and the 週案 view show each other's week). False when it could not be loaded (a window
+    // made for it is let go again).
+    bool show(WindowId id, QDate on = {});
     // Stores and unloads a window. A failed store asks the teacher once whether to close it all
     // the same. When not exiting, the day window is shown after the week or month window goes.
     bool unload(WindowId id, bool exiting);
@@ -122,7 +126,7 @@ private:
     LeaveQuestion m_leaveQuestion;
     YearChooser m_yearChooser;
     QDate m_today;
-    std::array<Entry, 3> m_windows;
+    std::array<Entry, 4> m_windows;
     // Not one of the diary's windows: it shows counts and holds nothing to store.
     QPointer<tally::TallyWindow> m_tally;
 };

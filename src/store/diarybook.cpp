@@ -515,6 +515,9 @@ std::optional<SheetRows> DiaryBook::read_sheet(const QString& name)
             SheetValue v;
             v.text = d->workbook->cellText(*sheet, r, c);
             v.date = d->workbook->cellDate(*sheet, r, c);
+            // A number stays a number when the sheet is written back.
+            if (!v.date)
+                v.number = d->workbook->cellNumber(*sheet, r, c);
             row.append(v);
             if (!v.text.isEmpty())
                 width = c + 1;

@@ -132,7 +132,8 @@ public:
     void set_column_width(int column, int width);
     // The other worksheets of the workbook, by name (compared case-insensitively): read whole,
     // nothing when the workbook has no such sheet. A read reads; the diary's own "sheet1" is
-    // never one of them.
+    // never one of them. A date cell gives its date, a number cell its number as well, so that
+    // rows read and written back keep their cells' kinds.
     std::optional<SheetRows> read_sheet(const QString& name);
     // Replaces the whole contents of a worksheet of the program's own making with `rows`, adding
     // the sheet after the last one when the workbook has none of that name. Rows that are equal

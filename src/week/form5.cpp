@@ -50,9 +50,10 @@ look::Layout windowLayout()
         // 印刷 and 時数 follow the buttons along the top, left of the weekday headers.
         {"Command3", 1560, 0, 735, 375},
         {"Command4", 2280, 0, 735, 375},
-        // 提出 under the calendar.
-        {"CommandSubmit", 120, 2760, 735, 375},
         {"MonthView1", 120, 480, 2325, 2160},
+        // 週案 and 提出 under the calendar.
+        {"Command5", 120, 2760, 735, 375},
+        {"CommandSubmit", 960, 2760, 735, 375},
     };
 
     // Weekday headers: Label1_0..5 are Monday to Saturday, Label1_6 is Sunday.
@@ -119,6 +120,8 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
     connect(m_monthButton, &QPushButton::clicked, this, &Form5::monthRequested);
     connect(m_printButton, &QPushButton::clicked, this, [this] { printWeek(); });
     connect(m_tallyButton, &QPushButton::clicked, this, &Form5::tallyRequested);
+    connect(m_weekPlanButton, &QPushButton::clicked, this, &Form5::weekPlanRequested);
+    connect(this, &Form5::weekPlanRequested, this, [this] { emit windowRequested(WindowId::WeekPlan); });
     connect(this, &Form5::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
     connect(this, &Form5::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, &Form5::onSelectionChanged);
@@ -163,12 +166,14 @@ void Form5::buildControls()
     m_tallyButton = look::makeButton(this, "Command4", QStringLiteral("時数"), palette::kPeach);
     m_printButton->setToolTip(QStringLiteral("この週の週案を印刷します（PDF にも保存できます）"));
     m_tallyButton->setToolTip(QStringLiteral("教科ごとの授業時数を数えます"));
-    QPushButton* submit = look::makeButton(this, "CommandSubmit", QStringLiteral("提出"), palette::kPeach);
-    submit->setToolTip(QStringLiteral("この週を保存して、週案の PDF を提出先のフォルダーに書き出します"));
-    connect(submit, &QPushButton::clicked, this, [this] {
+    m_submitButton = look::makeButton(this, "CommandSubmit", QStringLiteral("提出"), palette::kPeach);
+    m_submitButton->setToolTip(QStringLiteral("この週を保存して、週案の PDF を提出先のフォルダーに書き出します"));
+    connect(m_submitButton, &QPushButton::clicked, this, [this] {
         if (storeShown())
             print::submitWeek(this, m_diary, m_shownDate.isValid() ? m_shownDate : date());
     });
+    m_weekPlanButton = look::makeButton(this, "Command5", QStringLiteral("週案"), palette::kPeach);
+    m_weekPlanButton->setToolTip(QStringLiteral("この週の教科と内容、めあて・反省を一枚で書きます"));
     const diary::SchoolYear& year = m_diary.year();
     m_calendar = look::makeMonthCalendar(this, "MonthView1", year.first(), year.last());
     look::setCalendarDate(m_calendar, year.first());
@@ -215,7 +220,7 @@ void Form5::arrangeTabOrder()
     for (int day = 1; day < kDays; ++day)
         for (int period = 0; period <= kPeriods; ++period)
             order << boxOf(day, period);
-    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton;
+    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton << m_weekPlanButton << m_submitButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -63,6 +63,7 @@ public:
     QPushButton* command2() const { return m_monthButton; }
     QPushButton* command3() const { return m_printButton; }
     QPushButton* command4() const { return m_tallyButton; }
+    QPushButton* command5() const { return m_weekPlanButton; }
 
     // What 印刷 opens once the shown week is stored: the print preview of the week plan. Tests
     // replace it so that no dialog blocks them.
@@ -82,6 +83,8 @@ signals:
     void monthRequested();
     // 時数: the lesson-hour window (the shell stores this window first).
     void tallyRequested();
+    // 週案: the 週案 view of the shown week.
+    void weekPlanRequested();
 
 private:
     void buildControls();
@@ -111,6 +114,8 @@ private:
     QPushButton* m_monthButton = nullptr;
     QPushButton* m_printButton = nullptr;
     QPushButton* m_tallyButton = nullptr;
+    QPushButton* m_weekPlanButton = nullptr;
+    QPushButton* m_submitButton = nullptr;
     PrintPreview m_printPreview;
     QCalendarWidget* m_calendar = nullptr;
     std::array<QLabel*, kDays> m_dateLabels{};

@@ -171,6 +171,7 @@ TEST_P(TeacherSheet, Reads)
     book.setCellText(s, 1, 0, QStringLiteral("2026/06/08"));
     book.setCellText(s, 1, 1, QStringLiteral("前の週のめあて"));
     book.setCellText(s, 1, 4, QStringLiteral("済"));
+    book.setCellNumber(s, 1, 5, 2.5); // a number the teacher keeps beside the week
     switch (GetParam()) {
     case 0: book.setCellDate(s, 2, 0, monday); break;
     case 1: book.setCellText(s, 2, 0, QStringLiteral("2026/06/15")); break;
@@ -200,6 +201,7 @@ TEST_P(TeacherSheet, Reads)
     EXPECT_FALSE(back.cellDate(*t, 1, 0)); // a text stays a text
     EXPECT_EQ(back.cellText(*t, 1, 1), QStringLiteral("前の週のめあて"));
     EXPECT_EQ(back.cellText(*t, 1, 4), QStringLiteral("済"));
+    EXPECT_EQ(back.cellNumber(*t, 1, 5), 2.5); // still a number, not the text 2.5
     EXPECT_EQ(back.cellText(*t, 2, 4), QStringLiteral("印"));
     EXPECT_EQ(back.cellDate(*t, 2, 0).has_value(), GetParam() == 0);
     EXPECT_EQ(back.usedRows(*t), 3); // no second row for the week

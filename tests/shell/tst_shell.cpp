@@ -11,6 +11,7 @@
 #include "support/input.h"
 #include "support/testyear.h"
 #include "week/form5.h"
+#include "diary/weekfields.h"
 
 #include <QApplication>
 #include <QDir>
@@ -173,6 +174,7 @@ private slots:
     void statisticsTellsWhatIsWrong();
     void weekAndMonthPrintWhatTheyShow();
     void weekWindowOpensTheLessonHours();
+    void weekWindowAndWeekPlanShowOneWeek();
 };
 
 // Each row: the actions from the start (day window visible), then the state after them.
@@ -528,6 +530,41 @@ void ShellTest::weekWindowOpensTheLessonHours()
     QVERIFY(h.shell->isVisible(shell::WindowId::Week));
     QVERIFY(h.messages.isEmpty());
     h.shell->tallyWindow()->hide();
+}
+
+// 週案 in the week window opens the 週案 view on the week shown there; 戻る goes back to the
+// week window on the week the view showed last; each stores what it shows first.
+void ShellTest::weekWindowAndWeekPlanShowOneWeek()
+{
+    Harness h;
+    h.act("週日程");
+    week::Form5* week = h.shell->weekWindow();
+    const QDate later = kToday.addDays(14);
+    QVERIFY(week->load(later));
+    type(week->text1(kTodayBox), QStringLiteral("週日程の予定"));
+    QTest::mouseClick(week->command5(), Qt::LeftButton);
+    weekplan::WeekPlanWindow* plan = h.shell->weekPlanWindow();
+    QVERIFY(plan && plan->isVisible());
+    QVERIFY(!week->isVisible());
+    QCOMPARE(h.shell->diary().readDay(later).schedule, QStringLiteral("週日程の予定"));
+    QCOMPARE(plan->date(), diary::weekKey(later));
+
+    type(plan->aimsBox(), QStringLiteral("週のめあて"));
+    QTest::mouseClick(plan->nextButton(), Qt::LeftButton);
+    QCOMPARE(plan->date(), diary::weekKey(later).addDays(7));
+    QTest::mouseClick(plan->backButton(), Qt::LeftButton);
+    QVERIFY(week->isVisible());
+    QVERIFY(!plan->isVisible());
+    QCOMPARE(diary::sunday_of(week->date()), diary::sunday_of(later.addDays(7)));
+    QCOMPARE(diary::readWeekNotes(h.shell->diary(), later).aims, QStringLiteral("週のめあて"));
+
+    // The view follows the week window to whatever week it shows when opened again.
+    QVERIFY(week->load(kToday));
+    QTest::mouseClick(week->command5(), Qt::LeftButton);
+    QCOMPARE(plan->date(), diary::weekKey(kToday));
+    QVERIFY(h.messages.isEmpty());
+    h.shell->exitProgram();
+    QVERIFY(!h.shell->isLoaded(shell::WindowId::WeekPlan));
 }
 
 int main(int argc, char** argv)

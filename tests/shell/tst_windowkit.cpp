@@ -11,6 +11,7 @@
 #include "store/diarybook.h"
 #include "support/testyear.h"
 #include "week/form5.h"
+#include "weekplan/weekplanwindow.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -63,6 +64,11 @@ struct Windows {
             window = std::move(form);
         } else if (name == QLatin1String("Form5")) {
             auto form = std::make_unique<week::Form5>(diary);
+            if (!form->load(date))
+                return nullptr;
+            window = std::move(form);
+        } else if (name == QLatin1String("WeekPlan")) {
+            auto form = std::make_unique<weekplan::WeekPlanWindow>(diary);
             if (!form->load(date))
                 return nullptr;
             window = std::move(form);
@@ -205,6 +211,8 @@ private slots:
         QTest::newRow("week, September") << "Form5" << test::inYear(9, 20);
         QTest::newRow("month, September") << "Form7" << test::inYear(9, 20);
         QTest::newRow("month, December") << "Form7" << test::inYear(12, 31);
+        QTest::newRow("week plan, New Year") << "WeekPlan" << test::inYear(12, 31);
+        QTest::newRow("week plan, September") << "WeekPlan" << test::inYear(9, 20);
     }
 
     // Every control of the window is placed by its table, exactly once, and the table names no
@@ -291,6 +299,7 @@ private slots:
         const QSize layoutSize = window == QLatin1String("frmSplash") ? look::twipsSize(5655, 2550)
                                  : window == QLatin1String("Form1") ? look::twipsSize(9570, 9705)
                                  : window == QLatin1String("Form5") ? look::twipsSize(14445, 10395)
+                                 : window == QLatin1String("WeekPlan") ? look::twipsSize(17940, 11760)
                                                                     : look::twipsSize(13845, 10530);
         QCOMPARE(w->size(), layoutSize);
         const qreal scale = w->devicePixelRatioF();

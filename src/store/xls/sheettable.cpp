@@ -282,6 +282,25 @@ std::uint16_t cellXf(const RecordStream& stream, const CellRec& c, int sub)
     return c.type == rt::MulRk ? le16(p + 4 + 6 * sub) : le16(p + 4);
 }
 
+std::optional<double> cellNumber(const RecordStream& stream, const CellRec& c, int sub)
+{
+    const unsigned char* p = cellPayload(stream, c);
+    switch (c.type) {
+    case rt::Rk:
+        return rkValue(le32(p + 6));
+    case rt::MulRk:
+        return rkValue(le32(p + 4 + 6 * sub + 2));
+    case rt::Number:
+        return leDouble(p + 6);
+    case rt::Formula:
+        if (le16(p + 12) == 0xFFFF) // a text, boolean or error result
+            return std::nullopt;
+        return leDouble(p + 6);
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<QDate> cellDate(const RecordStream& stream, const CellFormats& formats,
                               const CellRec& c, int sub)
 {

@@ -210,6 +210,9 @@ QString cellText(const RecordStream& stream, const StringTable& strings, const C
                  const CellRec& c, int sub);
 // The XF of column `sub` of a cell record.
 std::uint16_t cellXf(const RecordStream& stream, const CellRec& c, int sub);
+// The value of a number cell (RK, MULRK, NUMBER, or a formula with a number result); nullopt for
+// any other cell.
+std::optional<double> cellNumber(const RecordStream& stream, const CellRec& c, int sub);
 // The date of a number cell with a date format; nullopt for any other cell.
 std::optional<QDate> cellDate(const RecordStream& stream, const CellFormats& formats,
                               const CellRec& c, int sub);

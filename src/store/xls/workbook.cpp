@@ -485,6 +485,18 @@ std::optional<QDate> Workbook::cellDate(int sheet, int row, int column) const
     return xls::cellDate(d->stream, d->globals.formats, s.cells[at->cell], at->sub);
 }
 
+std::optional<double> Workbook::cellNumber(int sheet, int row, int column) const
+{
+    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0
+        || column >= kMaxColumns)
+        return std::nullopt;
+    const SheetTable& s = d->tables[std::size_t(sheet)];
+    const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column));
+    if (!at)
+        return std::nullopt;
+    return xls::cellNumber(d->stream, s.cells[at->cell], at->sub);
+}
+
 int Workbook::addSheet(const QString& name)
 {
     checkSheetName(name);

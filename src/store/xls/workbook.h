@@ -120,6 +120,9 @@ public:
     // The date of a cell that holds a number with a date format; nullopt for any other cell
     // (text such as "2002/04/01", a plain number, an empty cell).
     std::optional<QDate> cellDate(int sheet, int row, int column) const;
+    // The value of a cell that holds a number (a date's too, or a formula's number result);
+    // nullopt for text, booleans, errors and empty cells.
+    std::optional<double> cellNumber(int sheet, int row, int column) const;
 
     // A number cell (a NUMBER record) in the cell's format, or the column's for a new cell.
     void setCellNumber(int sheet, int row, int column, double value);
