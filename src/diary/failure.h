@@ -1,11 +1,9 @@
 #pragma once
 
-// Telling the teacher that a read or write of the diary failed: what the window was doing, what
-// went wrong with data.xls, and what to do.
+// What failed when a read or write of the diary failed: what was being done, and what went wrong
+// with data.xls. What the teacher is told to do about it is the windows' to say (look/problems.h).
 
 #include <QString>
-
-#include <functional>
 
 namespace corvelle::store {
 class StoreError;
@@ -13,15 +11,21 @@ class StoreError;
 
 namespace corvelle::diary {
 
-// What the window was doing when the workbook failed. Open is the day window's first load at
-// start-up, after which the program ends.
+// What was being done when the workbook failed. Open is the first load of the day at start-up,
+// after which the program ends.
 enum class Action { Open, Load, Store, StoreAndLoad };
 
-QString failureText(Action action, const store::StoreError& error);
+// A failure in words: the headline ("日記のデータを保存できませんでした。"), the workbook's own
+// message, and, when it needs saying, that nothing was written to data.xls.
+struct Failure {
+    QString headline;
+    QString cause;
+    QString nothingWritten; // empty, or a sentence
+};
 
-// Runs one diary operation. A failure of the workbook is handed to `tell` as the teacher's
-// message, and gives false; nothing else is caught.
-bool attempt(Action action, const std::function<void()>& operation,
-             const std::function<void(const QString& text)>& tell);
+Failure failureOf(Action action, const store::StoreError& error);
+
+// The headline and the workbook's message, each a paragraph, then the note on data.xls.
+QString failureText(Action action, const store::StoreError& error);
 
 } // namespace corvelle::diary

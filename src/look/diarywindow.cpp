@@ -25,7 +25,7 @@ bool DiaryWindow::attempt(diary::Action action, const std::function<void()>& ope
         if (m_quiet)
             m_fault = error.message();
         else
-            reportProblem(this, diary::failureText(action, error));
+            reportProblem(this, problemText(action, error));
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 // Telling the teacher what failed.
 
+#include "diary/failure.h"
+
 #include <QString>
 #include <functional>
 
@@ -14,5 +16,14 @@ namespace corvelle::look {
 void reportProblem(QWidget* parent, const QString& text);
 using ErrorPresenter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 void setErrorPresenter(ErrorPresenter presenter); // empty: the standard message box
+
+// What the teacher reads when the workbook failed while a window was `action`ing: what failed,
+// what became of the texts on screen, and what to do.
+QString problemText(diary::Action action, const store::StoreError& error);
+
+// Runs one diary operation of a window. A failure of the workbook is handed to `tell` as the
+// teacher's message (problemText), and gives false; nothing else is caught.
+bool attempt(diary::Action action, const std::function<void()>& operation,
+             const std::function<void(const QString& text)>& tell);
 
 } // namespace corvelle::look

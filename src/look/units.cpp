@@ -6,8 +6,6 @@
 
 namespace corvelle::look {
 
-double fontPixels(double points) { return points * kLayoutDpi / 72.0; }
-
 double desktopFontDpi()
 {
     // What Qt converts points with: the primary screen's logical DPI (QT_FONT_DPI, Xft.dpi,

@@ -35,9 +35,8 @@ inline constexpr const char* kMincho = "ＭＳ Ｐ明朝";
 // font DPI: text keeps its proportion to the twips layout whatever that DPI, and a scaled
 // desktop (QT_SCALE_FACTOR, a high-DPI screen) scales layout and text alike.
 inline constexpr int kLayoutDpi = 96;
-double fontPixels(double points);   // the layout's pixels of a font of `points`
 double desktopFontDpi();            // the DPI Qt converts points to pixels with
-double layoutPoints(double points); // the points that give fontPixels(points) on this desktop
+double layoutPoints(double points); // the points that give the layout's pixels of `points` here
 
 QFont gothic(double points, bool bold = false, bool italic = false);
 QFont mincho(double points, bool bold = false, bool italic = false);

@@ -75,7 +75,7 @@ struct Printable {
 bool readAndPreview(QWidget* parent, const std::function<Printable()>& read)
 {
     std::optional<Printable> printable;
-    const bool ok = diary::attempt(
+    const bool ok = look::attempt(
         diary::Action::Load, [&] { printable = read(); },
         [&](const QString& text) {
             look::reportProblem(parent, QStringLiteral("印刷する内容を日記から読めませんでした。\n\n") + text);

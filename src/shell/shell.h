@@ -67,18 +67,10 @@ public:
 
     // The moves of the buttons: stores the window it leaves first; a failed store keeps it.
     void go(WindowId from, WindowId to);
-    void dayToWeek() { go(WindowId::Day, WindowId::Week); }
-    void dayToMonth() { go(WindowId::Day, WindowId::Month); }
-    void weekToDay() { go(WindowId::Week, WindowId::Day); }
-    void weekToMonth() { go(WindowId::Week, WindowId::Month); }
-    void monthToDay() { go(WindowId::Month, WindowId::Day); }
-    void monthToWeek() { go(WindowId::Month, WindowId::Week); }
     // "終了" and the day window's close box: stores the month, the week and the day, then ends.
     void exitProgram();
     // The close box of the week or month window: stores it, unloads it, shows the day window.
     void closeWindow(WindowId id);
-    void closeWeek() { closeWindow(WindowId::Week); }
-    void closeMonth() { closeWindow(WindowId::Month); }
     // The day window's year button: asks for a year and, when it is another, stores the shown
     // day, lets the hidden week and month windows go, makes that year data.xls and shows it.
     void changeYear();

@@ -64,7 +64,7 @@ int startWindows(QApplication& app, const StartRequest& request)
                                        return askToStartTodaysYear(nullptr, inUse, todays);
                                    });
     } catch (const store::StoreError& error) {
-        const QString text = hadDiary ? diary::failureText(diary::Action::Open, error)
+        const QString text = hadDiary ? look::problemText(diary::Action::Open, error)
                                       : QStringLiteral("日記のファイルを用意できませんでした。\n\n") + error.message()
                                             + QStringLiteral("\n\nCorvelle を終了します。");
         QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), text);

@@ -131,7 +131,7 @@ bool TallyWindow::load(QDate today)
     std::optional<store::SheetRows> timetableRows;
     std::optional<store::SheetRows> calendarRows;
     // One access: the days' subjects and the year's plan beside them.
-    const bool read = diary::attempt(
+    const bool read = look::attempt(
         diary::Action::Load,
         [&] {
             store::DiaryBook book = store::open_diary_book(m_diary.store());

@@ -29,6 +29,7 @@ using corvelle::day::Form1;
 using corvelle::test::AccessRecorder;
 using corvelle::test::clickDate;
 using corvelle::test::inYear;
+using corvelle::test::loadSteps;
 using corvelle::test::readStep;
 using corvelle::test::rowOf;
 using corvelle::test::testYear;
@@ -96,15 +97,23 @@ QStringList writes(int row, const DayTexts& texts)
     return steps;
 }
 
+// The cells of a row the window reads, in its order.
+QList<corvelle::test::Cell> rowCells(int row)
+{
+    QList<corvelle::test::Cell> cells;
+    for (const Field& field : fieldOrder())
+        cells.append({row, field.column});
+    return cells;
+}
+
 QStringList reads(int row)
 {
     QStringList steps;
-    for (const Field& field : fieldOrder())
-        steps << readStep(row, field.column);
+    for (const auto& [cellRow, column] : rowCells(row))
+        steps << readStep(cellRow, column);
     return steps;
 }
 
-QStringList loadAccess(int row) { return QStringList{"open"} + reads(row) + QStringList{"close"}; }
 QStringList storeAccess(int row, const DayTexts& texts)
 {
     return QStringList{"open"} + writes(row, texts) + QStringList{"save", "close"};
@@ -345,7 +354,7 @@ private slots:
         QFETCH(QDate, opened);
         QFETCH(QString, label7);
         QVERIFY(m_form->load(today));
-        QCOMPARE(steps(), loadAccess(rowOf(opened)));
+        QCOMPARE(steps(), loadSteps(rowCells(rowOf(opened))));
         QCOMPARE(m_form->date(), opened);
         QCOMPARE(m_form->label7()->text(), label7);
         QCOMPARE(shown(), seededTexts(rowOf(opened)));
@@ -548,7 +557,7 @@ private slots:
         seed(day, changed);
         fillBoxes(typedTexts());
         QVERIFY(m_form->reloadShownDay());
-        QCOMPARE(steps(), loadAccess(rowOf(day)));
+        QCOMPARE(steps(), loadSteps(rowCells(rowOf(day))));
         QCOMPARE(shown(), changed);
     }
 

@@ -10,6 +10,7 @@
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"
+#include "support/testyear.h"
 #include "store/diarybook.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ using corvelle::test::typeText;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
 using corvelle::test::AccessRecorder;
+using corvelle::test::inYear;
+using corvelle::test::rowOf;
+using corvelle::test::testYear;
 
 namespace {
 
@@ -43,11 +47,10 @@ QStringList messages; // what the window told the teacher
 // open, a read of each row, close: the load of one month.
 QStringList loadEvents(int firstRow, int lastRow)
 {
-    QStringList events{QStringLiteral("open")};
+    QList<corvelle::test::Cell> cells;
     for (int row = firstRow; row <= lastRow; ++row)
-        events << corvelle::test::readStep(row, kScheduleColumn);
-    events << QStringLiteral("close");
-    return events;
+        cells.append({row, kScheduleColumn});
+    return corvelle::test::loadSteps(cells);
 }
 
 // open, a write of each row, save, close: the store of a month whose cells of rows firstRow to
@@ -61,17 +64,38 @@ QStringList storeEvents(int firstRow, int lastRow)
     return events;
 }
 
-// The school year whose days, rows 2 (2002-04-01) to 366 (2003-03-31), are seeded.
-const corvelle::diary::SchoolYear kSeededYear = corvelle::diary::SchoolYear::legacy();
+// The first day of the month of `date`.
+QDate firstOfMonth(QDate date) { return QDate(date.year(), date.month(), 1); }
+// The blank cells before the 1st of the month of `date` (Sunday first).
+int leadOf(QDate date) { return firstOfMonth(date).dayOfWeek() % 7; }
+// The cell of a date in its month's grid.
+int cellOf(QDate date) { return leadOf(date) + date.day() - 1; }
+// The rows of the first and the last day of the month of `date`.
+int firstRowOf(QDate date) { return rowOf(firstOfMonth(date)); }
+int lastRowOf(QDate date) { return firstRowOf(date) + date.daysInMonth() - 1; }
+// The load of the whole month of `date`.
+QStringList monthLoad(QDate date) { return loadEvents(firstRowOf(date), lastRowOf(date)); }
+// The last day of February of the test year.
+QDate februaryEnd() { return QDate(inYear(2, 1).year(), 2, inYear(2, 1).daysInMonth()); }
 
-// A diary whose every day holds "予定<row>", a month window on it, and a record of every access.
+// The first month of the test year whose last day lies in `cell` of the grid; invalid if none.
+QDate monthEndingInCell(int cell)
+{
+    for (QDate first = testYear().first(); first <= testYear().last(); first = first.addMonths(1))
+        if (cellOf(first.addDays(first.daysInMonth() - 1)) == cell)
+            return first;
+    return QDate();
+}
+
+// A diary whose every day of the test year holds "予定<row>", a month window on it, and a
+// record of every access.
 struct Fixture {
-    DiaryStore store = corvelle::test::seededStore(kSeededYear, kSeededYear.first(), kSeededYear.last(), {kScheduleColumn},
+    DiaryStore store = corvelle::test::seededStore(testYear(), testYear().first(), testYear().last(), {kScheduleColumn},
                                                    [](int row, int) { return seededText(row); });
     AccessRecorder access{store};
     std::unique_ptr<Form7> window;
 
-    explicit Fixture(int startYear = corvelle::diary::SchoolYear::kLegacyStartYear)
+    explicit Fixture(int startYear = testYear().startYear())
         : window(std::make_unique<Form7>(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::starting(startYear))))
     {
     }
@@ -312,10 +336,10 @@ void Form7Test::tabOrder()
     }
     QCOMPARE(seen, controls);
 
-    // The window opens in the month's first cell (June 2002 begins on a Saturday).
-    f.loadQuietly(QDate(2002, 6, 20));
+    // The window opens in the month's first cell (June 2002 begins on a Saturday: cell 6).
+    f.loadQuietly(inYear(6, 20));
     f.show();
-    QCOMPARE(f.window->focusWidget(), f.window->text3(6));
+    QCOMPARE(f.window->focusWidget(), f.window->text3(leadOf(inYear(6, 1))));
 }
 
 void Form7Test::buttonsAndCloseBoxOnlyAsk_data()
@@ -332,7 +356,7 @@ void Form7Test::buttonsAndCloseBoxOnlyAsk()
     QFETCH(QString, button);
     QFETCH(QByteArray, signal);
     Fixture f;
-    f.loadQuietly(QDate(2002, 6, 20));
+    f.loadQuietly(inYear(6, 20));
     f.show();
     QSignalSpy asked(f.window.get(), signal.constData());
     if (button.isEmpty()) {
@@ -357,18 +381,12 @@ void Form7Test::monthTable_data()
     QTest::addColumn<int>("lead"); // blank cells before the 1st
     QTest::addColumn<int>("days");
     QTest::addColumn<int>("firstRow");
-    QTest::newRow("2002-04") << 2002 << 4 << 1 << 30 << 2;
-    QTest::newRow("2002-05") << 2002 << 5 << 3 << 31 << 32;
-    QTest::newRow("2002-06") << 2002 << 6 << 6 << 30 << 63;
-    QTest::newRow("2002-07") << 2002 << 7 << 1 << 31 << 93;
-    QTest::newRow("2002-08") << 2002 << 8 << 4 << 31 << 124;
-    QTest::newRow("2002-09") << 2002 << 9 << 0 << 30 << 155;
-    QTest::newRow("2002-10") << 2002 << 10 << 2 << 31 << 185;
-    QTest::newRow("2002-11") << 2002 << 11 << 5 << 30 << 216;
-    QTest::newRow("2002-12") << 2002 << 12 << 0 << 31 << 246;
-    QTest::newRow("2003-01") << 2003 << 1 << 3 << 31 << 277;
-    QTest::newRow("2003-02") << 2003 << 2 << 6 << 28 << 308;
-    QTest::newRow("2003-03") << 2003 << 3 << 6 << 31 << 336;
+    // Every month of the year (2002: April has 1 blank cell, 30 days, from row 2; June 6, 30, 63;
+    // February 2003 6, 28, 308; March 2003 6, 31, 336).
+    for (QDate first = testYear().first(); first <= testYear().last(); first = first.addMonths(1))
+        QTest::addRow("%d-%02d", first.year(), first.month())
+            << first.year() << first.month() << first.dayOfWeek() % 7 << first.daysInMonth()
+            << int(testYear().origin().daysTo(first)) + 1;
 }
 
 void Form7Test::monthTable()
@@ -402,18 +420,20 @@ void Form7Test::layoutAfterAnotherMonth_data()
     QTest::addColumn<QDate>("before");
     QTest::addColumn<QDate>("shown");
     QTest::addColumn<QString>("dayNumbers"); // cells 0..36, "." for a blank cell
-    QTest::newRow("April 2002 after March 2003")
-        << QDate(2003, 3, 5) << QDate(2002, 4, 1)
-        << ". 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 . . . . . .";
-    QTest::newRow("September 2002 after March 2003")
-        << QDate(2003, 3, 5) << QDate(2002, 9, 30)
-        << "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 . . . . . . .";
-    QTest::newRow("February 2003 after December 2002")
-        << QDate(2002, 12, 5) << QDate(2003, 2, 28)
-        << ". . . . . . 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 . . .";
-    QTest::newRow("March 2003 after September 2002")
-        << QDate(2002, 9, 5) << QDate(2003, 3, 31)
-        << ". . . . . . 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31";
+    // 2002: April ". 1 2 … 30 . . . . . .", September "1 2 … 30 . . . . . . .", February 2003
+    // ". . . . . . 1 … 28 . . .", March 2003 ". . . . . . 1 … 31".
+    const auto numbers = [](QDate shown) {
+        QStringList cells;
+        for (int k = 0; k < Form7::kCells; ++k) {
+            const int n = k - leadOf(shown) + 1;
+            cells << (n >= 1 && n <= shown.daysInMonth() ? QString::number(n) : QStringLiteral("."));
+        }
+        return cells.join(QLatin1Char(' '));
+    };
+    QTest::newRow("April after March") << inYear(3, 5) << inYear(4, 1) << numbers(inYear(4, 1));
+    QTest::newRow("September after March") << inYear(3, 5) << inYear(9, 30) << numbers(inYear(9, 30));
+    QTest::newRow("February after December") << inYear(12, 5) << februaryEnd() << numbers(februaryEnd());
+    QTest::newRow("March after September") << inYear(9, 5) << inYear(3, 31) << numbers(inYear(3, 31));
 }
 
 void Form7Test::layoutAfterAnotherMonth()
@@ -442,23 +462,27 @@ void Form7Test::layoutAfterAnotherMonth()
 void Form7Test::storeAfterLoadWritesTheRowsItRead_data()
 {
     QTest::addColumn<QDate>("date");
-    QTest::addColumn<int>("editedCell");
-    QTest::addColumn<int>("editedRow");
-    QTest::addColumn<int>("emptiedCell");
-    QTest::addColumn<int>("emptiedRow");
-    QTest::newRow("April 2002, first day") << QDate(2002, 4, 10) << 1 << 2 << 30 << 31;
-    QTest::newRow("June 2002, last day in cell 35") << QDate(2002, 6, 20) << 35 << 92 << 6 << 63;
-    QTest::newRow("February 2003, 28 days") << QDate(2003, 2, 1) << 33 << 335 << 6 << 308;
-    QTest::newRow("March 2003, cell 36") << QDate(2003, 3, 31) << 36 << 366 << 35 << 365;
+    QTest::addColumn<QDate>("edited");
+    QTest::addColumn<QDate>("emptied");
+    // 2002: April (the first day in cell 1, row 2), June (its last day in cell 35), February
+    // 2003 (28 days), March 2003 (its last day in cell 36).
+    QTest::newRow("April, first day") << inYear(4, 10) << inYear(4, 1) << inYear(4, 30);
+    const QDate endsIn35 = monthEndingInCell(35);
+    const QDate endsIn36 = monthEndingInCell(36);
+    QVERIFY(endsIn35.isValid() && endsIn36.isValid());
+    const auto lastOf = [](QDate first) { return first.addDays(first.daysInMonth() - 1); };
+    QTest::newRow("last day in cell 35") << endsIn35.addDays(19) << lastOf(endsIn35) << endsIn35;
+    QTest::newRow("February, its last day") << inYear(2, 1) << februaryEnd() << inYear(2, 1);
+    QTest::newRow("last day in cell 36") << lastOf(endsIn36) << lastOf(endsIn36) << lastOf(endsIn36).addDays(-1);
 }
 
 void Form7Test::storeAfterLoadWritesTheRowsItRead()
 {
     QFETCH(QDate, date);
-    QFETCH(int, editedCell);
-    QFETCH(int, editedRow);
-    QFETCH(int, emptiedCell);
-    QFETCH(int, emptiedRow);
+    QFETCH(QDate, edited);
+    QFETCH(QDate, emptied);
+    const int editedCell = cellOf(edited), editedRow = rowOf(edited);
+    const int emptiedCell = cellOf(emptied), emptiedRow = rowOf(emptied);
     Fixture f;
     QVERIFY(f.window->load(date));
     QStringList readRows;
@@ -505,9 +529,10 @@ void Form7Test::monthOutsideTheSchoolYearIsRefused_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
-    QTest::newRow("March 2002") << 2002 << 3;
-    QTest::newRow("April 2003") << 2003 << 4;
-    QTest::newRow("month 13 of 2003") << 2003 << 13;
+    const int start = testYear().startYear();
+    QTest::newRow("the March before") << start << 3;
+    QTest::newRow("the April after") << start + 1 << 4;
+    QTest::newRow("month 13 of the year after") << start + 1 << 13;
 }
 
 void Form7Test::monthOutsideTheSchoolYearIsRefused()
@@ -515,8 +540,8 @@ void Form7Test::monthOutsideTheSchoolYearIsRefused()
     QFETCH(int, year);
     QFETCH(int, month);
     Fixture f;
-    f.loadQuietly(QDate(2002, 6, 20));
-    QCOMPARE(f.window->windowTitle(), QStringLiteral("月日程 — 2002年度 6月"));
+    f.loadQuietly(inYear(6, 20));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("月日程 — %1 6月").arg(testYear().caption()));
     const QStringList grid = f.gridState();
     QVERIFY(!f.window->dascalender(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month)));
     // Rows outside the year (the header row among them) are never read.
@@ -530,14 +555,15 @@ void Form7Test::monthOutsideTheSchoolYearIsRefused()
 void Form7Test::reloadReadsTheShownMonthAgain()
 {
     Fixture f;
-    f.loadQuietly(QDate(2002, 6, 20));
-    f.window->text3(6)->setPlainText(QStringLiteral("未保存"));
-    corvelle::test::seedDay(f.store, kSeededYear, QDate(2002, 6, 1), {{kScheduleColumn, QStringLiteral("週の画面で変更")}});
+    const int juneFirst = cellOf(inYear(6, 1));
+    f.loadQuietly(inYear(6, 20));
+    f.window->text3(juneFirst)->setPlainText(QStringLiteral("未保存"));
+    corvelle::test::seedDay(f.store, testYear(), inYear(6, 1), {{kScheduleColumn, QStringLiteral("週の画面で変更")}});
     f.access.clear();
     QVERIFY(f.window->reloadMonth());
-    QCOMPARE(f.events(), loadEvents(63, 92));
-    QCOMPARE(f.window->text3(6)->toPlainText(), QStringLiteral("週の画面で変更"));
-    QCOMPARE(f.window->date(), QDate(2002, 6, 20));
+    QCOMPARE(f.events(), monthLoad(inYear(6, 1)));
+    QCOMPARE(f.window->text3(juneFirst)->toPlainText(), QStringLiteral("週の画面で変更"));
+    QCOMPARE(f.window->date(), inYear(6, 20));
 }
 
 // ---- The three calendars ----------------------------------------------------------------------
@@ -550,20 +576,22 @@ void Form7Test::sideCalendarDates_data()
     QTest::addColumn<QDate>("left");
     QTest::addColumn<QDate>("middle");
     QTest::addColumn<QDate>("right");
-    QTest::newRow("January 15") << 2003 << 1 << 15 << QDate(2002, 12, 15) << QDate(2003, 1, 15) << QDate(2003, 2, 15);
-    QTest::newRow("December 10") << 2002 << 12 << 10 << QDate(2002, 11, 10) << QDate(2002, 12, 10) << QDate(2003, 1, 10);
-    QTest::newRow("April 1") << 2002 << 4 << 1 << QDate(2002, 3, 1) << QDate(2002, 4, 1) << QDate(2002, 5, 1);
+    const int start = testYear().startYear(), next = start + 1;
+    const QDate febEnd = februaryEnd(); // 2003-02-28; the 29th in a leap year
+    QTest::newRow("January 15") << next << 1 << 15 << inYear(12, 15) << inYear(1, 15) << inYear(2, 15);
+    QTest::newRow("December 10") << start << 12 << 10 << inYear(11, 10) << inYear(12, 10) << inYear(1, 10);
+    QTest::newRow("April 1") << start << 4 << 1 << QDate(start, 3, 1) << inYear(4, 1) << inYear(5, 1);
     QTest::newRow("May 31: neighbours lack a 31st")
-        << 2002 << 5 << 31 << QDate(2002, 4, 30) << QDate(2002, 5, 31) << QDate(2002, 6, 30);
+        << start << 5 << 31 << inYear(4, 30) << inYear(5, 31) << inYear(6, 30);
     QTest::newRow("January 30: February is short")
-        << 2003 << 1 << 30 << QDate(2002, 12, 30) << QDate(2003, 1, 30) << QDate(2003, 2, 28);
-    QTest::newRow("March 29, 2003") << 2003 << 3 << 29 << QDate(2003, 2, 28) << QDate(2003, 3, 29) << QDate(2003, 4, 29);
-    QTest::newRow("March 31, 2003") << 2003 << 3 << 31 << QDate(2003, 2, 28) << QDate(2003, 3, 31) << QDate(2003, 4, 30);
+        << next << 1 << 30 << inYear(12, 30) << inYear(1, 30) << febEnd;
+    QTest::newRow("March 29") << next << 3 << 29 << febEnd << inYear(3, 29) << QDate(next, 4, 29);
+    QTest::newRow("March 31") << next << 3 << 31 << febEnd << inYear(3, 31) << QDate(next, 4, 30);
     // Composed dates beyond a calendar's limits come to the nearest date within them.
-    QTest::newRow("April 2003: past every limit")
-        << 2003 << 4 << 15 << QDate(2003, 2, 28) << QDate(2003, 3, 31) << QDate(2003, 4, 30);
-    QTest::newRow("March 2002: before every limit")
-        << 2002 << 3 << 10 << QDate(2002, 3, 1) << QDate(2002, 4, 1) << QDate(2002, 4, 10);
+    QTest::newRow("the April after: past every limit")
+        << next << 4 << 15 << febEnd << inYear(3, 31) << QDate(next, 4, 30);
+    QTest::newRow("the March before: before every limit")
+        << start << 3 << 10 << QDate(start, 3, 1) << inYear(4, 1) << inYear(4, 10);
 }
 
 void Form7Test::sideCalendarDates()
@@ -575,7 +603,7 @@ void Form7Test::sideCalendarDates()
     QFETCH(QDate, middle);
     QFETCH(QDate, right);
     Fixture f;
-    f.loadQuietly(QDate(2002, 9, 10));
+    f.loadQuietly(inYear(9, 10));
     QSignalSpy leftChanged(f.window->monthView1(0), &QCalendarWidget::selectionChanged);
     QSignalSpy middleChanged(f.window->monthView1(1), &QCalendarWidget::selectionChanged);
     QSignalSpy rightChanged(f.window->monthView1(2), &QCalendarWidget::selectionChanged);
@@ -598,24 +626,26 @@ void Form7Test::clickOnSideCalendar_data()
     QTest::addColumn<int>("firstCell");
     QTest::addColumn<int>("lastCell");
     QTest::addColumn<QList<QDate>>("calendars");
-    QTest::newRow("June, 2002-05-10 on the left")
-        << QDate(2002, 6, 20) << 0 << QDate(2002, 5, 10) << 32 << 62 << 3 << 33
-        << QList<QDate>{QDate(2002, 4, 10), QDate(2002, 5, 10), QDate(2002, 6, 10)};
-    QTest::newRow("June, 2002-07-31 on the right")
-        << QDate(2002, 6, 20) << 2 << QDate(2002, 7, 31) << 93 << 123 << 1 << 31
-        << QList<QDate>{QDate(2002, 6, 30), QDate(2002, 7, 31), QDate(2002, 8, 31)};
-    QTest::newRow("June, a greyed day of April on the left")
-        << QDate(2002, 6, 20) << 0 << QDate(2002, 4, 30) << 2 << 31 << 1 << 30
-        << QList<QDate>{QDate(2002, 3, 30), QDate(2002, 4, 30), QDate(2002, 5, 30)};
-    QTest::newRow("April, March 2002 on the left")
-        << QDate(2002, 4, 15) << 0 << QDate(2002, 3, 20) << 0 << 0 << 1 << 30
-        << QList<QDate>{QDate(2002, 3, 20), QDate(2002, 4, 15), QDate(2002, 5, 15)};
-    QTest::newRow("March 2003, April 2003 on the right")
-        << QDate(2003, 3, 15) << 2 << QDate(2003, 4, 20) << 0 << 0 << 6 << 36
-        << QList<QDate>{QDate(2003, 2, 15), QDate(2003, 3, 15), QDate(2003, 4, 20)};
-    QTest::newRow("June, the selected date on the left")
-        << QDate(2002, 6, 20) << 0 << QDate(2002, 5, 20) << 0 << 0 << 6 << 35
-        << QList<QDate>{QDate(2002, 5, 20), QDate(2002, 6, 20), QDate(2002, 7, 20)};
+    // A loaded month's first and last cells (2002: May 3 and 33, July 1 and 31, April 1 and 30).
+    const auto loaded = [](const char* name, QDate shown, int calendar, QDate picked, QList<QDate> calendars) {
+        QTest::newRow(name) << shown << calendar << picked << firstRowOf(picked) << lastRowOf(picked)
+                            << leadOf(picked) << leadOf(picked) + picked.daysInMonth() - 1 << calendars;
+    };
+    const auto stays = [](const char* name, QDate shown, int calendar, QDate picked, QList<QDate> calendars) {
+        QTest::newRow(name) << shown << calendar << picked << 0 << 0 << 0 << 0 << calendars;
+    };
+    loaded("June, May 10 on the left", inYear(6, 20), 0, inYear(5, 10),
+           {inYear(4, 10), inYear(5, 10), inYear(6, 10)});
+    loaded("June, July 31 on the right", inYear(6, 20), 2, inYear(7, 31),
+           {inYear(6, 30), inYear(7, 31), inYear(8, 31)});
+    loaded("June, a greyed day of April on the left", inYear(6, 20), 0, inYear(4, 30),
+           {QDate(testYear().startYear(), 3, 30), inYear(4, 30), inYear(5, 30)});
+    stays("April, the March before on the left", inYear(4, 15), 0, QDate(testYear().startYear(), 3, 20),
+          {QDate(testYear().startYear(), 3, 20), inYear(4, 15), inYear(5, 15)});
+    stays("March, the April after on the right", inYear(3, 15), 2, QDate(testYear().startYear() + 1, 4, 20),
+          {inYear(2, 15), inYear(3, 15), QDate(testYear().startYear() + 1, 4, 20)});
+    stays("June, the selected date on the left", inYear(6, 20), 0, inYear(5, 20),
+          {inYear(5, 20), inYear(6, 20), inYear(7, 20)});
 }
 
 void Form7Test::clickOnSideCalendar()
@@ -632,7 +662,7 @@ void Form7Test::clickOnSideCalendar()
     f.loadQuietly(shown);
     f.show();
     const QDate firstOfShown(shown.year(), shown.month(), 1);
-    const int shownFirstRow = 1 + static_cast<int>(QDate(2002, 3, 31).daysTo(firstOfShown));
+    const int shownFirstRow = rowOf(firstOfShown);
     const int shownFirstCell = firstOfShown.dayOfWeek() % 7; // Sunday first
     QCOMPARE(f.window->label1(shownFirstCell)->text(), QStringLiteral("1"));
     f.window->text3(shownFirstCell)->setPlainText(QStringLiteral("編集中"));
@@ -667,18 +697,18 @@ void Form7Test::keyOnSideCalendarStoresFirst_data()
     QTest::addColumn<int>("loadFirstRow");
     QTest::addColumn<int>("loadLastRow");
     QTest::addColumn<QList<QDate>>("calendars");
-    // June 2002 is shown, the left calendar on 2002-05-20, the right on 2002-07-20.
+    // June is shown, the left calendar on May 20, the right on July 20.
     QTest::newRow("right arrow on the left")
-        << 0 << false << int(Qt::Key_Right) << 32 << 62
-        << QList<QDate>{QDate(2002, 4, 21), QDate(2002, 5, 21), QDate(2002, 6, 21)};
+        << 0 << false << int(Qt::Key_Right) << firstRowOf(inYear(5, 1)) << lastRowOf(inYear(5, 1))
+        << QList<QDate>{inYear(4, 21), inYear(5, 21), inYear(6, 21)};
     QTest::newRow("down arrow on the right")
-        << 2 << false << int(Qt::Key_Down) << 93 << 123
-        << QList<QDate>{QDate(2002, 6, 27), QDate(2002, 7, 27), QDate(2002, 8, 27)};
+        << 2 << false << int(Qt::Key_Down) << firstRowOf(inYear(7, 1)) << lastRowOf(inYear(7, 1))
+        << QList<QDate>{inYear(6, 27), inYear(7, 27), inYear(8, 27)};
     // The earlier press stored the month, but the key's change is not the press's: edits made
     // since would be lost without a store of its own.
     QTest::newRow("key after a press that moved nothing")
-        << 0 << true << int(Qt::Key_Left) << 32 << 62
-        << QList<QDate>{QDate(2002, 4, 19), QDate(2002, 5, 19), QDate(2002, 6, 19)};
+        << 0 << true << int(Qt::Key_Left) << firstRowOf(inYear(5, 1)) << lastRowOf(inYear(5, 1))
+        << QList<QDate>{inYear(4, 19), inYear(5, 19), inYear(6, 19)};
 }
 
 void Form7Test::keyOnSideCalendarStoresFirst()
@@ -690,8 +720,10 @@ void Form7Test::keyOnSideCalendarStoresFirst()
     QFETCH(int, loadLastRow);
     QFETCH(QList<QDate>, calendars);
     Fixture f;
-    f.loadQuietly(QDate(2002, 6, 20));
+    f.loadQuietly(inYear(6, 20));
     f.show();
+    // A June day's cell (2002: June 5, row 67).
+    const int editedRow = firstRowOf(inYear(6, 1)) + 10 - leadOf(inYear(6, 1));
     QStringList expected;
     if (pressFirst) {
         corvelle::test::clickDate(f.window->monthView1(calendar), f.window->monthView1(calendar)->selectedDate(), Page::AsShown);
@@ -701,9 +733,9 @@ void Form7Test::keyOnSideCalendarStoresFirst()
 
     pressKey(f.window->monthView1(calendar), static_cast<Qt::Key>(key));
 
-    expected << storeEvents(67, 67) << loadEvents(loadFirstRow, loadLastRow);
+    expected << storeEvents(editedRow, editedRow) << loadEvents(loadFirstRow, loadLastRow);
     QCOMPARE(f.events(), expected);
-    QCOMPARE(f.saved(67), QStringLiteral("キーの前"));
+    QCOMPARE(f.saved(editedRow), QStringLiteral("キーの前"));
     QCOMPARE(f.calendarDates(), calendars);
 }
 
@@ -712,12 +744,12 @@ void Form7Test::middleCalendarNeitherStoresNorLoads_data()
     QTest::addColumn<QDate>("clicked"); // invalid: press the key instead
     QTest::addColumn<int>("key");
     QTest::addColumn<QDate>("middle");
-    // June 2002 is shown with the middle calendar on 2002-06-20.
-    QTest::newRow("click a day of the month") << QDate(2002, 6, 5) << 0 << QDate(2002, 6, 5);
-    QTest::newRow("click a greyed day of July") << QDate(2002, 7, 3) << 0 << QDate(2002, 6, 30);
-    QTest::newRow("click a greyed day of May") << QDate(2002, 5, 31) << 0 << QDate(2002, 6, 1);
-    QTest::newRow("page down to July") << QDate() << int(Qt::Key_PageDown) << QDate(2002, 6, 30);
-    QTest::newRow("page up to May") << QDate() << int(Qt::Key_PageUp) << QDate(2002, 6, 1);
+    // June is shown with the middle calendar on June 20.
+    QTest::newRow("click a day of the month") << inYear(6, 5) << 0 << inYear(6, 5);
+    QTest::newRow("click a greyed day of July") << inYear(7, 3) << 0 << inYear(6, 30);
+    QTest::newRow("click a greyed day of May") << inYear(5, 31) << 0 << inYear(6, 1);
+    QTest::newRow("page down to July") << QDate() << int(Qt::Key_PageDown) << inYear(6, 30);
+    QTest::newRow("page up to May") << QDate() << int(Qt::Key_PageUp) << inYear(6, 1);
 }
 
 void Form7Test::middleCalendarNeitherStoresNorLoads()
@@ -726,9 +758,10 @@ void Form7Test::middleCalendarNeitherStoresNorLoads()
     QFETCH(int, key);
     QFETCH(QDate, middle);
     Fixture f;
-    f.loadQuietly(QDate(2002, 6, 20));
+    f.loadQuietly(inYear(6, 20));
     f.show();
-    f.window->text3(6)->setPlainText(QStringLiteral("未保存"));
+    const int juneFirstRow = firstRowOf(inYear(6, 1));
+    f.window->text3(leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存")); // June 1
     const QStringList grid = f.gridState();
 
     if (clicked.isValid())
@@ -739,12 +772,12 @@ void Form7Test::middleCalendarNeitherStoresNorLoads()
     QVERIFY(f.access.isEmpty());
     QCOMPARE(f.gridState(), grid);
     QCOMPARE(f.window->date(), middle);
-    QCOMPARE(f.window->monthView1(0)->selectedDate(), QDate(2002, 5, 20));
-    QCOMPARE(f.window->monthView1(2)->selectedDate(), QDate(2002, 7, 20));
+    QCOMPARE(f.window->monthView1(0)->selectedDate(), inYear(5, 20));
+    QCOMPARE(f.window->monthView1(2)->selectedDate(), inYear(7, 20));
     // The store still writes June, the month the grid shows.
     QVERIFY(f.window->save_Calender());
-    QCOMPARE(f.events(), storeEvents(63, 63));
-    QCOMPARE(f.saved(63), QStringLiteral("未保存"));
+    QCOMPARE(f.events(), storeEvents(juneFirstRow, juneFirstRow));
+    QCOMPARE(f.saved(juneFirstRow), QStringLiteral("未保存"));
 }
 
 // ---- Failures ---------------------------------------------------------------------------------
@@ -759,26 +792,30 @@ void Form7Test::failedOperationKeepsTheGrid_data()
     QTest::addColumn<int>("failingOp"); // AccessEvent::Op
     QTest::addColumn<int>("failingRow"); // for reads and writes; 0: any
     QTest::addColumn<QStringList>("attempted");
-    QStringList loadMayUntil40 = loadEvents(32, 40);
-    loadMayUntil40.removeLast();
-    QStringList storeJuneUntil70 = storeEvents(63, 70);
-    storeJuneUntil70.removeLast();
-    storeJuneUntil70.removeLast();
+    // June is shown (2002: rows 63..92), May is loaded (rows 32..62); May 9 is row 40 in 2002,
+    // June 8 row 70.
+    const int may9 = rowOf(inYear(5, 9)), june8 = rowOf(inYear(6, 8));
+    const int juneFirstRow = firstRowOf(inYear(6, 1));
+    QStringList loadMayUntil9 = loadEvents(firstRowOf(inYear(5, 1)), may9);
+    loadMayUntil9.removeLast();
+    QStringList storeJuneUntil8 = storeEvents(juneFirstRow, june8);
+    storeJuneUntil8.removeLast();
+    storeJuneUntil8.removeLast();
     QTest::newRow("load: workbook missing")
         << int(Operation::Load) << int(AccessEvent::Op::Open) << 0 << QStringList{"open"};
-    QTest::newRow("load: a read part-way") << int(Operation::Load) << int(AccessEvent::Op::Read) << 40 << loadMayUntil40;
-    QTest::newRow("load: the close") << int(Operation::Load) << int(AccessEvent::Op::Close) << 0 << loadEvents(32, 62);
+    QTest::newRow("load: a read part-way") << int(Operation::Load) << int(AccessEvent::Op::Read) << may9 << loadMayUntil9;
+    QTest::newRow("load: the close") << int(Operation::Load) << int(AccessEvent::Op::Close) << 0 << monthLoad(inYear(5, 1));
     QTest::newRow("reload: a read part-way")
-        << int(Operation::Reload) << int(AccessEvent::Op::Read) << 70 << [] {
-               QStringList e = loadEvents(63, 70);
+        << int(Operation::Reload) << int(AccessEvent::Op::Read) << june8 << [&] {
+               QStringList e = loadEvents(juneFirstRow, june8);
                e.removeLast();
                return e;
            }();
     QTest::newRow("store: workbook missing")
         << int(Operation::Store) << int(AccessEvent::Op::Open) << 0 << QStringList{"open"};
     QTest::newRow("store: a write part-way")
-        << int(Operation::Store) << int(AccessEvent::Op::Write) << 70 << storeJuneUntil70;
-    QStringList storeUntilSave = storeEvents(63, 92);
+        << int(Operation::Store) << int(AccessEvent::Op::Write) << june8 << storeJuneUntil8;
+    QStringList storeUntilSave = storeEvents(juneFirstRow, lastRowOf(inYear(6, 1)));
     storeUntilSave.removeLast();
     QTest::newRow("store: the save") << int(Operation::Store) << int(AccessEvent::Op::Save) << 0 << storeUntilSave;
 }
@@ -790,9 +827,10 @@ void Form7Test::failedOperationKeepsTheGrid()
     QFETCH(int, failingRow);
     QFETCH(QStringList, attempted);
     Fixture f;
-    f.loadQuietly(QDate(2002, 6, 20));
+    f.loadQuietly(inYear(6, 20));
     f.changeEveryDay(); // so that a store writes every day of June
-    f.window->text3(6)->setPlainText(QStringLiteral("未保存の予定"));
+    const int juneFirstRow = firstRowOf(inYear(6, 1)), june8 = rowOf(inYear(6, 8));
+    f.window->text3(leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存の予定")); // June 1
     const QStringList grid = f.gridState();
     const QList<QDate> dates = f.calendarDates();
     f.access.failWhen([&](const AccessEvent& e) {
@@ -801,7 +839,7 @@ void Form7Test::failedOperationKeepsTheGrid()
 
     bool ok = true;
     switch (Operation(operation)) {
-    case Operation::Load: ok = f.window->dascalender(2002, 5); break;
+    case Operation::Load: ok = f.window->dascalender(static_cast<std::int16_t>(inYear(5, 1).year()), 5); break;
     case Operation::Reload: ok = f.window->reloadMonth(); break;
     case Operation::Store: ok = f.window->save_Calender(); break;
     }
@@ -815,25 +853,27 @@ void Form7Test::failedOperationKeepsTheGrid()
     QVERIFY(messages.first().contains(corvelle::test::kInjectedFailure));
     // Nothing reached the workbook.
     f.access.stopFailing();
-    QCOMPARE(f.saved(63), seededText(63));
-    QCOMPARE(f.saved(70), seededText(70));
+    QCOMPARE(f.saved(juneFirstRow), seededText(juneFirstRow));
+    QCOMPARE(f.saved(june8), seededText(june8));
     // The window goes on: June is still the month that a store writes.
     f.access.clear();
     QVERIFY(f.window->save_Calender());
-    QCOMPARE(f.events(), storeEvents(63, 92));
-    QCOMPARE(f.saved(63), QStringLiteral("未保存の予定"));
+    QCOMPARE(f.events(), storeEvents(juneFirstRow, lastRowOf(inYear(6, 1))));
+    QCOMPARE(f.saved(juneFirstRow), QStringLiteral("未保存の予定"));
 }
 
 void Form7Test::failedMoveStaysOnTheShownMonth_data()
 {
-    QTest::addColumn<bool>("byKey"); // else a click on 2002-05-10
+    QTest::addColumn<bool>("byKey"); // else a click on May 10
     QTest::addColumn<int>("failingOp");
     QTest::addColumn<int>("failingRow");
     QTest::addColumn<bool>("juneStored");
     QTest::addColumn<int>("accesses"); // one store, no second try; a load only after it
     QTest::newRow("click: the store at the press fails") << false << int(AccessEvent::Op::Save) << 0 << false << 1;
-    QTest::newRow("click: the load of May fails") << false << int(AccessEvent::Op::Read) << 45 << true << 2;
-    QTest::newRow("key: the store before the move fails") << true << int(AccessEvent::Op::Write) << 80 << false << 1;
+    // May 14 (row 45 in 2002) and June 18 (row 80).
+    QTest::newRow("click: the load of May fails") << false << int(AccessEvent::Op::Read) << rowOf(inYear(5, 14)) << true << 2;
+    QTest::newRow("key: the store before the move fails")
+        << true << int(AccessEvent::Op::Write) << rowOf(inYear(6, 18)) << false << 1;
     QTest::newRow("key: the load of May fails") << true << int(AccessEvent::Op::Open) << 0 << true << 2;
 }
 
@@ -845,10 +885,11 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     QFETCH(bool, juneStored);
     QFETCH(int, accesses);
     Fixture f;
-    f.loadQuietly(QDate(2002, 6, 20));
+    f.loadQuietly(inYear(6, 20));
     f.show();
     f.changeEveryDay(); // so that a store writes every day of June
-    f.window->text3(6)->setPlainText(QStringLiteral("未保存の予定"));
+    const int juneFirstRow = firstRowOf(inYear(6, 1));
+    f.window->text3(leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存の予定")); // June 1
     const QStringList grid = f.gridState();
     const QList<QDate> dates = f.calendarDates();
     // With juneStored the failure strikes only after June's store has saved: in the load.
@@ -860,7 +901,7 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     if (byKey)
         pressKey(f.window->monthView1(0), Qt::Key_Left);
     else
-        corvelle::test::clickDate(f.window->monthView1(0), QDate(2002, 5, 10), Page::AsShown);
+        corvelle::test::clickDate(f.window->monthView1(0), inYear(5, 10), Page::AsShown);
 
     QCOMPARE(messages.size(), 1);
     QCOMPARE(f.gridState(), grid);
@@ -868,7 +909,7 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     QCOMPARE(f.calendarDates(), dates);
     QCOMPARE(f.events().count(QStringLiteral("open")), accesses);
     f.access.stopFailing();
-    QCOMPARE(f.saved(63), juneStored ? QStringLiteral("未保存の予定") : seededText(63));
+    QCOMPARE(f.saved(juneFirstRow), juneStored ? QStringLiteral("未保存の予定") : seededText(juneFirstRow));
 }
 
 int main(int argc, char** argv)

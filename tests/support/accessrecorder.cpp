@@ -15,6 +15,15 @@ QString writeStep(int row, int column, const QString& text)
     return writeStep(row, column) + QStringLiteral(" [%1]").arg(text);
 }
 
+QStringList loadSteps(const QList<Cell>& cells)
+{
+    QStringList steps{QStringLiteral("open")};
+    for (const auto& [row, column] : cells)
+        steps << readStep(row, column);
+    steps << QStringLiteral("close");
+    return steps;
+}
+
 QString step(const AccessEvent& event, WriteText text)
 {
     switch (event.op) {

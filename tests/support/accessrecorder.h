@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace corvelle::test {
 
@@ -27,6 +28,11 @@ QString step(const store::AccessEvent& event, WriteText text = WriteText::Left);
 QString readStep(int row, int column);
 QString writeStep(int row, int column);
 QString writeStep(int row, int column, const QString& text);
+
+// A cell of the worksheet, row then column.
+using Cell = std::pair<int, int>;
+// The steps of one load of `cells`: "open", a read of each cell in the order given, "close".
+QStringList loadSteps(const QList<Cell>& cells);
 
 class AccessRecorder {
 public:

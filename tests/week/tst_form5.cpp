@@ -9,6 +9,7 @@
 #include "support/input.h"
 #include "support/seededdiary.h"
 #include "support/shownwindow.h"
+#include "support/testyear.h"
 #include "store/diarybook.h"
 #include "diary/diary.h"
 #include "week/form5.h"
@@ -33,9 +34,15 @@ using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
 using corvelle::week::Form5;
 using Op = AccessEvent::Op;
+using corvelle::diary::sunday_of;
 using corvelle::test::AccessRecorder;
 using corvelle::test::calendarView;
+using corvelle::test::Cell;
 using corvelle::test::clickDate;
+using corvelle::test::inYear;
+using corvelle::test::loadSteps;
+using corvelle::test::rowOf;
+using corvelle::test::testYear;
 using corvelle::test::Page;
 using corvelle::test::retype;
 
@@ -43,22 +50,26 @@ Q_DECLARE_METATYPE(Op)
 
 namespace {
 
-// The fixture workbook: rows 1 to the end of the last week, columns 1 to 19.
-constexpr int kFixtureRows = 372;
+// The fixture workbook: rows 1 to the row after the end of the test year's last week, columns
+// 1 to 19.
+int fixtureRows() { return rowOf(sunday_of(testYear().last()).addDays(6)) + 1; }
 constexpr int kFixtureColumns = 19;
 
 QString cellText(int row, int column) { return QStringLiteral("r%1c%2").arg(row).arg(column); }
 
 // The cells of the week whose Sunday lies in `sundayRow`, in reading order: the Sunday's
 // schedule, then Monday to Saturday each with its schedule and the subjects of periods 1..7.
-// Row 1 belongs to no day and is never touched.
-QList<std::pair<int, int>> weekCells(int sundayRow)
+// Row 1 belongs to no day, and the days before it (a first week that starts before 1 April)
+// have no rows: they are never touched.
+QList<Cell> weekCells(int sundayRow)
 {
-    QList<std::pair<int, int>> cells;
+    QList<Cell> cells;
     if (sundayRow > 1)
         cells.append({sundayRow, 2});
     for (int day = 1; day <= 6; ++day) {
         const int row = sundayRow + day;
+        if (row <= 1)
+            continue;
         cells.append({row, 2});
         for (int period = 1; period <= 7; ++period)
             cells.append({row, period + 3});
@@ -66,14 +77,7 @@ QList<std::pair<int, int>> weekCells(int sundayRow)
     return cells;
 }
 
-QStringList loadCycle(int sundayRow)
-{
-    QStringList events{QStringLiteral("open")};
-    for (const auto& [row, column] : weekCells(sundayRow))
-        events << corvelle::test::readStep(row, column);
-    events << QStringLiteral("close");
-    return events;
-}
+QStringList loadCycle(int sundayRow) { return loadSteps(weekCells(sundayRow)); }
 
 QStringList storeCycle(int sundayRow)
 {
@@ -86,7 +90,7 @@ QStringList storeCycle(int sundayRow)
 
 // A store in which only the `changed` cells' boxes hold new texts: it writes those, in the
 // week's order, and saves once.
-QStringList storeCycle(int sundayRow, const QList<std::pair<int, int>>& changed)
+QStringList storeCycle(int sundayRow, const QList<Cell>& changed)
 {
     QStringList events{QStringLiteral("open")};
     for (const auto& cell : weekCells(sundayRow))
@@ -95,6 +99,24 @@ QStringList storeCycle(int sundayRow, const QList<std::pair<int, int>>& changed)
     events << QStringLiteral("save") << QStringLiteral("close");
     return events;
 }
+
+// "4月7日"
+QString dayLabel(QDate date) { return QStringLiteral("%1月%2日").arg(date.month()).arg(date.day()); }
+
+// The labels of the week that begins on `sunday`.
+QStringList weekLabels(QDate sunday)
+{
+    QStringList labels;
+    for (int day = 0; day < 7; ++day)
+        labels << dayLabel(sunday.addDays(day));
+    return labels;
+}
+
+// The Sunday of the test year's second week, the first whole week in the year: the week the
+// tests show (rows 8..14 in 2002), and its Wednesday.
+QDate shownSunday() { return sunday_of(testYear().first()).addDays(7); }
+QDate shownWednesday() { return shownSunday().addDays(3); }
+int shownRow(int day) { return rowOf(shownSunday()) + day; } // day 0 = Sunday .. 6 = Saturday
 
 } // namespace
 
@@ -132,15 +154,15 @@ private:
 private slots:
     void init()
     {
-        const auto legacy = corvelle::diary::SchoolYear::legacy();
+        const auto year = testYear();
         m_access.reset();
-        m_store = corvelle::test::seededStore(legacy, legacy.origin(), legacy.origin().addDays(kFixtureRows - 1),
+        m_store = corvelle::test::seededStore(year, year.origin(), year.origin().addDays(fixtureRows() - 1),
                                               corvelle::test::columnRange(1, kFixtureColumns), cellText);
         m_access.emplace(*m_store);
         m_messages.clear();
         corvelle::look::setErrorPresenter(
             [this](QWidget*, const QString&, const QString& text) { m_messages << text; });
-        m_form = std::make_unique<Form5>(corvelle::diary::Diary(*m_store, corvelle::diary::SchoolYear::legacy()));
+        m_form = std::make_unique<Form5>(corvelle::test::diaryOf(*m_store));
     }
 
     void cleanup()
@@ -209,8 +231,8 @@ private slots:
         QVERIFY(m_form->maximumWidth() > 963); // sizable
         QCOMPARE(m_form->findChildren<QPlainTextEdit*>(QRegularExpression(QStringLiteral("^Text3_\\d+$"))).size(), 42);
         QCOMPARE(m_form->findChildren<QPlainTextEdit*>(QRegularExpression(QStringLiteral("^Text1_\\d$"))).size(), 7);
-        QCOMPARE(m_form->monthView1()->minimumDate(), QDate(2002, 4, 1));
-        QCOMPARE(m_form->monthView1()->maximumDate(), QDate(2003, 3, 31));
+        QCOMPARE(m_form->monthView1()->minimumDate(), inYear(4, 1));
+        QCOMPARE(m_form->monthView1()->maximumDate(), inYear(3, 31));
         QVERIFY(m_access->isEmpty()); // building the window reads nothing
     }
 
@@ -228,7 +250,7 @@ private slots:
     {
         QFETCH(QString, trigger);
         QFETCH(QByteArray, signal);
-        loadShown(QDate(2002, 4, 10));
+        loadShown(shownWednesday());
         QSignalSpy spy(m_form.get(), signal.constData());
         if (trigger.isEmpty())
             m_form->close();
@@ -246,21 +268,25 @@ private slots:
         QTest::addColumn<int>("sundayRow");
         QTest::addColumn<int>("reads");
 
-        const QStringList firstWeek{"3月31日", "4月1日", "4月2日", "4月3日", "4月4日", "4月5日", "4月6日"};
-        for (int day = 1; day <= 6; ++day)
-            QTest::addRow("first week, 2002-04-0%d", day) << QDate(2002, 4, day) << firstWeek << 1 << 48;
-        const QStringList secondWeek{"4月7日", "4月8日", "4月9日", "4月10日", "4月11日", "4月12日", "4月13日"};
-        QTest::newRow("Sunday 2002-04-07") << QDate(2002, 4, 7) << secondWeek << 8 << 49;
-        QTest::newRow("Saturday 2002-04-13") << QDate(2002, 4, 13) << secondWeek << 8 << 49;
-        QTest::newRow("Sunday 2002-12-22")
-            << QDate(2002, 12, 22) << QStringList{"12月22日", "12月23日", "12月24日", "12月25日", "12月26日", "12月27日", "12月28日"}
-            << 267 << 49;
-        QTest::newRow("across the new year")
-            << QDate(2003, 1, 1) << QStringList{"12月29日", "12月30日", "12月31日", "1月1日", "1月2日", "1月3日", "1月4日"}
-            << 274 << 49;
-        const QStringList lastWeek{"3月30日", "3月31日", "4月1日", "4月2日", "4月3日", "4月4日", "4月5日"};
-        QTest::newRow("Sunday 2003-03-30") << QDate(2003, 3, 30) << lastWeek << 365 << 49;
-        QTest::newRow("last day 2003-03-31") << QDate(2003, 3, 31) << lastWeek << 365 << 49;
+        // A whole week reads 49 cells: Sunday's schedule, and each weekday's schedule and seven
+        // periods. The first week reads only the days from 1 April on (2002: 48 cells).
+        const QDate first = testYear().first();
+        const QDate firstSunday = sunday_of(first);
+        const int daysInYear = int(first.daysTo(firstSunday.addDays(6))) + 1;
+        const int firstReads = firstSunday == first ? 49 : 8 * daysInYear;
+        for (QDate day = first; day <= firstSunday.addDays(6); day = day.addDays(1))
+            QTest::addRow("first week, %s", qPrintable(day.toString(Qt::ISODate)))
+                << day << weekLabels(firstSunday) << rowOf(firstSunday) << firstReads;
+        const QDate second = shownSunday();
+        QTest::newRow("Sunday of the second week") << second << weekLabels(second) << rowOf(second) << 49;
+        QTest::newRow("Saturday of the second week") << second.addDays(6) << weekLabels(second) << rowOf(second) << 49;
+        const QDate december = sunday_of(inYear(12, 22));
+        QTest::newRow("a Sunday in December") << december << weekLabels(december) << rowOf(december) << 49;
+        const QDate newYear = sunday_of(inYear(1, 1));
+        QTest::newRow("across the new year") << inYear(1, 1) << weekLabels(newYear) << rowOf(newYear) << 49;
+        const QDate last = sunday_of(testYear().last());
+        QTest::newRow("Sunday of the last week") << last << weekLabels(last) << rowOf(last) << 49;
+        QTest::newRow("last day") << testYear().last() << weekLabels(last) << rowOf(last) << 49;
     }
 
     // The load reads the week's cells once, in order, and puts each into its box.
@@ -280,9 +306,11 @@ private slots:
         QCOMPARE(m_form->text1(0)->toPlainText(), sundayRow > 1 ? cellText(sundayRow, 2) : QString());
         for (int day = 1; day <= 6; ++day) {
             const int row = sundayRow + day;
-            QCOMPARE(m_form->text1(day)->toPlainText(), cellText(row, 2));
+            const bool ofTheYear = row > 1; // the days before 1 April show blank
+            QCOMPARE(m_form->text1(day)->toPlainText(), ofTheYear ? cellText(row, 2) : QString());
             for (int period = 1; period <= 7; ++period)
-                QCOMPARE(m_form->text3((day - 1) * 7 + period - 1)->toPlainText(), cellText(row, period + 3));
+                QCOMPARE(m_form->text3((day - 1) * 7 + period - 1)->toPlainText(),
+                         ofTheYear ? cellText(row, period + 3) : QString());
         }
     }
 
@@ -324,20 +352,20 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("day"); // of the shown week, 0 = Sunday
         QTest::addColumn<int>("column");
 
-        // Week of Sunday 2002-04-07: Sunday in row 8, Monday 9 … Saturday 14.
-        QTest::newRow("Tuesday period 5") << "Text3_11" << "国語" << 10 << 8;
-        QTest::newRow("Monday period 1") << "Text3_0" << "算数" << 9 << 4;
-        QTest::newRow("Monday period 7") << "Text3_6" << "音楽" << 9 << 10;
-        QTest::newRow("Wednesday period 7") << "Text3_20" << "体育" << 11 << 10;
-        QTest::newRow("Saturday period 1") << "Text3_35" << "理科" << 14 << 4;
-        QTest::newRow("Saturday period 7") << "Text3_41" << "図工" << 14 << 10;
-        QTest::newRow("Sunday schedule") << "Text1_0" << "遠足\n雨天中止" << 8 << 2;
-        QTest::newRow("Friday schedule") << "Text1_5" << "職員会議" << 13 << 2;
-        QTest::newRow("emptied period box") << "Text3_11" << QString() << 10 << 8;
-        QTest::newRow("emptied schedule") << "Text1_6" << QString() << 14 << 2;
+        // The shown week (2002: Sunday in row 8, Monday 9 … Saturday 14).
+        QTest::newRow("Tuesday period 5") << "Text3_11" << "国語" << 2 << 8;
+        QTest::newRow("Monday period 1") << "Text3_0" << "算数" << 1 << 4;
+        QTest::newRow("Monday period 7") << "Text3_6" << "音楽" << 1 << 10;
+        QTest::newRow("Wednesday period 7") << "Text3_20" << "体育" << 3 << 10;
+        QTest::newRow("Saturday period 1") << "Text3_35" << "理科" << 6 << 4;
+        QTest::newRow("Saturday period 7") << "Text3_41" << "図工" << 6 << 10;
+        QTest::newRow("Sunday schedule") << "Text1_0" << "遠足\n雨天中止" << 0 << 2;
+        QTest::newRow("Friday schedule") << "Text1_5" << "職員会議" << 5 << 2;
+        QTest::newRow("emptied period box") << "Text3_11" << QString() << 2 << 8;
+        QTest::newRow("emptied schedule") << "Text1_6" << QString() << 6 << 2;
     }
 
     // A box shows and stores its own cell; an emptied box clears it.
@@ -345,10 +373,11 @@ private slots:
     {
         QFETCH(QString, box);
         QFETCH(QString, typed);
-        QFETCH(int, row);
+        QFETCH(int, day);
         QFETCH(int, column);
+        const int row = shownRow(day);
 
-        loadShown(QDate(2002, 4, 10));
+        loadShown(shownWednesday());
         auto* edit = m_form->findChild<QPlainTextEdit*>(box);
         QVERIFY(edit);
         QCOMPARE(edit->toPlainText(), cellText(row, column));
@@ -371,24 +400,32 @@ private slots:
         QTest::addColumn<QDate>("selected");    // the calendar's date afterwards
         QTest::addColumn<int>("loadedSunday");  // row of the Sunday of the week loaded, 0: none
 
-        const QDate wednesday(2002, 4, 10); // week of rows 8..14
+        // Every start lies in the shown week (2002: rows 8..14); the week before it is the first.
+        const QDate sunday = shownSunday();
+        const QDate wednesday = shownWednesday();
+        const QDate saturday = sunday.addDays(6);
+        const int shown = rowOf(sunday), next = shown + 7, first = shown - 7;
         const int left = Qt::LeftButton;
-        QTest::newRow("click, other week") << wednesday << 0 << QDate(2002, 4, 17) << left << QDate(2002, 4, 17) << 15;
-        QTest::newRow("click, same week") << wednesday << 0 << QDate(2002, 4, 12) << left << QDate(2002, 4, 12) << 8;
+        QTest::newRow("click, other week") << wednesday << 0 << wednesday.addDays(7) << left << wednesday.addDays(7) << next;
+        QTest::newRow("click, same week") << wednesday << 0 << wednesday.addDays(2) << left << wednesday.addDays(2) << shown;
         QTest::newRow("click, into the first week")
-            << wednesday << 0 << QDate(2002, 4, 2) << left << QDate(2002, 4, 2) << 1;
+            << wednesday << 0 << sunday.addDays(-1) << left << sunday.addDays(-1) << first;
         QTest::newRow("click, selected date") << wednesday << 0 << wednesday << left << wednesday << 0;
         QTest::newRow("right click, other date")
-            << wednesday << 0 << QDate(2002, 4, 24) << int(Qt::RightButton) << wednesday << 0;
+            << wednesday << 0 << wednesday.addDays(14) << int(Qt::RightButton) << wednesday << 0;
         QTest::newRow("key Right from Saturday")
-            << QDate(2002, 4, 13) << int(Qt::Key_Right) << QDate() << 0 << QDate(2002, 4, 14) << 15;
+            << saturday << int(Qt::Key_Right) << QDate() << 0 << saturday.addDays(1) << next;
         QTest::newRow("key Left from Sunday")
-            << QDate(2002, 4, 7) << int(Qt::Key_Left) << QDate() << 0 << QDate(2002, 4, 6) << 1;
-        QTest::newRow("key Down") << wednesday << int(Qt::Key_Down) << QDate() << 0 << QDate(2002, 4, 17) << 15;
-        QTest::newRow("key Up") << wednesday << int(Qt::Key_Up) << QDate() << 0 << QDate(2002, 4, 3) << 1;
-        QTest::newRow("key PageDown") << wednesday << int(Qt::Key_PageDown) << QDate() << 0 << QDate(2002, 5, 10) << 36;
+            << sunday << int(Qt::Key_Left) << QDate() << 0 << sunday.addDays(-1) << first;
+        QTest::newRow("key Down") << wednesday << int(Qt::Key_Down) << QDate() << 0 << wednesday.addDays(7) << next;
+        // From the Saturday, so that a week back stays in the year when the first week has
+        // only its Saturday in it (2023).
+        QTest::newRow("key Up") << saturday << int(Qt::Key_Up) << QDate() << 0 << saturday.addDays(-7) << first;
+        const QDate monthLater = wednesday.addMonths(1);
+        QTest::newRow("key PageDown")
+            << wednesday << int(Qt::Key_PageDown) << QDate() << 0 << monthLater << rowOf(sunday_of(monthLater));
         QTest::newRow("key Right, same week")
-            << wednesday << int(Qt::Key_Right) << QDate() << 0 << QDate(2002, 4, 11) << 8;
+            << wednesday << int(Qt::Key_Right) << QDate() << 0 << wednesday.addDays(1) << shown;
     }
 
     // Whatever moves the calendar, the shown week is stored once, by its own rows, before the
@@ -403,8 +440,9 @@ private slots:
         QFETCH(int, loadedSunday);
 
         loadShown(start);
-        const int shownSunday = 8; // every start lies in the week of rows 8..14
-        retype(m_form->text3(11), QStringLiteral("書写"));
+        const int tuesday = shownRow(2);
+        retype(m_form->text3(11), QStringLiteral("書写")); // Tuesday, period 5
+
         m_access->clear();
 
         if (key)
@@ -413,25 +451,25 @@ private slots:
             clickDate(m_form->monthView1(), clicked, Page::TurnToDate, Qt::MouseButton(button));
 
         QCOMPARE(m_form->date(), selected);
-        QStringList expected = storeCycle(shownSunday, {{10, 8}});
+        QStringList expected = storeCycle(shownRow(0), {{tuesday, 8}});
         if (loadedSunday)
             expected += loadCycle(loadedSunday);
         QCOMPARE(events(), expected);
         QCOMPARE(m_access->count(Op::Save), 1);
-        QCOMPARE(m_access->written(10, 8), std::optional<QString>(QStringLiteral("書写")));
-        QCOMPARE(m_access->stored(10, 8), QStringLiteral("書写"));
+        QCOMPARE(m_access->written(tuesday, 8), std::optional<QString>(QStringLiteral("書写")));
+        QCOMPARE(m_access->stored(tuesday, 8), QStringLiteral("書写"));
         const QDate sunday = selected.addDays(-(selected.dayOfWeek() % 7));
         QCOMPARE(m_form->label4(0)->text(), QStringLiteral("%1月%2日").arg(sunday.month()).arg(sunday.day()));
     }
 
     void monthArrowStores()
     {
-        loadShown(QDate(2002, 4, 10));
+        loadShown(shownWednesday());
         auto* next = m_form->monthView1()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
         QVERIFY(next);
         QTest::mouseClick(next, Qt::LeftButton);
-        QCOMPARE(events(), storeCycle(8, {}));
-        QCOMPARE(m_form->date(), QDate(2002, 4, 10));
+        QCOMPARE(events(), storeCycle(shownRow(0), {}));
+        QCOMPARE(m_form->date(), shownWednesday());
     }
 
     void changeAfterPress_data()
@@ -449,8 +487,9 @@ private slots:
     {
         QFETCH(bool, typeBetween);
         QFETCH(bool, byKey);
-        loadShown(QDate(2002, 4, 10));
-        clickDate(m_form->monthView1(), QDate(2002, 4, 10));
+        const QDate wednesday = shownWednesday();
+        loadShown(wednesday);
+        clickDate(m_form->monthView1(), wednesday);
         QCOMPARE(m_access->count(Op::Save), 1);
         if (typeBetween)
             retype(m_form->text1(3), QStringLiteral("参観日"));
@@ -459,12 +498,12 @@ private slots:
         if (byKey)
             QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key_Down);
         else
-            m_form->monthView1()->setSelectedDate(QDate(2002, 4, 17));
-        QCOMPARE(m_form->date(), QDate(2002, 4, 17));
-        QCOMPARE(events(), storeCycle(8, typeBetween ? QList<std::pair<int, int>>{{11, 2}} : QList<std::pair<int, int>>{})
-                               + loadCycle(15));
+            m_form->monthView1()->setSelectedDate(wednesday.addDays(7));
+        QCOMPARE(m_form->date(), wednesday.addDays(7));
+        QCOMPARE(events(), storeCycle(shownRow(0), typeBetween ? QList<Cell>{{shownRow(3), 2}} : QList<Cell>{})
+                               + loadCycle(shownRow(7)));
         if (typeBetween)
-            QCOMPARE(m_access->stored(11, 2), QStringLiteral("参観日"));
+            QCOMPARE(m_access->stored(shownRow(3), 2), QStringLiteral("参観日"));
     }
 
     void failureKeepsTexts_data()
@@ -503,7 +542,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, opens);
 
-        const QDate start(2002, 4, 10);
+        const QDate start = shownWednesday();
         loadShown(start);
         // Every box changed, so that a store writes every cell.
         for (auto* box : m_form->findChildren<QPlainTextEdit*>())
@@ -522,7 +561,7 @@ private slots:
         else if (trigger == QLatin1String("key"))
             QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key_Down);
         else
-            clickDate(m_form->monthView1(), QDate(2002, 4, 24));
+            clickDate(m_form->monthView1(), start.addDays(14));
 
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(message), qPrintable(m_messages.first()));
@@ -536,16 +575,16 @@ private slots:
         QVERIFY(m_form->data_save());
         // A change of date whose store went through before its load failed left nothing unstored.
         const bool storedBefore = (trigger == QLatin1String("key") || trigger == QLatin1String("click")) && failOp == Op::Read;
-        QCOMPARE(events(), storedBefore ? storeCycle(8, {}) : storeCycle(8));
-        QCOMPARE(m_access->stored(8, 2), QStringLiteral("運動会"));
-        QCOMPARE(m_access->stored(14, 10), QStringLiteral("学活"));
+        QCOMPARE(events(), storedBefore ? storeCycle(shownRow(0), {}) : storeCycle(shownRow(0)));
+        QCOMPARE(m_access->stored(shownRow(0), 2), QStringLiteral("運動会"));
+        QCOMPARE(m_access->stored(shownRow(6), 10), QStringLiteral("学活"));
     }
 
     // Blank boxes of a week that could not be read must never be stored over the diary.
     void failedFirstLoadStoresNothing()
     {
         m_access->failAt(Op::Read, 5);
-        QVERIFY(!m_form->load(QDate(2002, 4, 10)));
+        QVERIFY(!m_form->load(shownWednesday()));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_form->text3(0)->isReadOnly());
         for (const QString& text : allTexts())
@@ -554,14 +593,14 @@ private slots:
         m_access->clear();
         QVERIFY(m_form->data_save());
         QVERIFY(m_access->isEmpty());
-        QCOMPARE(m_access->stored(8, 2), cellText(8, 2));
+        QCOMPARE(m_access->stored(shownRow(0), 2), cellText(shownRow(0), 2));
 
         // Reading again, once the workbook is readable, shows the week and allows editing.
         m_access->clear();
         QVERIFY(m_form->reloadWeek());
-        QCOMPARE(events(), loadCycle(8));
+        QCOMPARE(events(), loadCycle(shownRow(0)));
         QVERIFY(!m_form->text3(0)->isReadOnly());
-        QCOMPARE(m_form->text3(0)->toPlainText(), cellText(9, 4));
+        QCOMPARE(m_form->text3(0)->toPlainText(), cellText(shownRow(1), 4));
     }
 
     // Reloading reads the shown week again, even with the calendar turned to another month, and
@@ -621,19 +660,19 @@ private slots:
         const QList<AccessEvent>& accesses = m_access->events();
         QVERIFY(std::any_of(accesses.cbegin(), accesses.cend(),
                             [&](const AccessEvent& e) { return e.op == Op::Read && e.row == saturdayRow; }));
-        QCOMPARE(form.text1(6)->toPlainText(), saturdayRow <= kFixtureRows ? cellText(saturdayRow, 2) : QString());
+        QCOMPARE(form.text1(6)->toPlainText(), saturdayRow <= fixtureRows() ? cellText(saturdayRow, 2) : QString());
         QVERIFY(m_messages.isEmpty());
     }
 
     void reloadReadsShownWeek()
     {
-        loadShown(QDate(2002, 4, 10));
+        loadShown(shownWednesday());
         retype(m_form->text1(2), QStringLiteral("家庭訪問"));
-        m_form->monthView1()->setCurrentPage(2002, 9);
+        m_form->monthView1()->setCurrentPage(inYear(9, 1).year(), 9);
         m_access->clear();
         QVERIFY(m_form->reloadWeek());
-        QCOMPARE(events(), loadCycle(8));
-        QCOMPARE(m_form->text1(2)->toPlainText(), cellText(10, 2));
+        QCOMPARE(events(), loadCycle(shownRow(0)));
+        QCOMPARE(m_form->text1(2)->toPlainText(), cellText(shownRow(2), 2));
     }
 
     // The window opens on its calendar, so that a key typed at once reaches it (and Space leaves
@@ -641,7 +680,7 @@ private slots:
     // column from Monday to Saturday, its schedule and its periods; the buttons last.
     void focusStartsOnTheCalendarThenTheBoxesInReadingOrder()
     {
-        loadShown(QDate(2002, 6, 12));
+        loadShown(inYear(6, 12));
         QApplication::setActiveWindow(m_form.get());
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         const auto onCalendar = [this] {
