@@ -63,6 +63,10 @@ QString refusal(const ParseFailure& failure)
     using Kind = ParseFailure::Kind;
     switch (failure.kind) {
     case Kind::MissingValues:
+        if (failure.valuesGiven == 1)
+            return QStringLiteral("出力する PDF ファイルの名前がありません。%1 の後に、日付と出力する PDF ファイルの名前を書いてください。\n")
+                       .arg(failure.argument)
+                + usage();
         return QStringLiteral("%1 の後に、日付と出力する PDF ファイルの名前を書いてください。\n").arg(failure.argument) + usage();
     case Kind::MissingOptionValue:
         return QStringLiteral("--data-dir の後に、日記（data.xls）のあるフォルダーを書いてください。");

@@ -64,13 +64,14 @@ look::Layout windowLayout()
     for (int day = 1; day < Form5::kDays; ++day)
         places.push_back({look::member("Label4", day), dateLefts[static_cast<std::size_t>(day - 1)], 480, 1455, day == 4 ? 495 : 375});
 
-    // Holiday names: under each date's text (the date font's line is 315 twips, 21 px), across
-    // the date label's width, down to the top of the day's schedule box (960, Sunday's 4560).
-    constexpr int dateLine = 315;
-    places.push_back({look::member("Holiday", 0), 480, 4080 + dateLine, 1455, 4560 - 4080 - dateLine});
+    // Holiday names: one line under each date's text, across the date label's width, down to the
+    // top of the day's schedule box (960, Sunday's 4560). The date's ink ends 285 twips (19 px)
+    // below its label's top; the 13 px left to the box hold one line of 9 points.
+    constexpr int dateInk = 285;
+    places.push_back({look::member("Holiday", 0), 480, 4080 + dateInk, 1455, 4560 - 4080 - dateInk});
     for (int day = 1; day < Form5::kDays; ++day)
-        places.push_back({look::member("Holiday", day), dateLefts[static_cast<std::size_t>(day - 1)], 480 + dateLine, 1455,
-                          960 - 480 - dateLine});
+        places.push_back({look::member("Holiday", day), dateLefts[static_cast<std::size_t>(day - 1)], 480 + dateInk, 1455,
+                          960 - 480 - dateInk});
 
     // Schedule boxes and the timetable grid.
     constexpr int columnLeft = 2520;
@@ -177,9 +178,11 @@ void Form5::buildControls()
     for (int period = 1; period <= kPeriods; ++period)
         look::makeLabel(this, kPeriodNumbers[static_cast<std::size_t>(period - 1)], QString::number(period),
                         numberFont, numberColor);
-    for (int day = 0; day < kDays; ++day)
+    for (int day = 0; day < kDays; ++day) {
         m_holidayLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {},
-                                                                  look::gothic(kHolidayPoints), sundayColor, Qt::AlignHCenter);
+                                                                  look::gothic(kHolidayPoints), sundayColor);
+        m_holidayLabels[static_cast<std::size_t>(day)]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
 
     // Made in reading order, Sunday first, then each day's schedule and periods, so that the
     // Tab key walks down a day's column.
@@ -234,7 +237,7 @@ void Form5::showHolidays(QDate sunday)
 {
     for (int day = 0; day < kDays; ++day) {
         const std::optional<holidays::Holiday> holiday = holidays::holidayOf(sunday.addDays(day));
-        m_holidayLabels[static_cast<std::size_t>(day)]->setText(holiday ? holiday->name : QString());
+        look::setOneLineText(m_holidayLabels[static_cast<std::size_t>(day)], holiday ? holiday->name : QString());
     }
 }
 
@@ -354,11 +357,11 @@ void Form5::setBoxesEditable(bool editable)
     const diary::WeekEntry shape = m_diary.weekShape(m_shownDate.isValid() ? m_shownDate : date());
     for (int day = 0; day < kDays; ++day) {
         const bool open = editable && shape.days[static_cast<std::size_t>(day)].kept;
-        boxOf(day, 0)->setReadOnly(!open);
+        look::setTextBoxOpen(boxOf(day, 0), open);
         if (day == 0)
             continue;
         for (int period = 1; period <= kPeriods; ++period)
-            boxOf(day, period)->setReadOnly(!open);
+            look::setTextBoxOpen(boxOf(day, period), open);
     }
 }
 

@@ -144,6 +144,10 @@ private slots:
                                                   << QStringLiteral("2027年4月は、この日記の年度 2026年度");
         QTest::newRow("no PDF's name") << QStringList{dataDir, dir, week, "2026-06-10"} << false << 2
                                        << QStringLiteral("日付と出力する PDF ファイルの名前");
+        QTest::newRow("the date, then the folder, but no PDF's name")
+            << QStringList{week, "2026-06-10", dataDir, dir} << false << 2 << QStringLiteral("出力する PDF ファイルの名前がありません");
+        QTest::newRow("the month and -d, but no PDF's name")
+            << QStringList{month, "2026-09", "-d", dir} << false << 2 << QStringLiteral("出力する PDF ファイルの名前がありません");
         QTest::newRow("not a date") << QStringList{week, "2026-02-30", out, dataDir, dir} << false << 2
                                     << QStringLiteral("日付として読めません");
         QTest::newRow("not a month") << QStringList{month, "2026-9", out, dataDir, dir} << false << 2
