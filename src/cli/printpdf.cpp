@@ -112,8 +112,10 @@ int run(bool week, const Invocation& invocation)
                                .arg(when->toString(Qt::ISODate), yearSpan(year)));
                 return 1;
             }
-            auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when));
-            print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, output,
+            // Counted with the tally's kept choices, as --tally counts.
+            auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when, print::keptHoursChoice()));
+            const print::WeekOptions options = print::rememberedWeekOptions();
+            print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, output,
                             print::PaperChoice{}, print::weekTitle(*plan));
         } else {
             if (!diary.monthInYear(*when)) {

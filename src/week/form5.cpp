@@ -3,6 +3,7 @@
 #include "holidays/holidays.h"
 #include "printpreview/preview.h"
 #include "look/calendar.h"
+#include "printpreview/submit.h"
 #include "look/layout.h"
 #include "look/leaveguard.h"
 #include "look/palette.h"
@@ -49,6 +50,8 @@ look::Layout windowLayout()
         // 印刷 and 時数 follow the buttons along the top, left of the weekday headers.
         {"Command3", 1560, 0, 735, 375},
         {"Command4", 2280, 0, 735, 375},
+        // 提出 under the calendar.
+        {"CommandSubmit", 120, 2760, 735, 375},
         {"MonthView1", 120, 480, 2325, 2160},
     };
 
@@ -160,6 +163,12 @@ void Form5::buildControls()
     m_tallyButton = look::makeButton(this, "Command4", QStringLiteral("時数"), palette::kPeach);
     m_printButton->setToolTip(QStringLiteral("この週の週案を印刷します（PDF にも保存できます）"));
     m_tallyButton->setToolTip(QStringLiteral("教科ごとの授業時数を数えます"));
+    QPushButton* submit = look::makeButton(this, "CommandSubmit", QStringLiteral("提出"), palette::kPeach);
+    submit->setToolTip(QStringLiteral("この週を保存して、週案の PDF を提出先のフォルダーに書き出します"));
+    connect(submit, &QPushButton::clicked, this, [this] {
+        if (storeShown())
+            print::submitWeek(this, m_diary, m_shownDate.isValid() ? m_shownDate : date());
+    });
     const diary::SchoolYear& year = m_diary.year();
     m_calendar = look::makeMonthCalendar(this, "MonthView1", year.first(), year.last());
     look::setCalendarDate(m_calendar, year.first());

@@ -7,6 +7,7 @@
 #include "look/application.h"
 #include "look/calendar.h"
 #include "look/problems.h"
+#include "look/widgets.h"
 #include "week/form5.h"
 
 #include <QAbstractItemModel>

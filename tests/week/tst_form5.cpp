@@ -655,7 +655,7 @@ private slots:
             for (int period = 1; period <= 7; ++period)
                 expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
         }
-        expected << "Command1" << "Command2" << "Command3" << "Command4";
+        expected << "Command1" << "Command2" << "Command3" << "Command4" << "CommandSubmit";
         QCOMPARE(corvelle::test::tabThrough(expected.size()), expected);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(onCalendar());
