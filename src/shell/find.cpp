@@ -10,11 +10,14 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace corvelle::shell {
 
 namespace {
+
+bool isWeekField(diary::Field field) { return field >= diary::Field::WeekAims; }
 
 QPlainTextEdit* boxOf(day::Form1& form1, diary::Field field)
 {
@@ -109,12 +112,22 @@ bool Shell::openMatch(const diary::Match& match, const diary::SearchText& search
     }
     if (otherYear && !switchToYear(match.startYear))
         return false;
-    if (form1->date() != match.date) {
+    // A week's field is dated by the week's Monday, which may lie before the year's first day.
+    const diary::SchoolYear& year = m_diary.year();
+    const QDate day = std::clamp(match.date, year.first(), year.last());
+    if (form1->date() != day) {
         // The calendar's move stores the shown day and loads the result's; a failed store keeps
         // the calendar on the shown day.
-        form1->monthView1()->setSelectedDate(match.date);
-        if (form1->date() != match.date)
+        form1->monthView1()->setSelectedDate(day);
+        if (form1->date() != day)
             return false;
+    }
+    if (isWeekField(match.field)) {
+        // The week window opens on the day window's week: a hidden one, which stored its texts
+        // when it was left, is made again rather than shown on the week it had.
+        release(WindowId::Week);
+        go(WindowId::Day, WindowId::Week);
+        return isVisible(WindowId::Week);
     }
     present(form1);
     if (QPlainTextEdit* box = boxOf(*form1, match.field))

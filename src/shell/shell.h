@@ -105,7 +105,7 @@ public:
     void setYearSwitchQuestion(YearSwitchQuestion question) { m_yearSwitchQuestion = std::move(question); }
     // A chosen result: stores the shown window, switches year when the result is of another
     // (after asking), and shows the day window on the result's day with the match selected in
-    // its box. False when it stayed where it was (the teacher said no, or a store failed and the
+    // its box; a week's field (めあて, 反省, 連絡) shows the week window on that week instead. False when it stayed where it was (the teacher said no, or a store failed and the
     // teacher was told).
     bool openMatch(const diary::Match& match, const diary::SearchText& searched);
 

@@ -3,6 +3,7 @@
 // pressed in; a result of another school year switches years only when the teacher agrees.
 
 #include "day/form1.h"
+#include "diary/weekfields.h"
 #include "diary/yearfiles.h"
 #include "find/finddialog.h"
 #include "look/problems.h"
@@ -156,6 +157,24 @@ private slots:
         QCOMPARE(day->text1()->textCursor().selectedText(), QStringLiteral("pc室"));
         QCOMPARE(diary::Diary(store::DiaryStore(m_dir->path()), diary::SchoolYear::starting(2026)).readDay(kToday).schedule,
                  QStringLiteral("pc室の鍵"));
+    }
+
+    // A week's field (dated by its Monday) opens the week window on that week, also when the week
+    // window was last left on another week.
+    void aWeekFieldOpensTheWeek()
+    {
+        const diary::Diary diary(store::DiaryStore(m_dir->path()), diary::SchoolYear::starting(2026));
+        diary::writeWeekNotes(diary, QDate(2026, 9, 16), {QStringLiteral("ＰＣ室の使い方を決める"), {}, {}});
+        m_shell->go(WindowId::Day, WindowId::Week);
+        m_shell->go(WindowId::Week, WindowId::Day);
+        search(m_shell->dayWindow(), QStringLiteral("pc室の使い"), false);
+        QCOMPARE(m_shell->findDialog()->matches().size(), 1);
+        QCOMPARE(m_shell->findDialog()->resultList()->topLevelItem(0)->text(1), QStringLiteral("めあて"));
+        choose(QDate(2026, 9, 14));
+        QVERIFY(m_shell->isVisible(WindowId::Week));
+        QVERIFY(!m_shell->isVisible(WindowId::Day));
+        QCOMPARE(diary::weekKey(m_shell->weekWindow()->date()), QDate(2026, 9, 14));
+        QVERIFY(m_told.isEmpty());
     }
 
     void aResultOfAnotherYearSwitchesOnlyWhenAgreed()
