@@ -21,12 +21,13 @@ Command timetableImportCommand();
 Command timetableExportCommand();
 Command calendarImportCommand();
 Command calendarExportCommand();
+Command findCommand();
 
 const QList<Command>& commands()
 {
     static const QList<Command> all{holidaysCommand(), weekPdfCommand(), monthPdfCommand(), tallyCommand(),
                                         fillCommand(), timetableImportCommand(), timetableExportCommand(),
-                                        calendarImportCommand(), calendarExportCommand()};
+                                        calendarImportCommand(), calendarExportCommand(), findCommand()};
     return all;
 }
 

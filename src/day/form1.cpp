@@ -1,8 +1,11 @@
 #include "day/form1.h"
 
+#include "day/restoreday.h"
+
 #include "look/calendar.h"
 #include "look/layout.h"
 #include "look/palette.h"
+#include "look/problems.h"
 #include "look/textbox.h"
 #include "look/units.h"
 #include "look/widgets.h"
@@ -136,6 +139,13 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
     for (std::size_t i = 0; i < m_subjectBoxes.size(); ++i) {
         look::onTextSettled(m_subjectBoxes[i], this, settled);
         look::onTextSettled(m_contentBoxes[i], this, settled);
+    }
+    // 以前の内容に戻す in every box's context menu.
+    for (QPlainTextEdit* box : {m_scheduleBox, m_attendanceBox, m_impressionsBox})
+        addRestoreAction(box, [this] { restoreFromBackup(); });
+    for (std::size_t i = 0; i < m_subjectBoxes.size(); ++i) {
+        addRestoreAction(m_subjectBoxes[i], [this] { restoreFromBackup(); });
+        addRestoreAction(m_contentBoxes[i], [this] { restoreFromBackup(); });
     }
 }
 
@@ -296,6 +306,30 @@ bool Form1::storeShownDay()
         return false;
     m_loaded = texts;
     return true;
+}
+
+void Form1::restoreFromBackup()
+{
+    if (!m_shownDay)
+        return;
+    const DayTexts shown = shownTexts();
+    const QList<diary::DayBackup> backups = diary::backupsOfDay(m_diary.store(), m_diary.year(), *m_shownDay, shown);
+    if (backups.isEmpty()) {
+        look::reportProblem(this, QStringLiteral("%1 の内容がいまと違う控えは、backup フォルダーにありません。")
+                                      .arg(diary::dayCaption(*m_shownDay)));
+        return;
+    }
+    const std::optional<qsizetype> chosen = chooseBackup(this, *m_shownDay, backups, shown);
+    if (!chosen)
+        return;
+    const DayTexts& copy = backups[*chosen].day;
+    restoreIntoBox(m_scheduleBox, copy.schedule);
+    for (std::size_t i = 0; i < copy.subjects.size(); ++i) {
+        restoreIntoBox(m_subjectBoxes[i], copy.subjects[i]);
+        restoreIntoBox(m_contentBoxes[i], copy.contents[i]);
+    }
+    restoreIntoBox(m_impressionsBox, copy.impressions);
+    restoreIntoBox(m_attendanceBox, copy.attendance);
 }
 
 bool Form1::reloadShownDay()

@@ -63,6 +63,11 @@ public:
     // The calendar's selected date.
     QDate date() const override;
 
+    // 以前の内容に戻す (the boxes' context menu): the copies in backup/ whose shown day differs
+    // from the boxes, one chosen, its fields put into the boxes as edits Ctrl+Z takes back. Not
+    // stored until the window stores.
+    void restoreFromBackup();
+
     bool storeShown() override { return storeShownDay(); }
     bool reloadShown() override { return reloadShownDay(); }
     QString windowName() const override { return QStringLiteral("日記の画面"); }

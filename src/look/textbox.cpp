@@ -3,6 +3,7 @@
 #include "look/problems.h"
 #include "diary/entries.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
 
@@ -48,6 +49,49 @@ void CellTextBox::insertFromMimeData(const QMimeData* source)
     QMimeData plain;
     plain.setText(text);
     QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+namespace {
+
+enum class History { None, Undo, Redo };
+
+History historyKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_Z)
+        return History::Undo;
+    if ((modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && event.key() == Qt::Key_Z)
+        || (modifiers == Qt::ControlModifier && event.key() == Qt::Key_Y))
+        return History::Redo;
+    return History::None;
+}
+
+} // namespace
+
+bool CellTextBox::event(QEvent* event)
+{
+    // The box takes its history keys before any shortcut of the window does.
+    if (event->type() == QEvent::ShortcutOverride && !isReadOnly()
+        && historyKey(static_cast<const QKeyEvent&>(*event)) != History::None) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void CellTextBox::keyPressEvent(QKeyEvent* event)
+{
+    const History key = isReadOnly() ? History::None : historyKey(*event);
+    if (key == History::None) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (key == History::Undo)
+        undo();
+    else
+        redo();
+    ensureCursorVisible();
+    event->accept();
 }
 
 void CellTextBox::focusOutEvent(QFocusEvent* event)

@@ -11,6 +11,10 @@
 // has gone offers no format at all, and Qt 6.4's text control then reads the first of no
 // formats and crashes; an owner may also change its offer between two reads.
 //
+// Ctrl+Z takes back what came into the box (typing, a paste, an input method's commit), and
+// Ctrl+Shift+Z and Ctrl+Y bring it again, whatever key scheme the desktop's theme gives Qt. A
+// load (setPlainText) begins the history; a paste the box refuses leaves it as it was.
+//
 // A box also says when the teacher's typing has settled (textSettled): a short pause after the
 // last change, or the focus leaving the box after a change. The windows keep the unsaved texts
 // in the recovery journal then.
@@ -39,6 +43,8 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTimer m_settle;

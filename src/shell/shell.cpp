@@ -1,12 +1,14 @@
 #include "shell/shell.h"
 
 #include "diary/yearfiles.h"
+#include "find/finddialog.h"
 #include "shell/newyear.h"
 #include "look/problems.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace corvelle::shell {
 
@@ -46,7 +48,7 @@ std::unique_ptr<QMessageBox> makeLeaveQuestionBox(QWidget* parent, const QString
 
 Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent)
     : QObject(parent), m_diary(std::move(diary)), m_launcher(std::move(launcher)), m_leaveQuestion(askTheTeacher),
-      m_yearChooser(chooseYear),
+      m_yearChooser(chooseYear), m_yearSwitchQuestion(askToSwitchForResult),
       m_windows{{
           {WindowId::Day, nullptr, {}}, // made and loaded at start-up, under the splash
           {WindowId::Week, [](const diary::Diary& d) -> look::DiaryWindow* { return new week::Form5(d); }, {}},
@@ -58,6 +60,7 @@ Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent
 
 Shell::~Shell()
 {
+    delete m_find.data();
     delete m_tally.data();
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
         release(it->id);
@@ -82,6 +85,7 @@ void Shell::connectWindow(look::DiaryWindow* window)
     }();
     connect(window, &look::DiaryWindow::windowRequested, this, [this, id](WindowId to) { go(id, to); });
     connect(window, &look::DiaryWindow::closeRequested, this, [this, id] { closeWindow(id); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), window), &QShortcut::activated, this, &Shell::openFind);
     if (auto* week = qobject_cast<week::Form5*>(window))
         connect(week, &week::Form5::tallyRequested, this, [this] { showTally(WindowId::Week); });
 }

@@ -12,6 +12,8 @@
 
 #include "day/form1.h"
 #include "day/statistics.h"
+#include "diary/search.h"
+#include "find/finddialog.h"
 #include "month/form7.h"
 #include "diary/diary.h"
 #include "shell/years.h"
@@ -41,6 +43,11 @@ using LeaveQuestion = std::function<bool(QWidget* parent, const QString& text)>;
 // The standard leave question's box: 画面に戻る (the default, and Escape's answer) and
 // 保存せずに閉じる (object names "stay" and "leave").
 std::unique_ptr<QMessageBox> makeLeaveQuestionBox(QWidget* parent, const QString& text);
+
+// Asked before a result of the search in another school year is opened: true to switch to that
+// year (as the 年度 button does), false to stay in the year in use (the default).
+using YearSwitchQuestion = std::function<bool(QWidget* parent, const diary::SchoolYear& to)>;
+bool askToSwitchForResult(QWidget* parent, const diary::SchoolYear& to);
 
 class Shell : public QObject {
     Q_OBJECT
@@ -85,6 +92,17 @@ public:
     bool showTally(WindowId from);
     tally::TallyWindow* tallyWindow() const { return m_tally; }
 
+    // 検索 (Ctrl+F in every window; shell/find.cpp): shows the search window. A search first
+    // stores the shown window, so that what was just typed is found.
+    void openFind();
+    find::FindDialog* findDialog() const { return m_find; }
+    void setYearSwitchQuestion(YearSwitchQuestion question) { m_yearSwitchQuestion = std::move(question); }
+    // A chosen result: stores the shown window, switches year when the result is of another
+    // (after asking), and shows the day window on the result's day with the match selected in
+    // its box; a week's field (めあて, 反省, 連絡) shows the week window on that week instead. False when it stayed where it was (the teacher said no, or a store failed and the
+    // teacher was told).
+    bool openMatch(const diary::Match& match, const diary::SearchText& searched);
+
 signals:
     // The last loaded window was unloaded: the program ends.
     void finished();
@@ -112,15 +130,19 @@ private:
     void present(QWidget* window);
 
     QDate today() const;
+    // The window the teacher works in: the week or month window when shown, else the day window.
+    WindowId shownWindow() const;
 
     diary::Diary m_diary;
     day::DocumentLauncher m_launcher;
     LeaveQuestion m_leaveQuestion;
     YearChooser m_yearChooser;
+    YearSwitchQuestion m_yearSwitchQuestion;
     QDate m_today;
     std::array<Entry, 4> m_windows;
     // Not one of the diary's windows: it shows counts and holds nothing to store.
     QPointer<tally::TallyWindow> m_tally;
+    QPointer<find::FindDialog> m_find;
 };
 
 } // namespace corvelle::shell

@@ -4,6 +4,7 @@
 #include "look/layout.h"
 #include "look/units.h"
 #include "look/widgets.h"
+#include "look/problems.h"
 #include "look/palette.h"
 #include "look/textbox.h"
 #include "plan/fill.h"
