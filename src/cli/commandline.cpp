@@ -20,12 +20,13 @@ Command timetableImportCommand();
 Command timetableExportCommand();
 Command calendarImportCommand();
 Command calendarExportCommand();
+Command icsExportCommand();
 
 const QList<Command>& commands()
 {
     static const QList<Command> all{holidaysCommand(), weekPdfCommand(), monthPdfCommand(), tallyCommand(),
                                         fillCommand(), timetableImportCommand(), timetableExportCommand(),
-                                        calendarImportCommand(), calendarExportCommand()};
+                                        calendarImportCommand(), calendarExportCommand(), icsExportCommand()};
     return all;
 }
 
