@@ -50,6 +50,12 @@ look::Layout windowLayout()
         {"Command3", 1560, 0, 735, 375},
         {"Command4", 2280, 0, 735, 375},
         {"MonthView1", 120, 480, 2325, 2160},
+        // The fills and the year's plan, under Sunday's schedule box.
+        {"Command5", 240, 6360, 1815, 375},
+        {"Command6", 240, 6780, 1815, 375},
+        {"Command7", 240, 7200, 1815, 375},
+        {"Command8", 240, 7800, 1815, 375},
+        {"Command9", 240, 8220, 1815, 375},
     };
 
     // Weekday headers: Label1_0..5 are Monday to Saturday, Label1_6 is Sunday.
@@ -105,6 +111,7 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
     setWindowTitle(QStringLiteral("週日程"));
     move(look::px(kScreenLeft), look::px(kScreenTop));
     buildControls();
+    buildPlanControls();
     look::placeControls(this, windowLayout());
     arrangeTabOrder();
     setBoxesEditable(false);
@@ -203,7 +210,8 @@ void Form5::arrangeTabOrder()
     for (int day = 1; day < kDays; ++day)
         for (int period = 0; period <= kPeriods; ++period)
             order << boxOf(day, period);
-    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton;
+    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton << m_fillButton << m_copyButton
+          << m_undoButton << m_timetableButton << m_calendarButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -266,6 +274,7 @@ bool Form5::readWeekOf(QDate shown)
             boxOf(day, period)->setPlainText(d.subjects[static_cast<std::size_t>(period - 1)]);
     }
     m_shownDate = shown;
+    clearFill();
     m_loaded = shownWeek();
     m_leaveGuard->textsChanged();
     setBoxesEditable(true);
@@ -283,6 +292,7 @@ bool Form5::storeShownWeek(diary::Action action)
     if (!attempt(action, [&] { m_diary.writeWeek(week, m_loaded ? &*m_loaded : nullptr); }))
         return false;
     m_loaded = week;
+    untint();
     return true;
 }
 

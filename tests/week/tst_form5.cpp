@@ -651,7 +651,9 @@ private slots:
             for (int period = 1; period <= 7; ++period)
                 expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
         }
-        expected << "Command1" << "Command2" << "Command3" << "Command4";
+        // 元に戻す (Command7) is off until a fill.
+        expected << "Command1" << "Command2" << "Command3" << "Command4" << "Command5" << "Command6" << "Command8"
+                 << "Command9";
         QCOMPARE(corvelle::test::tabThrough(expected.size()), expected);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(onCalendar());
