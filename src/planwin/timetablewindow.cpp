@@ -32,7 +32,8 @@ QStringList subjectChoices()
 {
     QStringList names = tally::knownSubjects();
     const std::unique_ptr<QSettings> settings = tally::openSettings();
-    for (const QString& full : tally::AliasTable::load(*settings).entries())
+    const tally::AliasTable aliases = tally::AliasTable::load(*settings);
+    for (const QString& full : aliases.entries())
         if (!names.contains(full))
             names << full;
     return names;
