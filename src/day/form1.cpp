@@ -1,4 +1,5 @@
 #include "day/form1.h"
+#include "planwin/planwindows.h"
 
 #include "look/calendar.h"
 #include "look/layout.h"
@@ -211,6 +212,7 @@ QDate Form1::date() const { return m_calendar->selectedDate(); }
 
 bool Form1::load(QDate today)
 {
+    look::setSchoolDays(m_calendar, planwin::schoolDaysOf(m_diary));
     look::setCalendarDate(m_calendar, today);
     m_opening = true;
     const bool loaded = loadDay(m_calendar->selectedDate());

@@ -5,6 +5,7 @@
 #include "plan/planstore.h"
 #include "plan/sheets.h"
 
+#include <QHash>
 #include <QMessageBox>
 
 namespace corvelle::planwin {
@@ -29,6 +30,7 @@ bool readPlan(QWidget* parent, const diary::Diary& diary, plan::YearPlan& plan)
 bool writePlan(QWidget* parent, const diary::Diary& diary, const plan::YearPlan& plan)
 {
     try {
+        forgetSchoolDays();
         plan::storePlan(diary.store(), plan);
     } catch (const store::StoreError& error) {
         look::reportProblem(parent, diary::failureText(diary::Action::Store, error));
@@ -36,6 +38,60 @@ bool writePlan(QWidget* parent, const diary::Diary& diary, const plan::YearPlan&
     }
     return true;
 }
+
+namespace {
+
+QHash<QString, look::SchoolDayNotes>& notesCache()
+{
+    static QHash<QString, look::SchoolDayNotes> cache;
+    return cache;
+}
+
+} // namespace
+
+look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar)
+{
+    // A range longer than a year is no school year's entry; it is shown for a year at most.
+    constexpr qint64 kLongest = 366;
+    look::SchoolDayNotes notes;
+    for (const plan::CalendarEntry& entry : calendar.entries) {
+        const bool closed = entry.kind == plan::EntryKind::Closed;
+        if (!closed && entry.kind != plan::EntryKind::Event)
+            continue;
+        const QString text = entry.text.isEmpty() ? plan::kindName(entry.kind) : entry.text;
+        const QDate last = std::min(entry.last, entry.first.addDays(kLongest));
+        for (QDate day = entry.first; day.isValid() && day <= last; day = day.addDays(1)) {
+            look::SchoolDayNote& note = notes[day];
+            note.closed = note.closed || closed;
+            if (!note.text.split(QStringLiteral("・")).contains(text))
+                note.text = note.text.isEmpty() ? text : note.text + QStringLiteral("・") + text;
+        }
+    }
+    return notes;
+}
+
+const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary)
+{
+    const QString key = diary.store().path();
+    auto it = notesCache().find(key);
+    if (it == notesCache().end()) {
+        look::SchoolDayNotes notes;
+        try {
+            notes = schoolDayNotes(plan::loadPlan(diary.store()).calendar);
+        } catch (const store::StoreError&) {
+            // The windows' own loads tell the teacher of a workbook that does not read; it is
+            // read again next time.
+            static const look::SchoolDayNotes none;
+            return none;
+        } catch (const plan::TableError&) {
+            // The plan windows tell of a sheet that does not read.
+        }
+        it = notesCache().insert(key, notes);
+    }
+    return *it;
+}
+
+void forgetSchoolDays() { notesCache().clear(); }
 
 bool askYesNo(QWidget* parent, const QString& question)
 {

@@ -4,6 +4,7 @@
 // failure, and the standard questions.
 
 #include "diary/diary.h"
+#include "look/calendar.h"
 #include "plan/timetable.h"
 
 #include <QString>
@@ -16,6 +17,15 @@ namespace corvelle::planwin {
 bool readPlan(QWidget* parent, const diary::Diary& diary, plan::YearPlan& plan);
 // Stores `plan` (one access, one save). False when it could not (the teacher told).
 bool writePlan(QWidget* parent, const diary::Diary& diary, const plan::YearPlan& plan);
+
+// The 休業日 and 行事 of `calendar` as the calendars and the day labels show them.
+look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar);
+// Those of `diary`'s workbook, read once per workbook while the program runs (the program holds
+// the diary, so only the plan windows change it; their stores read it again). Empty when the
+// plan cannot be read: the calendars then show the national holidays only.
+const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary);
+// Makes schoolDaysOf read the workbooks again.
+void forgetSchoolDays();
 
 bool askYesNo(QWidget* parent, const QString& question);
 void tellInfo(QWidget* parent, const QString& text);

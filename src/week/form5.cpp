@@ -218,6 +218,7 @@ void Form5::arrangeTabOrder()
 
 bool Form5::load(QDate dayWindowDate)
 {
+    showSchoolDays();
     look::setCalendarDate(m_calendar, dayWindowDate);
     week_labels();
     if (readWeekOf(m_calendar->selectedDate()))
@@ -242,7 +243,13 @@ void Form5::showHolidays(QDate sunday)
 {
     for (int day = 0; day < kDays; ++day) {
         const std::optional<holidays::Holiday> holiday = holidays::holidayOf(sunday.addDays(day));
-        m_holidayLabels[static_cast<std::size_t>(day)]->setText(holiday ? holiday->name : QString());
+        QStringList names;
+        if (holiday)
+            names << holiday->name;
+        const auto note = m_schoolDays.constFind(sunday.addDays(day));
+        if (note != m_schoolDays.constEnd())
+            names << note->text;
+        m_holidayLabels[static_cast<std::size_t>(day)]->setText(names.join(QLatin1Char(' ')));
     }
 }
 

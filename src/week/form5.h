@@ -5,6 +5,7 @@
 
 #include "diary/diary.h"
 #include "diary/failure.h"
+#include "look/calendar.h"
 #include "look/diarywindow.h"
 
 #include <QColor>
@@ -119,6 +120,8 @@ private:
     void clearFill();
     void untint();
     void openPlanWindow(const PlanWindow& window);
+    // The school calendar's 休業日 and 行事 on the calendar and under the dates.
+    void showSchoolDays();
     void arrangeTabOrder();
     // Names the holidays of the week beginning on `sunday` under their dates.
     void showHolidays(QDate sunday);
@@ -157,6 +160,7 @@ private:
     std::vector<std::pair<int, QString>> m_lastFill;
     std::set<int> m_tinted;
     QColor m_plainBase; // a box's background without the tint
+    look::SchoolDayNotes m_schoolDays;
     QCalendarWidget* m_calendar = nullptr;
     std::array<QLabel*, kDays> m_dateLabels{};
     std::array<QLabel*, kDays> m_holidayLabels{};

@@ -9,6 +9,7 @@
 #include "plan/planstore.h"
 #include "plan/sheets.h"
 #include "planwin/calendarwindow.h"
+#include "planwin/planwindows.h"
 #include "planwin/timetablewindow.h"
 
 #include <QPlainTextEdit>
@@ -159,7 +160,14 @@ void Form5::openPlanWindow(const PlanWindow& window)
     if (!storeShown())
         return;
     window(this, m_diary);
+    showSchoolDays();
     reloadWeek();
+}
+
+void Form5::showSchoolDays()
+{
+    m_schoolDays = planwin::schoolDaysOf(m_diary);
+    look::setSchoolDays(m_calendar, m_schoolDays);
 }
 
 } // namespace corvelle::week

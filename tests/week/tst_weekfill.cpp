@@ -3,14 +3,21 @@
 // before into empty boxes, the filled boxes are tinted until stored, and 元に戻す takes the fill
 // back; nothing is written until the week is stored.
 
+#include "day/form1.h"
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "look/palette.h"
 #include "look/problems.h"
+#include "month/form7.h"
+#include "planwin/planwindows.h"
 #include "plan/planstore.h"
 #include "store/diarybook.h"
 #include "week/form5.h"
 
+#include <QCalendarWidget>
 #include <QFile>
+#include <QLabel>
+#include <QTextCharFormat>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,6 +49,7 @@ plan::YearPlan samplePlan()
         entry(QDate(2026, 5, 7), plan::EntryKind::Short, "短縮日課", 0, 2),
         entry(QDate(2026, 5, 8), plan::EntryKind::Closed, "開校記念日"),
         entry(QDate(2026, 5, 9), plan::EntryKind::SchoolDay, "土曜授業", 1),
+        entry(QDate(2026, 5, 5), plan::EntryKind::Event, "運動会"),
     };
     return result;
 }
@@ -73,6 +81,7 @@ private slots:
         const SchoolYear year = SchoolYear::starting(2026);
         corvelle::diary::createDiaryIfMissing(*m_store, year);
         plan::storePlan(*m_store, samplePlan());
+        corvelle::planwin::forgetSchoolDays();
         m_messages.clear();
         corvelle::look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_messages << text; });
         m_form = std::make_unique<Form5>(Diary(*m_store, year));
@@ -149,6 +158,34 @@ private slots:
         QCOMPARE(box(1, 1), QString());
         QVERIFY(m_form->isTinted(boxIndex(6, 2)));
         QVERIFY(!m_form->isTinted(boxIndex(6, 1)));
+    }
+
+    // The calendars show a 休業日 in its own colour and name it and a 行事 in the tooltip; the
+    // week window names them under the dates (after a holiday's name), the month window beside
+    // the day number.
+    void schoolDaysOnCalendarsAndLabels()
+    {
+        QVERIFY(m_form->load(QDate(2026, 5, 4)));
+        corvelle::day::Form1 day(Diary(*m_store, SchoolYear::starting(2026)));
+        QVERIFY(day.load(QDate(2026, 5, 8)));
+        for (QCalendarWidget* calendar : {day.monthView1(), m_form->monthView1()}) {
+            const QTextCharFormat closed = calendar->dateTextFormat(QDate(2026, 5, 8));
+            QCOMPARE(closed.foreground().color(), corvelle::palette::kClosedDay);
+            QCOMPARE(closed.toolTip(), QStringLiteral("開校記念日"));
+            // A 行事 on a holiday keeps the holiday's colour and is named.
+            const QTextCharFormat event = calendar->dateTextFormat(QDate(2026, 5, 5));
+            QCOMPARE(event.foreground().color(), calendar->weekdayTextFormat(Qt::Sunday).foreground().color());
+            QCOMPARE(event.toolTip(), QStringLiteral("運動会"));
+        }
+        QCOMPARE(m_form->holidayLabel(2)->text(), QStringLiteral("こどもの日 運動会"));
+        QCOMPARE(m_form->holidayLabel(5)->text(), QStringLiteral("開校記念日"));
+        QCOMPARE(m_form->holidayLabel(4)->text(), QString()); // 短縮 is not named
+
+        corvelle::month::Form7 month(Diary(*m_store, SchoolYear::starting(2026)));
+        QVERIFY(month.load(QDate(2026, 5, 8)));
+        // May 2026 begins on a Friday: cell 5 is May 1st.
+        QCOMPARE(month.holidayLabel(5 + 4)->text(), QStringLiteral("こどもの日 運動会"));
+        QCOMPARE(month.holidayLabel(5 + 7)->text(), QStringLiteral("開校記念日"));
     }
 
     void fillWithoutTimetableSaysSo()
