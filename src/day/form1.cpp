@@ -212,7 +212,7 @@ QDate Form1::date() const { return m_calendar->selectedDate(); }
 
 bool Form1::load(QDate today)
 {
-    look::setSchoolDays(m_calendar, planwin::schoolDaysOf(m_diary));
+    look::setSchoolDays(m_calendar, planwin::knownSchoolDays(m_diary)); // read by the shell or the plan windows
     look::setCalendarDate(m_calendar, today);
     m_opening = true;
     const bool loaded = loadDay(m_calendar->selectedDate());

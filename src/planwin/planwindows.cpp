@@ -30,12 +30,12 @@ bool readPlan(QWidget* parent, const diary::Diary& diary, plan::YearPlan& plan)
 bool writePlan(QWidget* parent, const diary::Diary& diary, const plan::YearPlan& plan)
 {
     try {
-        forgetSchoolDays();
         plan::storePlan(diary.store(), plan);
     } catch (const store::StoreError& error) {
         look::reportProblem(parent, diary::failureText(diary::Action::Store, error));
         return false;
     }
+    rememberSchoolDays(diary, plan.calendar);
     return true;
 }
 
@@ -89,6 +89,18 @@ const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary)
         it = notesCache().insert(key, notes);
     }
     return *it;
+}
+
+const look::SchoolDayNotes& knownSchoolDays(const diary::Diary& diary)
+{
+    static const look::SchoolDayNotes none;
+    const auto it = notesCache().constFind(diary.store().path());
+    return it == notesCache().constEnd() ? none : *it;
+}
+
+void rememberSchoolDays(const diary::Diary& diary, const plan::SchoolCalendar& calendar)
+{
+    notesCache().insert(diary.store().path(), schoolDayNotes(calendar));
 }
 
 void forgetSchoolDays() { notesCache().clear(); }

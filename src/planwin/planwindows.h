@@ -24,6 +24,11 @@ look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar);
 // the diary, so only the plan windows change it; their stores read it again). Empty when the
 // plan cannot be read: the calendars then show the national holidays only.
 const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary);
+// Those schoolDaysOf has read (or a plan window stored) for `diary`'s workbook, without reading
+// it: for a window whose load reads nothing but its own days.
+const look::SchoolDayNotes& knownSchoolDays(const diary::Diary& diary);
+// What schoolDaysOf gives for `diary`'s workbook from now on: its calendar as just stored or read.
+void rememberSchoolDays(const diary::Diary& diary, const plan::SchoolCalendar& calendar);
 // Makes schoolDaysOf read the workbooks again.
 void forgetSchoolDays();
 

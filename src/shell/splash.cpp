@@ -1,5 +1,7 @@
 #include "shell/splash.h"
 
+#include "planwin/planwindows.h"
+
 #include "day/form1.h"
 #include "look/layout.h"
 #include "look/units.h"
@@ -107,6 +109,7 @@ std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today)
     splash->show();
     waitUntilPainted(*splash);
 
+    planwin::schoolDaysOf(diary); // the school calendar the windows' calendars show
     auto form = std::make_unique<day::Form1>(std::move(diary));
     const bool loaded = form->load(today);
     splash.reset();
