@@ -1,5 +1,6 @@
 // Renders the splash and the three windows to PNG for the README, over a diary with a few
-// days filled in, and the first page of a printed week plan (through pdftoppm).
+// days filled in and a year's plan, the 時間割 and 行事予定 windows, and the first page of a
+// printed week plan (through pdftoppm).
 // Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER [NAME_SUFFIX]
 // The suffix goes before ".png": run at a desktop font DPI of 144 with
 // QT_FONT_DPI=144 QT_ENABLE_HIGHDPI_SCALING=0 ... screenshots doc -144.
@@ -8,6 +9,9 @@
 #include "diary/yearfiles.h"
 #include "holidays/holidays.h"
 #include "month/form7.h"
+#include "plan/planstore.h"
+#include "planwin/calendarwindow.h"
+#include "planwin/timetablewindow.h"
 #include "print/plans.h"
 #include "print/render.h"
 #include "look/application.h"
@@ -15,6 +19,7 @@
 #include "week/form5.h"
 
 #include <QApplication>
+#include <array>
 #include <QDir>
 #include <QProcess>
 #include <QTextDocument>
@@ -61,6 +66,43 @@ void fillSampleDiary(const diary::Diary& diary)
     }
 }
 
+// A class's timetable, a 短縮日課 pattern and a few entries of the school calendar.
+void storeSamplePlan(const diary::Diary& diary)
+{
+    plan::YearPlan sample;
+    const std::array<QStringList, 5> days{
+        QStringList{"国語", "算数", "理科", "社会", "音楽", "体育"},
+        QStringList{"算数", "国語", "図画工作", "図画工作", "外国語", "学活"},
+        QStringList{"国語", "社会", "算数", "体育", "道徳"},
+        QStringList{"理科", "理科", "国語", "算数", "総合", "総合"},
+        QStringList{"社会", "算数", "国語", "音楽", "体育", "書写"},
+    };
+    for (int d = 1; d <= 5; ++d)
+        for (int p = 1; p <= days[static_cast<std::size_t>(d - 1)].size(); ++p)
+            sample.timetables.base.setSubject(d, p, days[static_cast<std::size_t>(d - 1)][p - 1]);
+    plan::Timetable shortDays = sample.timetables.base;
+    shortDays.name = QStringLiteral("短縮日課");
+    for (int d = 1; d <= 5; ++d)
+        for (int p = 5; p <= 7; ++p)
+            shortDays.setSubject(d, p, {});
+    sample.timetables.patterns.append(shortDays);
+    const auto entry = [](QDate first, QDate last, plan::EntryKind kind, const char* text, int weekday = 0, int periods = 0) {
+        return plan::CalendarEntry{first, last, kind, QString::fromUtf8(text), weekday, periods};
+    };
+    sample.calendar.entries = {
+        entry(QDate(2026, 4, 6), QDate(2026, 4, 6), plan::EntryKind::Event, "始業式"),
+        entry(QDate(2026, 5, 1), QDate(2026, 5, 1), plan::EntryKind::Closed, "開校記念日"),
+        entry(QDate(2026, 6, 12), QDate(2026, 6, 12), plan::EntryKind::Event, "プール開き"),
+        entry(QDate(2026, 6, 13), QDate(2026, 6, 13), plan::EntryKind::SchoolDay, "土曜授業（学校公開）", 1),
+        entry(QDate(2026, 7, 21), QDate(2026, 8, 31), plan::EntryKind::Closed, "夏季休業"),
+        entry(QDate(2026, 9, 24), QDate(2026, 9, 24), plan::EntryKind::Short, "短縮日課", 0, 4),
+        entry(QDate(2026, 9, 25), QDate(2026, 9, 25), plan::EntryKind::Event, "運動会の予行"),
+        entry(QDate(2026, 9, 16), QDate(2026, 9, 16), plan::EntryKind::DaySwap, "月曜日課", 1),
+        entry(QDate(2026, 12, 24), QDate(2027, 1, 7), plan::EntryKind::Closed, "冬季休業"),
+    };
+    plan::storePlan(diary.store(), sample);
+}
+
 // The first page of the week plan of `anyDay`, at 60 dpi.
 bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
 {
@@ -99,6 +141,7 @@ int main(int argc, char** argv)
     const diary::Diary diary(store::DiaryStore(dir.path()), diary::SchoolYear::containing(kShown));
     diary::createDiaryIfMissing(diary.store(), diary.year());
     fillSampleDiary(diary);
+    storeSamplePlan(diary);
 
     shell::frmSplash splash;
     day::Form1 day(diary);
@@ -110,5 +153,11 @@ int main(int argc, char** argv)
                     && save(week, png("week-holiday")) && month.load(kHolidayWeek)
                     && save(month, png("month-holiday"))
                     && saveWeekPlan(diary, kHolidayWeek, png("week-plan"));
+    planwin::TimetableWindow timetable(diary);
+    planwin::CalendarWindow calendar(diary);
+    const bool planOk = timetable.load() && save(timetable, png("timetable")) && calendar.load()
+                        && (calendar.resize(760, 380), save(calendar, png("calendar")));
+    if (!planOk)
+        return 1;
     return ok ? 0 : 1;
 }
