@@ -1,8 +1,7 @@
 #include "shell/shell.h"
 
-#include "planwin/planwindows.h"
-
 #include "diary/yearfiles.h"
+#include "planwin/planwindows.h"
 #include "shell/newyear.h"
 #include "look/problems.h"
 

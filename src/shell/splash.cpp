@@ -1,8 +1,8 @@
 #include "shell/splash.h"
 
-#include "planwin/planwindows.h"
-
 #include "day/form1.h"
+#include "look/calendar.h"
+#include "planwin/planwindows.h"
 #include "look/layout.h"
 #include "look/units.h"
 #include "look/application.h"
@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 
@@ -109,13 +110,16 @@ std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today)
     splash->show();
     waitUntilPainted(*splash);
 
-    planwin::schoolDaysOf(diary); // the school calendar the windows' calendars show
     auto form = std::make_unique<day::Form1>(std::move(diary));
     const bool loaded = form->load(today);
     splash.reset();
     if (!loaded)
         return nullptr;
     form->show();
+    // The school calendar the windows' calendars show, read once the day is on screen.
+    QTimer::singleShot(0, form.get(), [day = form.get()] {
+        look::setSchoolDays(day->monthView1(), planwin::schoolDaysOf(day->diary()));
+    });
     return form;
 }
 
