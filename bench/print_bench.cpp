@@ -1,4 +1,5 @@
-// What printing costs: the PDF of one week plan and of one month, each read from a full diary,
+// What printing costs: the PDF of one week plan (with its running totals, counted over the year
+// to the week's end) and of one month, each read from a full diary,
 // laid out and written, against the floor of writing a file of the workbook's size durably;
 // and a hostile week whose every cell holds 32,767 characters with a line break every few
 // (each printed cell is cut at a page's worth of lines: it stays well under 2 s).
@@ -101,6 +102,15 @@ void WeekPdf(benchmark::State& state, QDate monday)
     state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
 }
 
+// What the week's reading costs now that it counts the year to the week's end (the 時数 table):
+// the week's days, the 行事予定, the week's texts and the year's subjects, counted by the tally.
+void WeekRead(benchmark::State& state)
+{
+    FullDiary& d = fullDiary();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(print::readWeekPlan(d.diary, QDate(2027, 3, 15)));
+}
+
 void MonthPdf(benchmark::State& state)
 {
     FullDiary& d = fullDiary();
@@ -167,6 +177,7 @@ void DurableWriteFloor(benchmark::State& state)
 BENCHMARK(DurableWriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WeekPdf, full, QDate(2026, 9, 21))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WeekPdf, outsideBmp, FullDiary::outsideBmpWeek())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WeekRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MonthPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WeekPdfManyLineBreaks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

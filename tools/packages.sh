@@ -10,7 +10,7 @@ TEST_PACKAGES=(
   python3 python3-xlrd libreoffice-calc-nogui
   xvfb xdotool x11-utils faketime xclip
   dbus ibus ibus-mozc procps
-  dpkg-dev file lintian
+  dpkg-dev file lintian desktop-file-utils
 )
 
 # Installs whatever of the given packages is missing (as root, or through sudo).

@@ -6,6 +6,7 @@
 // QT_FONT_DPI=144 QT_ENABLE_HIGHDPI_SCALING=0 ... screenshots doc -144.
 #include "day/form1.h"
 #include "diary/diary.h"
+#include "diary/weekfields.h"
 #include "diary/yearfiles.h"
 #include "holidays/holidays.h"
 #include "month/form7.h"
@@ -103,9 +104,17 @@ void storeSamplePlan(const diary::Diary& diary)
     plan::storePlan(diary.store(), sample);
 }
 
-// The first page of the week plan of `anyDay`, at 60 dpi.
+// The first page of the week plan of `anyDay`, at 60 dpi, with the week's めあて, 反省 and
+// 所見・連絡 and an event of the school calendar.
 bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
 {
+    diary::writeWeekNotes(diary, anyDay,
+                          {QStringLiteral("連休明け、生活のリズムを取り戻す。友だちの話を最後まで聞く。"),
+                           QStringLiteral("三連休の後でも落ち着いて過ごせた。発表の声が大きくなった。"),
+                           QStringLiteral("金曜 避難訓練（2校時）。来週は運動会の全体練習。")});
+    plan::YearPlan yearPlan = plan::loadPlan(diary.store());
+    yearPlan.calendar.entries.append({anyDay.addDays(3), anyDay.addDays(3), plan::EntryKind::Event, QStringLiteral("避難訓練"), 0, 0});
+    plan::storePlan(diary.store(), yearPlan);
     auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, anyDay));
     const QString pdf = QDir(QDir::tempPath()).filePath(QStringLiteral("corvelle-week-plan.pdf"));
     print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, pdf, {}, print::weekTitle(*plan));

@@ -44,6 +44,7 @@ struct ParseFailure {
     };
     Kind kind;
     QString argument; // as written
+    int valuesGiven = 0; // MissingValues: how many of the values after --NAME were there
 };
 
 struct Command {

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace corvelle::cli {
 
@@ -100,6 +101,23 @@ std::optional<std::optional<QString>> matchOption(const QString& argument, const
 
 QStringList namesOf(const Command& command) { return QStringList{command.name} + command.aliases; }
 
+// Whether `argument` is an option `command` takes (its own name included): such an argument is
+// never taken as one of the values after --NAME, so that a missing value is told as missing.
+bool isOptionOf(const Command& command, const QString& argument)
+{
+    QList<QStringList> names{namesOf(command)};
+    if (command.takesDataDir)
+        names << dataDirOption().names();
+    if (command.takesSchoolYear)
+        names << schoolYearOption().names();
+    for (const QCommandLineOption& option : command.options)
+        names << option.names();
+    for (const QStringList& n : std::as_const(names))
+        if (matchOption(argument, n))
+            return true;
+    return false;
+}
+
 bool asksForHelpOrVersion(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
@@ -137,8 +155,8 @@ Parsed parse(const Command& command, const QStringList& arguments)
 {
     Invocation invocation;
     bool named = false;
-    const auto refuse = [](ParseFailure::Kind kind, const QString& argument) {
-        return Parsed{std::nullopt, ParseFailure{kind, argument}};
+    const auto refuse = [](ParseFailure::Kind kind, const QString& argument, int valuesGiven = 0) {
+        return Parsed{std::nullopt, ParseFailure{kind, argument, valuesGiven}};
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -153,10 +171,11 @@ Parsed parse(const Command& command, const QStringList& arguments)
             QStringList values;
             if (*given)
                 values << **given;
-            while (values.size() < command.valueNames.size() && i + 1 < arguments.size())
+            while (values.size() < command.valueNames.size() && i + 1 < arguments.size()
+                   && (command.ignoresOtherArguments || !isOptionOf(command, arguments[i + 1])))
                 values << arguments[++i];
             if (values.size() < command.valueNames.size())
-                return refuse(ParseFailure::Kind::MissingValues, argument);
+                return refuse(ParseFailure::Kind::MissingValues, argument, static_cast<int>(values.size()));
             invocation.values = values;
             continue;
         }
@@ -210,6 +229,17 @@ void describe(QCoreApplication& app, QCommandLineParser& parser)
     for (const Command& command : commands()) {
         parser.addOption(QCommandLineOption(namesOf(command), command.summary, command.valueNames.value(0)));
         parser.addOptions(command.options);
+    }
+    // Qt's parser would refuse a command line in English: the teacher is told in Japanese.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        QStringList written;
+        for (const QString& name : unknown)
+            written << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        writeError(QStringLiteral("Corvelle を起動できません。%1\n使えるオプションは corvelle --help で確かめられます。")
+                       .arg(unknown.isEmpty() ? QStringLiteral("オプションの後に値がありません。")
+                                              : QStringLiteral("%1 というオプションはありません。").arg(written.join(QStringLiteral("、")))));
+        std::exit(2);
     }
     parser.process(app);
 }

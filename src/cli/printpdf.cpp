@@ -63,6 +63,10 @@ QString refusal(const ParseFailure& failure)
     using Kind = ParseFailure::Kind;
     switch (failure.kind) {
     case Kind::MissingValues:
+        if (failure.valuesGiven == 1)
+            return QStringLiteral("出力する PDF ファイルの名前がありません。%1 の後に、日付と出力する PDF ファイルの名前を書いてください。\n")
+                       .arg(failure.argument)
+                + usage();
         return QStringLiteral("%1 の後に、日付と出力する PDF ファイルの名前を書いてください。\n").arg(failure.argument) + usage();
     case Kind::MissingOptionValue:
         return QStringLiteral("--data-dir の後に、日記（data.xls）のあるフォルダーを書いてください。");
@@ -108,8 +112,10 @@ int run(bool week, const Invocation& invocation)
                                .arg(when->toString(Qt::ISODate), yearSpan(year)));
                 return 1;
             }
-            auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when));
-            print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, output,
+            // Counted with the tally's kept choices, as --tally counts.
+            auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when, print::keptHoursChoice()));
+            const print::WeekOptions options = print::rememberedWeekOptions();
+            print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, output,
                             print::PaperChoice{}, print::weekTitle(*plan));
         } else {
             if (!diary.monthInYear(*when)) {

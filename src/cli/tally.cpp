@@ -1,6 +1,7 @@
-// `corvelle --tally [--school 小学校|中学校] [--grade N] [--csv OUT|-]`: the lesson-hour table
-// of data.xls in the diary's folder (--data-dir, or the folder the program would use), with no
-// window and no display. The diary is read once and never written; the folder and data.xls are
+// `corvelle --tally [--school-year YYYY] [--school 小学校|中学校] [--grade N] [--csv OUT|-]`: the
+// lesson-hour table of data.xls in the diary's folder (--data-dir, or the folder the program
+// would use), or with --school-year of that year's diary (data.xls when it holds that year, else
+// data-YYYY.xls beside it, without switching years), with no window and no display. The diary is read once and never written; the folder and data.xls are
 // not made when missing, and the program's one-per-diary lock is not taken, so it runs beside
 // an open Corvelle.
 //
@@ -24,7 +25,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -71,12 +71,34 @@ int run(const Invocation& invocation)
                         2);
     }
 
+    std::optional<int> wantedYear;
+    if (invocation.schoolYear) {
+        wantedYear = schoolYearOf(invocation.schoolYear->trimmed());
+        if (!wantedYear)
+            return fail(schoolYearRefusal(), 2);
+    }
+
     const QString folder = diary::chooseDataFolder(invocation.dataDir, invocation.programFolder, invocation.documentsFolder);
-    const store::DiaryStore store(folder);
+    // Another year than the one in use is counted from its own file, data-YYYY.xls; nothing is
+    // switched or renamed.
+    store::DiaryStore store(folder);
+    if (wantedYear && !folder.isEmpty() && store.exists()) {
+        try {
+            if (diary::readYear(store).startYear() != *wantedYear)
+                store = store::DiaryStore(folder, diary::yearFileName(*wantedYear));
+        } catch (const store::StoreError& error) {
+            return fail(QStringLiteral("授業時数を数えられませんでした。\n\n") + error.message(), 1);
+        }
+    } else if (wantedYear && !folder.isEmpty()) {
+        store = store::DiaryStore(folder, diary::yearFileName(*wantedYear));
+    }
     if (folder.isEmpty() || !store.exists())
-        return fail(QStringLiteral("日記（data.xls）が見つかりません（%1）。\n"
-                                   "--data-dir で data.xls のあるフォルダーを指定してください。")
-                        .arg(QDir::toNativeSeparators(folder.isEmpty() ? QStringLiteral("data.xls") : store.path())),
+        return fail((wantedYear ? QStringLiteral("%1年度の日記（data.xls または %2）が見つかりません（%3）。\n")
+                                      .arg(*wantedYear)
+                                      .arg(diary::yearFileName(*wantedYear), QDir::toNativeSeparators(folder))
+                                : QStringLiteral("日記（data.xls）が見つかりません（%1）。\n")
+                                      .arg(QDir::toNativeSeparators(folder.isEmpty() ? QStringLiteral("data.xls") : store.path())))
+                        + QStringLiteral("--data-dir で data.xls のあるフォルダーを指定してください。"),
                     1);
     const bool toFile = invocation.isSet(kCsv) && invocation.value(kCsv) != QStringLiteral("-");
     if (toFile && sameFile(invocation.value(kCsv), store.path()))
@@ -99,6 +121,12 @@ int run(const Invocation& invocation)
     } catch (const store::StoreError& error) {
         return fail(QStringLiteral("授業時数を数えられませんでした。\n\n") + error.message(), 1);
     }
+    if (wantedYear && year.startYear() != *wantedYear)
+        return fail(QStringLiteral("%1 は %2年度の日記ではありません（%3 の日記です）。ファイルの名前と中身を確かめてください。")
+                        .arg(store.fileName())
+                        .arg(*wantedYear)
+                        .arg(year.caption()),
+                    1);
     const tally::AliasTable aliases = tally::AliasTable::load(*settings);
     const QDate today = QDate::currentDate();
     const tally::LessonCount count = tally::countLessons(year, days, aliases, today);
@@ -137,21 +165,23 @@ int run(const Invocation& invocation)
 
 QString refusal(const ParseFailure& failure)
 {
-    // In the words of Qt's own parser, which this command used first.
+    const QString option = failure.argument.section(QLatin1Char('='), 0, 0);
     QString reason;
     switch (failure.kind) {
     case ParseFailure::Kind::MissingOptionValue:
-        reason = QStringLiteral("Missing value after '%1'.").arg(failure.argument);
+        reason = QStringLiteral("%1 の後に値がありません").arg(failure.argument);
         break;
     case ParseFailure::Kind::MissingValues:
     case ParseFailure::Kind::Repeated:
     case ParseFailure::Kind::Unknown:
         reason = failure.argument.startsWith(QLatin1Char('-'))
-                     ? QStringLiteral("Unknown option '%1'.").arg(failure.argument.section(QLatin1Char('='), 0, 0).remove(QRegularExpression(QStringLiteral("^-+"))))
-                     : QStringLiteral("Unexpected argument '%1'.").arg(failure.argument);
+                     ? QStringLiteral("%1 という指定は --tally にはありません").arg(option)
+                     : QStringLiteral("「%1」は何の値かわかりません").arg(failure.argument);
         break;
     }
-    return QStringLiteral("授業時数を数えられません。オプションが正しくありません（%1）。").arg(reason);
+    return QStringLiteral("授業時数を数えられません。オプションが正しくありません（%1）。\n"
+                          "使えるのは --data-dir、--school-year、--school、--grade、--csv です。")
+        .arg(reason);
 }
 
 } // namespace
@@ -169,6 +199,7 @@ Command tallyCommand()
                            QStringLiteral("OUT")),
     };
     command.takesDataDir = true;
+    command.takesSchoolYear = true;
     command.helpFirst = true;
     command.refusal = refusal;
     command.run = run;

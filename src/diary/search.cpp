@@ -2,7 +2,10 @@
 
 #include "diary/diary.h"
 #include "diary/textform.h"
+#include "diary/weekfields.h"
 #include "diary/yearfiles.h"
+
+#include <QMap>
 
 #include <algorithm>
 #include <array>
@@ -256,6 +259,9 @@ QString fieldLabel(Field field)
     case Field::Schedule: return QStringLiteral("予定");
     case Field::Impressions: return QStringLiteral("感想");
     case Field::Attendance: return QStringLiteral("出欠");
+    case Field::WeekAims: return QStringLiteral("めあて");
+    case Field::WeekReflection: return QStringLiteral("反省");
+    case Field::WeekNotes: return QStringLiteral("連絡");
     default: break;
     }
     return (field <= Field::Subject7 ? QStringLiteral("時間%1") : QStringLiteral("内容%1")).arg(periodOf(field));
@@ -307,11 +313,33 @@ YearTexts readYearTexts(const store::DiaryStore& store)
     store::DiaryBook book = store::open_diary_book(store);
     YearTexts year{yearOf(book), {}};
     const QList<DatedDay> days = readYearDays(book, RowLayout(year.year));
-    // The week's fields join here, read in this same access, when the diary keeps them.
+    const QList<DatedWeekNotes> weeks = readAllWeekNotes(book);
     book.close_diary_book();
+    // A week's fields follow its Monday's (a first week whose Monday lies before the year comes
+    // first), so the texts stay in date order whatever the sheet's order.
+    QMap<QDate, WeekNotes> byMonday;
+    for (const DatedWeekNotes& week : weeks)
+        if (week.monday.addDays(6) >= year.year.first() && week.monday <= year.year.last())
+            byMonday.insert(week.monday, week.notes);
+    const auto appendWeek = [&](QDate monday) {
+        const auto it = byMonday.constFind(monday);
+        if (it == byMonday.constEnd())
+            return;
+        const auto add = [&](Field field, const QString& text) {
+            if (!text.isEmpty())
+                year.texts.push_back({monday, field, text});
+        };
+        add(Field::WeekAims, it->aims);
+        add(Field::WeekReflection, it->reflection);
+        add(Field::WeekNotes, it->notes);
+    };
     year.texts.reserve(days.size() * kFieldsOfADay);
-    for (const auto& [date, day] : days)
+    if (!byMonday.isEmpty() && byMonday.firstKey() < year.year.first())
+        appendWeek(byMonday.firstKey());
+    for (const auto& [date, day] : days) {
         appendDayTexts(year.texts, date, day);
+        appendWeek(date);
+    }
     return year;
 }
 

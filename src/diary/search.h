@@ -29,8 +29,11 @@ enum class Field : std::uint8_t {
     Content1, Content2, Content3, Content4, Content5, Content6, Content7,
     Impressions,
     Attendance,
-    // The week's fields (めあて, 反省, 連絡 of the worksheet 「週」, dated by the week's Monday)
-    // follow here when the diary keeps them; readYearTexts reads them in the same access.
+    // The week's fields of the worksheet 「週」 (diary/weekfields.h), dated by the week's Monday;
+    // readYearTexts reads them in the same access, after the days.
+    WeekAims,
+    WeekReflection,
+    WeekNotes,
 };
 
 // Periods 1 to 7.
@@ -38,7 +41,8 @@ Field subjectField(int period);
 Field contentField(int period);
 // The period of a subject or content field; 0 for the others.
 int periodOf(Field field);
-// The field's name as the program shows it: 予定, 時間1 … 時間7, 内容1 … 内容7, 感想, 出欠.
+// The field's name as the program shows it: 予定, 時間1 … 時間7, 内容1 … 内容7, 感想, 出欠, めあて,
+// 反省, 連絡.
 QString fieldLabel(Field field);
 
 // Where a match lies in a text as stored, in UTF-16 units (QString indices).

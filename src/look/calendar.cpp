@@ -7,6 +7,9 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QWidget>
+#include <QRegion>
+#include <QPainter>
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QSet>
@@ -122,6 +125,61 @@ private:
 
 } // namespace
 
+namespace {
+
+// A frame in the highlight colour around a calendar while the keyboard is in it: the style
+// draws no focus rectangle for the calendar's table, so without it nothing shows where the
+// keys go. It lies over the calendar's edge and lets every click through.
+class FocusFrame : public QWidget {
+public:
+    static constexpr const char* kName = "corvelle_focus_frame";
+    static constexpr int kWidth = 2;
+
+    explicit FocusFrame(QCalendarWidget* calendar) : QWidget(calendar), m_calendar(calendar)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        calendar->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] { follow(); });
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_calendar && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            follow();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), kWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0));
+    }
+
+private:
+    void follow()
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        const bool inside = focus && (focus == m_calendar || m_calendar->isAncestorOf(focus));
+        setGeometry(m_calendar->rect());
+        // Only the frame's edge is drawn: the inside stays the calendar's, clicks included.
+        setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth))));
+        setVisible(inside);
+        if (inside)
+            raise();
+    }
+
+    QCalendarWidget* m_calendar;
+};
+
+} // namespace
+
 QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QDate minimum, QDate maximum)
 {
     auto* calendar = new QCalendarWidget(parent);
@@ -143,6 +201,7 @@ QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QDate mini
     saturday.setForeground(palette::kTeal);
     calendar->setWeekdayTextFormat(Qt::Saturday, saturday);
     new HolidayMarker(calendar);
+    new FocusFrame(calendar);
     calendar->setMinimumSize(0, 0);
     return calendar;
 }

@@ -15,7 +15,8 @@ namespace corvelle::look {
 
 // A month calendar, not yet placed: Japanese locale (Sunday first), no week numbers, 9 pt mincho,
 // no date editor, limited to [minimum, maximum], legible at the layout's 155 × 144 px. National
-// holidays show in the Sunday colour on whatever page the calendar turns to.
+// holidays show in the Sunday colour on whatever page the calendar turns to. While the keyboard is
+// in the calendar, a frame in the highlight colour round its edge shows it.
 QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QDate minimum, QDate maximum);
 
 // A day of the school calendar as the calendars show it: a 休業日 in a colour of its own, a 行事

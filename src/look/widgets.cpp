@@ -4,6 +4,8 @@
 #include "look/units.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -45,6 +47,65 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+namespace {
+
+// Fits a label's one-line text again whenever the label is resized.
+class OneLineFitter : public QObject {
+public:
+    static constexpr const char* kName = "corvelle_one_line_fitter";
+
+    explicit OneLineFitter(QLabel* label) : QObject(label), m_label(label)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        label->installEventFilter(this);
+    }
+
+    void show(const QString& text)
+    {
+        m_text = text;
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        m_label->setWordWrap(false);
+        const int room = m_label->contentsRect().width();
+        QFont font = m_label->font();
+        for (const int stretch : {100, 90, 80, 75}) {
+            font.setStretch(stretch);
+            if (QFontMetrics(font).horizontalAdvance(m_text) <= room || stretch == 75)
+                break;
+        }
+        m_label->setFont(font);
+        const QString shown = QFontMetrics(font).elidedText(m_text, Qt::ElideRight, room);
+        m_label->setText(shown);
+        m_label->setToolTip(font.stretch() == 100 && shown == m_text ? QString() : m_text);
+    }
+
+    QLabel* m_label;
+    QString m_text;
+};
+
+} // namespace
+
+void setOneLineText(QLabel* label, const QString& text)
+{
+    auto* fitter = static_cast<OneLineFitter*>(
+        label->findChild<QObject*>(QString::fromLatin1(OneLineFitter::kName), Qt::FindDirectChildrenOnly));
+    if (!fitter)
+        fitter = new OneLineFitter(label);
+    fitter->show(text);
+}
+
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font, const QColor& color,
                   Qt::Alignment alignment)
 {
@@ -84,6 +145,22 @@ QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, const QFont* font
         box->setPalette(pal);
     }
     return box;
+}
+
+void setTextBoxOpen(QPlainTextEdit* box, bool open)
+{
+    box->setReadOnly(!open);
+    box->setFocusPolicy(open ? Qt::StrongFocus : Qt::NoFocus);
+    if (!open && box->hasFocus())
+        box->clearFocus();
+    // The greyed colours come from the disabled group of the box's own palette, so a text colour
+    // set at making stays with the open box.
+    QPalette pal = box->palette();
+    const QPalette standard = QApplication::palette(box);
+    pal.setColor(QPalette::Base, open ? standard.color(QPalette::Active, QPalette::Base)
+                                      : standard.color(QPalette::Disabled, QPalette::Window));
+    box->setPalette(pal);
+    box->viewport()->setCursor(open ? Qt::IBeamCursor : Qt::ArrowCursor);
 }
 
 } // namespace corvelle::look

@@ -21,6 +21,16 @@ namespace corvelle::look {
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QColor& face);
 
 // A transparent label.
+// Shows `text` on one line of `label`, never broken inside: as it is when it fits the label's
+// width, else set narrower (長体, down to three quarters of its width), else cut short with
+// "…"; whenever it is not shown as it is, the whole text is the label's tooltip. The label
+// keeps fitting it when its width changes.
+void setOneLineText(QLabel* label, const QString& text);
+
+// Opens a text box for typing, or closes it (a day the diary has no row for): a closed box is
+// read-only, greyed, takes no focus and so shows no caret.
+void setTextBoxOpen(QPlainTextEdit* box, bool open);
+
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font, const QColor& color,
                   Qt::Alignment alignment = Qt::AlignLeft);
 

@@ -41,17 +41,18 @@ constexpr int kHeaderLefts[Form7::kWeekdays] = {1320, 3120, 4920, 6600, 8400, 10
 constexpr int kDayNumberLefts[Form7::kWeekdays] = {1200, 2955, 4725, 6480, 8235, 10005, 11760};
 constexpr int kCellColumnStep = 1800;
 constexpr int kWeekRowStep = 1560;
-// A holiday's name stands to the right of its day number, from the number's row down to the
-// cell's box: there is no room under the number (105 twips) without covering the box. It starts
-// 285 twips right of the number's centre (half the widest number, "28", in its italic font, and
-// a gap) and ends where the next column's box begins.
-constexpr int kHolidayFromNumberCentre = 285;
+// A holiday's name follows its day number, from the number's row down to the cell's box: there
+// is no room under the number (105 twips) without covering the box, nor beside a centred number
+// for a name of five characters. So on a holiday the number steps to the left of its place and
+// the name starts 480 twips further (the widest number, "28", in its italic font, and a gap) and
+// ends where the next column's box begins.
+constexpr int kHolidayFromNumberLeft = 480;
 constexpr int kHolidayTop = 480;
 constexpr int kHolidayHeight = 840 - 480;
 
 QRect holidayPlace(int column, int row)
 {
-    const int left = kDayNumberLefts[column] + kDayNumber.width / 2 + kHolidayFromNumberCentre;
+    const int left = kDayNumberLefts[column] + kHolidayFromNumberLeft;
     const int right = kCellBox.left + kCellColumnStep * (column + 1) - look::kTwipsPerPixel;
     return QRect(left, kHolidayTop + kWeekRowStep * row, right - left, kHolidayHeight);
 }
@@ -191,8 +192,7 @@ void Form7::buildControls()
         const QByteArray holidayName = memberName("Holiday", k);
         QLabel* holiday = look::makeLabel(this, holidayName.constData(), QString(),
                                           look::gothic(kHolidayPoints), kSundayColour);
-        holiday->setAlignment(Qt::AlignLeft | Qt::AlignBottom); // beside the number's foot
-        holiday->setWordWrap(true);
+        holiday->setAlignment(Qt::AlignLeft | Qt::AlignBottom); // beside the number's foot, on one line
         m_holidayLabels[static_cast<std::size_t>(k)] = holiday;
         const QByteArray boxName = memberName("Text3", k);
         QPlainTextEdit* box = look::makeTextBox(this, boxName.constData());
@@ -306,8 +306,19 @@ void Form7::showHolidays(QDate first)
         const auto note = date.month() == first.month() ? notes.constFind(date) : notes.constEnd();
         if (note != notes.constEnd())
             names << note->text;
-        m_holidayLabels[static_cast<std::size_t>(k)]->setText(names.join(QLatin1Char(' ')));
+        showHolidayName(k, names.join(QLatin1Char(' ')));
     }
+}
+
+void Form7::showHolidayName(int cell, const QString& name)
+{
+    look::setOneLineText(m_holidayLabels.at(static_cast<std::size_t>(cell)), name);
+    // A holiday's number in the holiday's colour, as on a printed calendar.
+    QLabel* number = m_dayNumbers.at(static_cast<std::size_t>(cell));
+    QPalette colours = number->palette();
+    colours.setColor(QPalette::WindowText, name.isEmpty() ? weekdayColour(cell % kWeekdays, palette::kDarkGreen) : kSundayColour);
+    number->setPalette(colours);
+    number->setAlignment((name.isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
 
 bool Form7::save_Calender()

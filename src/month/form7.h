@@ -33,7 +33,7 @@ public:
     static constexpr int kCells = 37;   // five full weeks and Sunday and Monday of a sixth
     static constexpr int kWeekdays = 7; // Sunday .. Saturday
     static constexpr int kCalendars = 3; // month before, shown month, month after
-    static constexpr double kHolidayPoints = 7; // the holiday names beside the day numbers
+    static constexpr double kHolidayPoints = 9; // the holiday names beside the day numbers
 
     explicit Form7(diary::Diary diary, QWidget* parent = nullptr);
 
@@ -83,6 +83,9 @@ public:
     QLabel* label1(int cell) const { return m_dayNumbers.at(static_cast<std::size_t>(cell)); }
     // The name of the cell's national holiday beside its day number, or empty.
     QLabel* holidayLabel(int cell) const { return m_holidayLabels.at(static_cast<std::size_t>(cell)); }
+    // Names the holiday of a cell (empty: none): its number steps to the left of its place, in the
+    // holiday colour, and the name follows it on one line.
+    void showHolidayName(int cell, const QString& name);
     QPlainTextEdit* text3(int cell) const { return m_dayCells.at(static_cast<std::size_t>(cell)); }
     QCalendarWidget* monthView1(int index) const { return m_calendars.at(static_cast<std::size_t>(index)); }
 

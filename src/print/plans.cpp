@@ -1,9 +1,14 @@
 #include "print/plans.h"
 
+#include "diary/weekfields.h"
 #include "holidays/holidays.h"
+#include "plan/planstore.h"
+#include "print/render.h"
+#include "tally/table.h"
 
 #include <QColor>
 #include <QFont>
+#include <QSettings>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -27,14 +32,22 @@ struct Units {
 const QColor kHolidayRed(0xC0, 0x00, 0x00);
 const QColor kSaturdayBlue(0x00, 0x30, 0xA0);
 const QColor kHeaderShade(0xEE, 0xEE, 0xEE);
+// The school calendar's names (行事, 休業日), apart from the national holidays' red.
+const QColor kCalendarBrown(0x80, 0x40, 0x00);
 
 constexpr double kBodyPoints = 9.0;
 constexpr double kTitlePoints = 13.0;
 constexpr double kSmallPoints = 7.5;
 // The least height of a period's row and of the schedule's row: room for a subject and a line of
 // content, or to write them in by hand.
-constexpr double kPeriodRowPoints = 30;
-constexpr double kScheduleRowPoints = 30;
+constexpr double kPeriodRowPoints = 24;
+constexpr double kScheduleRowPoints = 24;
+// Room under the week's texts (めあて, 反省, 所見・連絡) and in the reader's boxes.
+constexpr double kNotesRoomPoints = 18;
+constexpr double kStampRoomPoints = 30;
+// The group of the week's texts among the rows that grow to fill the page (the table's rows
+// are grouped by their number).
+constexpr int kNotesGroup = 100;
 // The line of a row's label (a period's number, 予定).
 constexpr double kLabelLinePoints = 14;
 // Room below each day's text in the month, to write in by hand.
@@ -131,7 +144,36 @@ void addRoom(QTextTable* table, int row, int column, const Units& u, double poin
     QTextCursor cursor = table->cellAt(row, column).lastCursorPosition();
     QTextBlockFormat room;
     room.setLineHeight(u.block(points), QTextBlockFormat::MinimumHeight);
+    room.setProperty(kGrowingRoom, row);
     cursor.insertBlock(room, textFormat(kSmallPoints));
+}
+
+// A table of labelled boxes side by side, each a label over a text and room to write by hand.
+struct Box {
+    QString label;
+    QString text;
+    double percent;
+};
+void addBoxes(QTextCursor& cursor, const Units& u, const QList<Box>& boxes, double roomPoints, int roomGroup)
+{
+    QList<QTextLength> widths;
+    for (const Box& box : boxes)
+        widths << QTextLength(QTextLength::PercentageLength, box.percent);
+    QTextTable* table = cursor.insertTable(1, static_cast<int>(boxes.size()), tableFormat(u, 0, widths));
+    for (int i = 0; i < boxes.size(); ++i) {
+        QTextCursor at = table->cellAt(0, i).firstCursorPosition();
+        at.insertText(boxes[i].label, textFormat(kSmallPoints, true));
+        if (!boxes[i].text.isEmpty()) {
+            at.insertBlock();
+            const QStringList cut = printedCell({boxes[i].text}, charsPerLine(boxes[i].percent));
+            at.insertText(plain(cut.first()), textFormat(kBodyPoints));
+        }
+        QTextBlockFormat room;
+        room.setLineHeight(u.block(roomPoints), QTextBlockFormat::MinimumHeight);
+        room.setProperty(kGrowingRoom, roomGroup);
+        at.insertBlock(room, textFormat(kSmallPoints));
+    }
+    cursor.movePosition(QTextCursor::End);
 }
 
 // Writes into a cell: each piece of text as its own paragraph, empty pieces left out.
@@ -155,6 +197,50 @@ void fill(QTextTable* table, int row, int column, const QList<std::pair<QString,
     // The label's line, and a paragraph for the rest of the height.
     if (minimumHeight > 0 && u)
         addRoom(table, row, column, *u, minimumHeight - kLabelLinePoints);
+}
+
+QString hoursText(const std::optional<tally::Hours>& hours) { return hours ? hours->text() : QStringLiteral("—"); }
+QString halvesOrDash(const std::optional<int>& halves) { return halves ? tally::halvesText(*halves) : QStringLiteral("—"); }
+
+// 時数: each subject's lessons this week, to the end of the week (累計), the year's standard and
+// what remains, three subjects to a line of the table.
+void addHours(QTextCursor& cursor, const Units& u, const WeekPlan& plan)
+{
+    QTextBlockFormat gap;
+    gap.setTopMargin(u.block(6));
+    cursor.insertBlock(gap);
+    cursor.insertText(QStringLiteral("時数（%1）").arg(plan.standardCaption), textFormat(kBodyPoints, true));
+    if (plan.hours.isEmpty())
+        return;
+    constexpr int kGroups = 3, kFields = 5;
+    const QStringList captions{QStringLiteral("教科"), QStringLiteral("今週"), QStringLiteral("累計"), QStringLiteral("標準"),
+                               QStringLiteral("残り")};
+    QList<QTextLength> widths;
+    for (int g = 0; g < kGroups; ++g) {
+        widths << QTextLength(QTextLength::PercentageLength, 13);
+        for (int f = 1; f < kFields; ++f)
+            widths << QTextLength(QTextLength::PercentageLength, 5);
+    }
+    const int lines = (static_cast<int>(plan.hours.size()) + kGroups - 1) / kGroups;
+    QTextTable* table = cursor.insertTable(1 + lines, kGroups * kFields, tableFormat(u, 0, widths));
+    for (int g = 0; g < kGroups; ++g) {
+        for (int f = 0; f < kFields; ++f) {
+            fill(table, 0, g * kFields + f, {{captions[f], textFormat(kSmallPoints, true)}}, Qt::AlignHCenter);
+            shade(table, 0, g * kFields + f);
+        }
+    }
+    for (int i = 0; i < plan.hours.size(); ++i) {
+        const HoursRow& row = plan.hours[i];
+        const int line = 1 + i % lines, first = (i / lines) * kFields;
+        const QTextCharFormat number = textFormat(kBodyPoints, row.isTotal);
+        fill(table, line, first, printed({{row.subject, textFormat(kSmallPoints, row.isTotal)}}, charsPerLine(13)));
+        shade(table, line, first);
+        fill(table, line, first + 1, {{tally::halvesText(row.week), number}}, Qt::AlignRight);
+        fill(table, line, first + 2, {{tally::halvesText(row.total), number}}, Qt::AlignRight);
+        fill(table, line, first + 3, {{hoursText(row.standard), number}}, Qt::AlignRight);
+        fill(table, line, first + 4, {{halvesOrDash(row.remaining), number}}, Qt::AlignRight);
+    }
+    cursor.movePosition(QTextCursor::End);
 }
 
 std::optional<QColor> dayColor(QDate date)
@@ -246,25 +332,86 @@ QList<int> WeekPlan::shownDays() const
     return shown;
 }
 
+HoursChoice keptHoursChoice()
+{
+    const std::unique_ptr<QSettings> settings = tally::openSettings();
+    return HoursChoice{tally::AliasTable::load(*settings), tally::keptGrade(*settings)};
+}
+
 QList<SubjectCount> subjectCounts(const WeekPlan& plan)
 {
     QList<SubjectCount> counts;
-    for (const int day : plan.shownDays()) {
-        for (const QString& cell : plan.days[static_cast<std::size_t>(day)].subjects) {
-            const QString subject = cell.trimmed();
-            if (subject.isEmpty())
-                continue;
-            auto it = std::find_if(counts.begin(), counts.end(), [&](const SubjectCount& c) { return c.subject == subject; });
-            if (it == counts.end())
-                counts.push_back({subject, 1});
-            else
-                ++it->periods;
-        }
-    }
+    for (const HoursRow& row : plan.hours)
+        if (!row.isTotal && row.week != 0)
+            counts.push_back({row.subject, row.week});
     return counts;
 }
 
-WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay)
+void countWeekHours(WeekPlan& plan, const diary::SchoolYear& year, const QList<diary::DaySubjects>& days,
+                    const HoursChoice& choice)
+{
+    const QDate saturday = plan.sunday.addDays(diary::WeekEntry::kDays - 1);
+    QList<diary::DaySubjects> toEnd, week;
+    for (const diary::DaySubjects& day : days) {
+        if (day.first > saturday)
+            continue;
+        toEnd.push_back(day);
+        if (day.first >= plan.sunday)
+            week.push_back(day);
+    }
+    // Everything up to the week's end counts, done or planned alike; `today` only splits them.
+    const tally::StandardChoice standard = tally::standardFor(choice.grade.school, choice.grade.grade, year.startYear());
+    const tally::TallyTable totals = tally::makeTable(tally::countLessons(year, toEnd, choice.aliases, saturday), standard);
+    const tally::TallyTable thisWeek = tally::makeTable(tally::countLessons(year, week, choice.aliases, saturday), standard);
+    plan.hours.clear();
+    for (const tally::TallyRow& row : totals.rows) {
+        HoursRow out{row.subject, 0, row.total, row.standard, std::nullopt, row.isTotal};
+        if (row.difference)
+            out.remaining = -*row.difference;
+        for (const tally::TallyRow& w : thisWeek.rows)
+            if (w.subject == row.subject && w.isTotal == row.isTotal)
+                out.week = w.total;
+        plan.hours.push_back(out);
+    }
+    plan.standardCaption = QStringLiteral("%1 %2年").arg(tally::schoolTypeName(choice.grade.school)).arg(choice.grade.grade);
+    plan.standardCaption += QStringLiteral("　") + (standard.standard ? standard.standard->source : standard.reason);
+}
+
+namespace {
+
+// The names the school calendar gives `date`: its 休業日 and 行事.
+QStringList calendarNames(const plan::SchoolCalendar& calendar, QDate date)
+{
+    QStringList names;
+    for (const plan::CalendarEntry& entry : calendar.entries) {
+        if (!entry.covers(date) || (entry.kind != plan::EntryKind::Closed && entry.kind != plan::EntryKind::Event))
+            continue;
+        const QString name = entry.text.trimmed().isEmpty() ? plan::kindName(entry.kind) : entry.text.trimmed();
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+plan::SchoolCalendar readCalendar(const diary::Diary& diary, QString& problem)
+{
+    try {
+        return plan::loadPlan(diary.store()).calendar;
+    } catch (const plan::TableError& error) {
+        problem = QStringLiteral("行事予定を読めなかったので、行事と休業日は載せていません（%1）").arg(error.message());
+    }
+    return {};
+}
+
+WeekTexts readWeekTexts(const diary::Diary& diary, QDate anyDay)
+{
+    const diary::WeekNotes notes = diary::readWeekNotes(diary, anyDay);
+    return WeekTexts{notes.aims, notes.reflection, notes.notes};
+}
+
+} // namespace
+
+WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay, const HoursChoice& choice)
 {
     const WeekEntry shape = diary.weekShape(anyDay);
     WeekPlan plan;
@@ -273,12 +420,39 @@ WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay)
     for (std::size_t day = 0; day < plan.kept.size(); ++day)
         plan.kept[day] = shape.days[day].kept;
     plan.days = diary.readWeekDays(anyDay);
+    const plan::SchoolCalendar calendar = readCalendar(diary, plan.calendarProblem);
+    for (std::size_t day = 0; day < plan.calendar.size(); ++day)
+        plan.calendar[day] = calendarNames(calendar, plan.dateOf(static_cast<int>(day)));
+    plan.texts = readWeekTexts(diary, anyDay);
+    countWeekHours(plan, diary.year(), diary.readYearSubjects(), choice);
     return plan;
 }
 
 MonthPlan readMonthPlan(const diary::Diary& diary, QDate first)
 {
-    return MonthPlan{diary.year().caption(), diary.readMonth(first)};
+    MonthPlan plan{diary.year().caption(), diary.readMonth(first), {}, {}};
+    const plan::SchoolCalendar calendar = readCalendar(diary, plan.calendarProblem);
+    for (int n = 1; n <= first.daysInMonth(); ++n)
+        plan.calendar[static_cast<std::size_t>(n - 1)] = calendarNames(calendar, plan.month.dateOf(n));
+    return plan;
+}
+
+namespace {
+const QString kStampBoxesKey = QStringLiteral("print/stampBoxes");
+}
+
+WeekOptions rememberedWeekOptions()
+{
+    const std::unique_ptr<QSettings> settings = tally::openSettings();
+    WeekOptions options;
+    options.stampBoxes = settings->value(kStampBoxesKey, true).toBool();
+    return options;
+}
+
+void rememberWeekOptions(const WeekOptions& options)
+{
+    const std::unique_ptr<QSettings> settings = tally::openSettings();
+    settings->setValue(kStampBoxesKey, options.stampBoxes);
 }
 
 QString weekTitle(const WeekPlan& plan)
@@ -293,7 +467,7 @@ QString monthTitle(const MonthPlan& plan)
     return QStringLiteral("%1　%2年%3月の予定").arg(plan.yearCaption).arg(plan.month.first.year()).arg(plan.month.first.month());
 }
 
-std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi)
+std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi, const WeekOptions& options)
 {
     const Units u{dpi};
     auto document = newDocument();
@@ -327,7 +501,8 @@ std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi)
         const QDate date = plan.dateOf(day);
         fill(table, kDaysRow, column,
              {{diary::dayCaption(date), textFormat(kBodyPoints, true, dayColor(date))},
-              {holidayName(date), textFormat(kSmallPoints, false, kHolidayRed)}},
+              {holidayName(date), textFormat(kSmallPoints, false, kHolidayRed)},
+              {plan.calendar[static_cast<std::size_t>(day)].join(QStringLiteral("・")), textFormat(kSmallPoints, false, kCalendarBrown)}},
              Qt::AlignHCenter);
         shade(table, kDaysRow, column);
         if (!plan.kept[static_cast<std::size_t>(day)])
@@ -343,31 +518,24 @@ std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi)
         }
     }
 
-    // The week's periods of each subject, below the table.
+    // Below the table: the week's own texts, its lesson hours, and the reader's boxes.
     cursor.movePosition(QTextCursor::End);
     QTextBlockFormat gap;
-    gap.setTopMargin(u.block(8));
-    cursor.insertBlock(gap);
-    const QList<SubjectCount> counts = subjectCounts(plan);
-    int total = 0;
-    for (const SubjectCount& c : counts)
-        total += c.periods;
-    cursor.insertText(QStringLiteral("教科別の時数（合計 %1 時間）").arg(total), textFormat(kBodyPoints, true));
-    if (!counts.isEmpty()) {
-        constexpr int kPairsPerRow = 6;
-        const int countRows = (static_cast<int>(counts.size()) + kPairsPerRow - 1) / kPairsPerRow;
-        QList<QTextLength> countWidths;
-        for (int i = 0; i < kPairsPerRow; ++i)
-            countWidths << QTextLength(QTextLength::PercentageLength, 12) << QTextLength(QTextLength::PercentageLength, 4);
-        QTextTable* countTable = cursor.insertTable(countRows, 2 * kPairsPerRow, tableFormat(u, 0, countWidths));
-        for (int i = 0; i < counts.size(); ++i) {
-            const int row = i / kPairsPerRow, column = 2 * (i % kPairsPerRow);
-            fill(countTable, row, column, printed({{counts[i].subject, textFormat(kBodyPoints)}}, charsPerLine(12)));
-            shade(countTable, row, column);
-            fill(countTable, row, column + 1, {{QString::number(counts[i].periods), textFormat(kBodyPoints)}},
-                 Qt::AlignRight);
-        }
+    gap.setTopMargin(u.block(6));
+    cursor.setBlockFormat(gap);
+    addBoxes(cursor, u,
+             {{QStringLiteral("めあて"), plan.texts.aims, 34}, {QStringLiteral("反省"), plan.texts.reflection, 33},
+              {QStringLiteral("所見・連絡"), plan.texts.notes, 33}},
+             kNotesRoomPoints, kNotesGroup);
+    addHours(cursor, u, plan);
+    if (options.stampBoxes) {
+        cursor.setBlockFormat(gap);
+        addBoxes(cursor, u,
+                 {{QStringLiteral("コメント"), QString(), 84}, {QStringLiteral("検印"), QStringLiteral("　　年　　月　　日"), 16}},
+                 kStampRoomPoints, -1);
     }
+    if (!plan.calendarProblem.isEmpty())
+        cursor.insertText(plan.calendarProblem, textFormat(kSmallPoints));
     return document;
 }
 
@@ -405,9 +573,15 @@ std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, double dpi)
         fill(table, kFirstWeekRow + cell / 7, cell % 7,
              printed({{QString::number(n) + QStringLiteral("日"), number},
                       {holidayName(date), textFormat(kSmallPoints, false, kHolidayRed)},
+                      {plan.calendar[static_cast<std::size_t>(n - 1)].join(QStringLiteral("・")),
+                       textFormat(kSmallPoints, false, kCalendarBrown)},
                       {plan.month.schedules.value(n - 1), textFormat(kBodyPoints)}},
                      charsPerLine(96.0 / 7.0)));
         addRoom(table, kFirstWeekRow + cell / 7, cell % 7, u, kMonthRoomPoints);
+    }
+    if (!plan.calendarProblem.isEmpty()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(plan.calendarProblem, textFormat(kSmallPoints));
     }
     return document;
 }

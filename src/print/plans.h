@@ -5,6 +5,9 @@
 
 #include "diary/diary.h"
 #include "diary/entries.h"
+#include "tally/lessons.h"
+#include "tally/settings.h"
+#include "tally/standard.h"
 
 #include <QDate>
 #include <QList>
@@ -12,10 +15,36 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QTextDocument;
 
 namespace corvelle::print {
+
+// What the printed week counts its lessons with, as the tally does: its alias table and the
+// school and grade whose standard is set beside the totals.
+struct HoursChoice {
+    tally::AliasTable aliases = tally::AliasTable::standard();
+    tally::GradeChoice grade;
+};
+// The tally's kept choice (tally/settings.h).
+HoursChoice keptHoursChoice();
+
+// One subject's lessons on the printed week, in half periods, counted by the tally's rule
+// (tally/lessons.h) and gathered as the tally's table gathers them (tally/table.h).
+struct HoursRow {
+    QString subject;
+    int week = 0;  // the days of this week
+    int total = 0; // the year's days up to the end of this week (累計)
+    std::optional<tally::Hours> standard;
+    std::optional<int> remaining; // to reach the standard (beyond it: negative; within a range: 0)
+    bool isTotal = false;         // 合計
+};
+
+// The week's texts of its own (めあて, 反省, 所見・連絡).
+struct WeekTexts {
+    QString aims, reflection, notes;
+};
 
 // A week, Sunday (0) to Saturday (6), with every field of its days. A day the week does not keep
 // (before the year, or after the week of its last day) is blank.
@@ -24,32 +53,46 @@ struct WeekPlan {
     QDate sunday;
     std::array<bool, diary::WeekEntry::kDays> kept{};
     std::array<diary::DayEntry, diary::WeekEntry::kDays> days;
+    // The school calendar's 休業日 and 行事 of each day, as they are named (「夏季休業」).
+    std::array<QStringList, diary::WeekEntry::kDays> calendar;
+    QString calendarProblem; // why the school calendar could not be read; empty when it was
+    WeekTexts texts;
+    // The standard's subjects in its order, the other subjects, then 合計.
+    QList<HoursRow> hours;
+    QString standardCaption; // "小学校 3年　平成29年告示（2020年度から）", or why there is none
 
     QDate dateOf(int day) const { return sunday.addDays(day); }
     // Monday to Saturday, and Sunday before them when it holds anything.
     QList<int> shownDays() const;
 };
 
-// A subject and the periods it has in a week.
+// A subject and its half periods in a week.
 struct SubjectCount {
     QString subject;
-    int periods = 0;
+    int halves = 0;
     friend bool operator==(const SubjectCount&, const SubjectCount&) = default;
 };
 
-// Each subject of the shown days (trimmed; empty cells do not count), in the order the subjects
-// first appear, day by day and period by period.
+// The week's lessons of each subject that has any, as the tally counts them (aliases, halves,
+// NFKC), in the order of the totals (WeekPlan::hours).
 QList<SubjectCount> subjectCounts(const WeekPlan& plan);
 
 struct MonthPlan {
     QString yearCaption;
     diary::MonthEntry month;
+    std::array<QStringList, 31> calendar; // as WeekPlan::calendar, for day 1 .. 31
+    QString calendarProblem;
 };
 
-// One access to the diary each. Throws store::StoreError; readMonthPlan throws
-// std::invalid_argument for a month outside the year.
-WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay);
+// Read from the diary and the year's plan (the school calendar). Throws store::StoreError;
+// readMonthPlan throws std::invalid_argument for a month outside the year. A school calendar
+// that does not read leaves the days unnamed and says why in calendarProblem.
+WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay, const HoursChoice& choice = {});
 MonthPlan readMonthPlan(const diary::Diary& diary, QDate first);
+// The totals of a week from the year's subjects (Diary::readYearSubjects): fills plan.hours and
+// plan.standardCaption. For readers that hold the year's subjects already.
+void countWeekHours(WeekPlan& plan, const diary::SchoolYear& year, const QList<diary::DaySubjects>& days,
+                    const HoursChoice& choice);
 
 // "2026年度　週案　4月6日（月）～4月11日（土）"
 QString weekTitle(const WeekPlan& plan);
@@ -68,9 +111,18 @@ QStringList printedCell(const QStringList& texts, int charsPerLine);
 // "…（続きは日記に）"
 QString printCutMark();
 
+// What the teacher may leave off the printed week.
+struct WeekOptions {
+    bool stampBoxes = true; // 検印 (with its date line) and コメント
+};
+// The choice kept in the program's settings.
+WeekOptions rememberedWeekOptions();
+void rememberWeekOptions(const WeekOptions& options);
+
 // The documents, for a device of `dpi` dots per inch. The first rows of their table (the title
-// and the days) repeat at the top of every page.
-std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi);
+// and the days) repeat at the top of every page. The rooms left to write in by hand grow to
+// fill the page when the document is shorter than a page (render.h).
+std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi, const WeekOptions& options = {});
 std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, double dpi);
 
 } // namespace corvelle::print

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -69,6 +70,52 @@ bool splitParagraphsAtPageBreaks(QTextDocument& document, double pageHeight)
     cursor.endEditBlock();
     return true;
 }
+// Lets the rows that carry kGrowingRoom grow alike until the one page is full (a row whose
+// cells all have room grows by what its rooms grow).
+void fillPage(QTextDocument& document, double pageHeight)
+{
+    QList<QTextBlock> rooms;
+    QSet<int> rows;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(kGrowingRoom)) {
+            rooms << block;
+            rows.insert(block.blockFormat().intProperty(kGrowingRoom));
+        }
+    }
+    if (rooms.isEmpty() || document.pageCount() != 1)
+        return;
+    QList<double> base;
+    for (const QTextBlock& block : rooms)
+        base << block.blockFormat().lineHeight();
+    const auto grow = [&](double by) {
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        for (qsizetype i = 0; i < rooms.size(); ++i) {
+            cursor.setPosition(rooms[i].position());
+            QTextBlockFormat format = rooms[i].blockFormat();
+            format.setLineHeight(base[i] + by, QTextBlockFormat::MinimumHeight);
+            cursor.setBlockFormat(format);
+        }
+        cursor.endEditBlock();
+    };
+    // The first guess shares the room left; a table's rows may grow by less than their rooms, so a
+    // few rounds bring it closer, and a round that would spill onto a second page is taken back.
+    double by = 0;
+    for (int round = 0; round < 4; ++round) {
+        const double used = document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom();
+        const double spare = pageHeight - used - 4 * kEdge;
+        if (spare < 1)
+            break;
+        const double next = by + spare / static_cast<double>(rows.size());
+        grow(next);
+        if (document.pageCount() != 1) {
+            grow(by);
+            break;
+        }
+        by = next;
+    }
+}
+
 } // namespace
 
 PrintError::PrintError(QString message) : std::runtime_error(message.toStdString()), m_message(std::move(message)) {}
@@ -101,6 +148,7 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
     // Each split moves no line; a few rounds settle what a split might still shift.
     for (int round = 0; round < 8 && splitParagraphsAtPageBreaks(*document, page.height()); ++round) {
     }
+    fillPage(*document, page.height());
     const int pages = document->pageCount();
     if (outsideBmp)
         *outsideBmp = charactersOutsideBmp(*document);

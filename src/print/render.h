@@ -7,6 +7,7 @@
 #include "print/pdf/pdftext.h"
 
 #include <QString>
+#include <QTextFormat>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,11 @@ class QPagedPaintDevice;
 class QTextDocument;
 
 namespace corvelle::print {
+
+// A paragraph of a document that is room to write in by hand (a minimum line height) carries
+// this block property, an int naming the row it keeps tall. When the document is shorter than
+// one page, renderPages lets each such row grow by the same height until the page is full.
+inline constexpr int kGrowingRoom = QTextFormat::UserProperty + 1;
 
 // Builds the document to print for a device of the given dots per inch (each print lays out a
 // document of its own).
@@ -32,7 +38,7 @@ private:
 };
 
 // Lays the document out on the device's pages and paints every page, with "n / N" under each
-// page when there is more than one. The device keeps its page layout. False when the device
+// page when there is more than one; a document shorter than a page fills it (kGrowingRoom). The device keeps its page layout. False when the device
 // cannot be painted on (a printer that refuses, a file that cannot be opened). `outsideBmp`, when
 // given, receives the characters outside the BMP drawn, for mapCharactersOutsideBmp.
 bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp = nullptr);

@@ -4,9 +4,17 @@
 #include "print/plans.h"
 #include "look/problems.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -46,10 +54,22 @@ QString printFailure(const QPrinter& printer)
         .arg(printer.printerName());
 }
 
-// What to print and its title, read from the diary in one access.
+const QString kPdfFolderKey = QStringLiteral("print/pdfFolder");
+
+QSettings programSettings() { return QSettings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle")); }
+
+PdfPathChooser& pathChooser()
+{
+    static PdfPathChooser chooser;
+    return chooser;
+}
+
+// What to print and its title, read from the diary.
 struct Printable {
     DocumentMaker make;
     QString title;
+    PdfTarget pdf;
+    std::shared_ptr<WeekOptions> weekOptions;
 };
 
 bool readAndPreview(QWidget* parent, const std::function<Printable()>& read)
@@ -62,20 +82,105 @@ bool readAndPreview(QWidget* parent, const std::function<Printable()>& read)
         });
     if (!ok)
         return false;
-    previewDocument(parent, printable->make, printable->title);
+    previewDocument(parent, printable->make, printable->title, printable->pdf, printable->weekOptions);
     return true;
 }
 
 } // namespace
 
-void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& title)
+QString weekPdfName(QDate anyDay)
+{
+    const QDate monday = anyDay.addDays(1 - anyDay.dayOfWeek());
+    return QStringLiteral("週案_%1.pdf").arg(monday.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString monthPdfName(QDate first) { return QStringLiteral("月_%1.pdf").arg(first.toString(QStringLiteral("yyyy-MM"))); }
+
+QString suggestedPdfPath(const PdfTarget& target)
+{
+    QString folder = programSettings().value(kPdfFolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = target.diaryFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(target.fileName);
+}
+
+void rememberPdfFolder(const QString& pdfPath)
+{
+    QSettings settings = programSettings();
+    settings.setValue(kPdfFolderKey, QFileInfo(pdfPath).absolutePath());
+}
+
+void setPdfPathChooser(PdfPathChooser chooser) { pathChooser() = std::move(chooser); }
+
+void openFolder(QWidget* parent, const QString& folder)
+{
+    // The folder is one argument of its own: no shell reads it.
+    auto* process = new QProcess(parent);
+    const auto failed = [parent, folder, process](const QString& why) {
+        look::reportProblem(parent, QStringLiteral("フォルダー「%1」を開けませんでした（%2）。\n\n"
+                                                   "ファイルマネージャーで、このフォルダーを開いてください。")
+                                        .arg(QDir::toNativeSeparators(folder), why));
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::errorOccurred, parent, [failed](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            failed(QStringLiteral("xdg-open を起動できません"));
+    });
+    QObject::connect(process, &QProcess::finished, parent, [failed, process](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            failed(QStringLiteral("xdg-open が失敗しました: %1").arg(code));
+        else
+            process->deleteLater();
+    });
+    process->start(QStringLiteral("xdg-open"), {folder});
+}
+
+void tellPdfWritten(QWidget* parent, const QString& path, const QString& what)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Corvelle"),
+                    QStringLiteral("%1\n\n%2").arg(what, QDir::toNativeSeparators(path)), QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("pdfWritten"));
+    QPushButton* open = box.addButton(QStringLiteral("フォルダーを開く"), QMessageBox::ActionRole);
+    open->setObjectName(QStringLiteral("openFolder"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == open)
+        openFolder(parent, folder);
+}
+
+bool savePdf(QWidget* parent, const DocumentMaker& make, const QString& title, const PdfTarget& target,
+             const PaperChoice& paper)
+{
+    const QString suggested = suggestedPdfPath(target);
+    const QString path = pathChooser() ? pathChooser()(parent, suggested)
+                                       : QFileDialog::getSaveFileName(parent, QStringLiteral("PDF に保存"), suggested,
+                                                                      QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    try {
+        writePdf(make, path, paper, title);
+    } catch (const PrintError& error) {
+        look::reportProblem(parent, error.message());
+        return false;
+    }
+    rememberPdfFolder(path);
+    tellPdfWritten(parent, path, QStringLiteral("PDF を保存しました。"));
+    return true;
+}
+
+void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& title, const PdfTarget& target,
+                     const std::shared_ptr<WeekOptions>& weekOptions)
 {
     if (QPrinterInfo::availablePrinterNames().isEmpty())
         look::reportProblem(parent, QStringLiteral("プリンターが見つかりません。\n\n"
                                                    "このまま PDF ファイルとして保存できます。紙に印刷するには、"
                                                    "プリンターをつないで設定してから、もう一度印刷してください。"));
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(title);
+    // The name the print dialog's "print to file" suggests.
+    printer.setDocName(target.fileName.isEmpty() ? title : QFileInfo(target.fileName).completeBaseName());
     printer.setCreator(QStringLiteral("Corvelle"));
     PaperChoice choice = rememberedPaper();
     printer.setPageLayout(pageLayout(choice));
@@ -112,6 +217,27 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
             if (auto* widget = dialog.findChild<QPrintPreviewWidget*>())
                 widget->updatePreview();
         });
+        if (weekOptions) {
+            auto* stamps = new QCheckBox(QStringLiteral("検印・コメント欄"), toolBar);
+            stamps->setObjectName(QStringLiteral("stampBoxes"));
+            stamps->setChecked(weekOptions->stampBoxes);
+            toolBar->addSeparator();
+            toolBar->addWidget(stamps);
+            QObject::connect(stamps, &QCheckBox::toggled, &dialog, [&dialog, weekOptions](bool on) {
+                weekOptions->stampBoxes = on;
+                rememberWeekOptions(*weekOptions);
+                if (auto* widget = dialog.findChild<QPrintPreviewWidget*>())
+                    widget->updatePreview();
+            });
+        }
+        if (!target.fileName.isEmpty()) {
+            toolBar->addSeparator();
+            QAction* save = toolBar->addAction(QStringLiteral("PDF に保存"));
+            save->setObjectName(QStringLiteral("savePdf"));
+            QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &printer, make, title, target] {
+                savePdf(&dialog, make, title, target, choiceOf(printer.pageLayout()).value_or(rememberedPaper()));
+            });
+        }
     }
     dialog.exec();
     // The page setup of the preview may have changed it too.
@@ -122,8 +248,10 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
 bool previewWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
 {
     return readAndPreview(parent, [&] {
-        auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay));
-        return Printable{[plan](double dpi) { return weekDocument(*plan, dpi); }, weekTitle(*plan)};
+        auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, keptHoursChoice()));
+        auto options = std::make_shared<WeekOptions>(rememberedWeekOptions());
+        return Printable{[plan, options](double dpi) { return weekDocument(*plan, dpi, *options); }, weekTitle(*plan),
+                         PdfTarget{weekPdfName(anyDay), diary.store().folder()}, options};
     });
 }
 
@@ -131,7 +259,8 @@ bool previewMonth(QWidget* parent, const diary::Diary& diary, QDate first)
 {
     return readAndPreview(parent, [&] {
         auto plan = std::make_shared<const MonthPlan>(readMonthPlan(diary, first));
-        return Printable{[plan](double dpi) { return monthDocument(*plan, dpi); }, monthTitle(*plan)};
+        return Printable{[plan](double dpi) { return monthDocument(*plan, dpi); }, monthTitle(*plan),
+                         PdfTarget{monthPdfName(first), diary.store().folder()}, nullptr};
     });
 }
 

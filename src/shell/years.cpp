@@ -46,14 +46,19 @@ QDate openingDay(const SchoolYear& year, QDate today) { return year.clamp(today)
 
 bool askToStartTodaysYear(QWidget* parent, const SchoolYear& inUse, const SchoolYear& todays)
 {
+    // Short lines broken by hand where a phrase ends: the box never has to break one itself,
+    // which for Japanese would fall anywhere inside a word.
     QMessageBox box(QMessageBox::Question, QStringLiteral("Corvelle"),
-                    QStringLiteral("data.xls の日記は %1 のものですが、今日はもう %2 です。\n\n"
-                                   "%2 の日記に切り替えますか？ %1 の日記は data-%3.xls として同じフォルダーに残ります。")
+                    QStringLiteral("data.xls の日記は%1のものですが、\n"
+                                   "今日はもう%2です。\n\n"
+                                   "%2の日記に切り替えますか？\n"
+                                   "%1の日記は data-%3.xls として\n"
+                                   "同じフォルダーに残ります。")
                         .arg(inUse.caption(), todays.caption())
                         .arg(inUse.startYear()),
                     QMessageBox::NoButton, parent);
-    QPushButton* keep = box.addButton(QStringLiteral("%1 のまま使う").arg(inUse.caption()), QMessageBox::RejectRole);
-    QPushButton* change = box.addButton(QStringLiteral("%1 に切り替える").arg(todays.caption()), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(QStringLiteral("%1のまま使う").arg(inUse.caption()), QMessageBox::RejectRole);
+    QPushButton* change = box.addButton(QStringLiteral("%1に切り替える").arg(todays.caption()), QMessageBox::AcceptRole);
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.exec();

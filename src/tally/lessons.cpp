@@ -40,13 +40,48 @@ const QStringList& knownSubjects()
 
 AliasTable AliasTable::standard()
 {
-    AliasTable table;
-    const std::pair<const char*, const char*> pairs[] = {
-        {"国", "国語"},   {"算", "算数"},     {"数", "数学"},         {"理", "理科"},
-        {"社", "社会"},   {"音", "音楽"},     {"図工", "図画工作"},   {"体", "体育"},
-        {"保体", "保健体育"}, {"技家", "技術・家庭"}, {"英", "英語"}, {"学活", "特別活動"},
-        {"道", "道徳"},   {"総合", "総合的な学習の時間"},
+    // The names teachers write in a timetable, each with the subject it counts towards. The
+    // subjects are those of the standard lesson-hour tables of both eras held here (小学校 and
+    // 中学校, 2002 and today), named as the lesson-hours note names them (a copy of its tables
+    // is tests/tally/lesson-hours.md). A name of one era that counts towards the other era's
+    // subject (道徳 towards 特別の教科 道徳, 英語 towards 外国語) is gathered by the standard
+    // (standard.cpp), so that both eras count it.
+    static const std::pair<const char*, const char*> pairs[] = {
+        // 国語
+        {"国", "国語"}, {"書写", "国語"},
+        // 社会
+        {"社", "社会"},
+        // 算数, 数学
+        {"算", "算数"}, {"数", "数学"},
+        // 理科
+        {"理", "理科"},
+        // 生活
+        {"生", "生活"},
+        // 音楽
+        {"音", "音楽"},
+        // 図画工作, 美術
+        {"図工", "図画工作"}, {"図", "図画工作"}, {"美", "美術"},
+        // 家庭
+        {"家", "家庭"}, {"家庭科", "家庭"},
+        // 体育, 保健体育
+        {"体", "体育"}, {"保体", "保健体育"},
+        // 技術・家庭
+        {"技家", "技術・家庭"}, {"技・家", "技術・家庭"}, {"技術家庭", "技術・家庭"}, {"技術", "技術・家庭"},
+        // 外国語 (英語 is gathered by the standard)
+        {"英", "英語"}, {"外", "外国語"},
+        // 外国語活動
+        {"外活", "外国語活動"},
+        // 特別の教科 道徳, 道徳
+        {"道", "道徳"}, {"道徳科", "道徳"},
+        // 総合的な学習の時間
+        {"総合", "総合的な学習の時間"}, {"総", "総合的な学習の時間"}, {"総合学習", "総合的な学習の時間"},
+        {"総合的な学習", "総合的な学習の時間"},
+        // 特別活動
+        {"特活", "特別活動"}, {"学活", "特別活動"}, {"学級活動", "特別活動"}, {"学級指導", "特別活動"},
+        // 選択教科等
+        {"選択", "選択教科等"}, {"選択教科", "選択教科等"},
     };
+    AliasTable table;
     for (const auto& [alias, full] : pairs)
         table.set(QString::fromUtf8(alias), QString::fromUtf8(full));
     return table;

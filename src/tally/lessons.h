@@ -43,8 +43,8 @@ const QStringList& knownSubjects();
 // Short name → full name, both normalised. The teacher may edit it; it is kept in the settings.
 class AliasTable {
 public:
-    // 国→国語, 算→算数, 数→数学, 理→理科, 社→社会, 音→音楽, 図工→図画工作, 体→体育,
-    // 保体→保健体育, 技家→技術・家庭, 英→英語, 学活→特別活動, 道→道徳, 総合→総合的な学習の時間
+    // The short and formal names teachers write for the subjects of the standard tables
+    // (国→国語, 学活・特活・学級活動→特別活動, 外活→外国語活動, 道→道徳 …; lessons.cpp).
     static AliasTable standard();
     // The table kept in `settings`, or the standard one when none is kept.
     static AliasTable load(QSettings& settings);

@@ -109,6 +109,7 @@ TallyTable makeTable(const LessonCount& count, const StandardChoice& standard)
             continue;
         TallyRow row;
         row.subject = c.subject;
+        row.outsideStandard = standard.standard.has_value();
         add(row, c);
         table.rows.push_back(row);
     }
@@ -155,7 +156,7 @@ QStringList rowTexts(const TallyRow& row, bool looksAhead)
     for (const int halves : row.months)
         texts << halvesText(halves);
     texts << halvesText(row.total);
-    texts << (row.standard ? row.standard->text() : QString());
+    texts << (row.standard ? row.standard->text() : row.outsideStandard ? outsideStandardText() : QString());
     texts << signedText(row.difference);
     if (looksAhead) {
         texts << (row.done ? halvesText(*row.done) : QString()) << signedText(row.doneDifference);
@@ -178,6 +179,8 @@ QByteArray toCsv(const TallyTable& table)
         line(rowTexts(row, table.looksAhead));
     return bytes;
 }
+
+QString outsideStandardText() { return QStringLiteral("標準外"); }
 
 QString doneLineCaption(const LessonCount& count)
 {

@@ -30,6 +30,9 @@ struct TallyRow {
     std::optional<Hours> standard;
     std::optional<int> difference; // half periods beyond the standard (below it: negative; within a range: 0)
     bool isTotal = false;
+    // A subject the chosen standard does not name (クラブ, a name written wrongly): its 標準
+    // cell says so rather than staying blank.
+    bool outsideStandard = false;
     // Looking ahead: the periods done and the forecast, each with its difference to the standard.
     std::optional<int> done;
     std::optional<int> doneDifference;
@@ -54,7 +57,7 @@ TallyTable makeTable(const LessonCount& count, const StandardChoice& standard, c
 // 教科, 4月 … 3月, 合計, 標準, 過不足; looking ahead then 実施, 実施の過不足, 見込み, 見込みの過不足
 QStringList columnCaptions(bool looksAhead = false);
 // The cells of a row as text: half periods as "12.5", a range as "70-130", the difference
-// signed ("+3", "-2.5", "0"); no standard: empty.
+// signed ("+3", "-2.5", "0"); no standard: empty, or 標準外 for a subject outside the standard.
 QStringList rowTexts(const TallyRow& row, bool looksAhead = false);
 
 // The table as CSV: UTF-8 with a byte-order mark (so that a spreadsheet reads the Japanese),
@@ -63,5 +66,8 @@ QByteArray toCsv(const TallyTable& table);
 
 // Where done ends and planned begins: "〜12月13日まで実施、以降は予定".
 QString doneLineCaption(const LessonCount& count);
+
+// The 標準 cell of a subject the standard does not name.
+QString outsideStandardText();
 
 } // namespace corvelle::tally

@@ -32,6 +32,7 @@ const QColor kPartlyShade(0xFF, 0xF2, 0xC0);
 const QColor kPlannedShade(0xE2, 0xEA, 0xF4);
 const QColor kTotalShade(0xF0, 0xF0, 0xE0);
 const QColor kShortColor(0xC0, 0x00, 0x00);
+const QColor kOutsideColor(0x70, 0x70, 0x70);
 
 QString defaultSavePath(QWidget* parent, const QString& suggested)
 {
@@ -255,6 +256,12 @@ void TallyWindow::showTable()
                                                                           : std::nullopt;
             if (difference && *difference < 0)
                 item->setForeground(kShortColor);
+            if (row.outsideStandard) {
+                // Counted, but towards no subject of the standard: greyed, and said so.
+                item->setForeground(kOutsideColor);
+                item->setToolTip(QStringLiteral("「%1」は標準時数の表にない教科です。「略称…」で標準の教科の略称にすると、その教科に数えます。")
+                                     .arg(row.subject));
+            }
             if (row.isTotal) {
                 QFont bold = m_grid->font();
                 bold.setBold(true);

@@ -3,6 +3,7 @@
 #include "holidays/holidays.h"
 #include "printpreview/preview.h"
 #include "look/calendar.h"
+#include "printpreview/submit.h"
 #include "look/layout.h"
 #include "look/leaveguard.h"
 #include "look/palette.h"
@@ -49,6 +50,8 @@ look::Layout windowLayout()
         // 印刷 and 時数 follow the buttons along the top, left of the weekday headers.
         {"Command3", 1560, 0, 735, 375},
         {"Command4", 2280, 0, 735, 375},
+        // 提出 under the calendar.
+        {"CommandSubmit", 120, 2760, 735, 375},
         {"MonthView1", 120, 480, 2325, 2160},
         // The fills and the year's plan, under Sunday's schedule box.
         {"Command5", 240, 6360, 1815, 375},
@@ -70,13 +73,14 @@ look::Layout windowLayout()
     for (int day = 1; day < Form5::kDays; ++day)
         places.push_back({look::member("Label4", day), dateLefts[static_cast<std::size_t>(day - 1)], 480, 1455, day == 4 ? 495 : 375});
 
-    // Holiday names: under each date's text (the date font's line is 315 twips, 21 px), across
-    // the date label's width, down to the top of the day's schedule box (960, Sunday's 4560).
-    constexpr int dateLine = 315;
-    places.push_back({look::member("Holiday", 0), 480, 4080 + dateLine, 1455, 4560 - 4080 - dateLine});
+    // Holiday names: one line under each date's text, across the date label's width, down to the
+    // top of the day's schedule box (960, Sunday's 4560). The date's ink ends 285 twips (19 px)
+    // below its label's top; the 13 px left to the box hold one line of 9 points.
+    constexpr int dateInk = 285;
+    places.push_back({look::member("Holiday", 0), 480, 4080 + dateInk, 1455, 4560 - 4080 - dateInk});
     for (int day = 1; day < Form5::kDays; ++day)
-        places.push_back({look::member("Holiday", day), dateLefts[static_cast<std::size_t>(day - 1)], 480 + dateLine, 1455,
-                          960 - 480 - dateLine});
+        places.push_back({look::member("Holiday", day), dateLefts[static_cast<std::size_t>(day - 1)], 480 + dateInk, 1455,
+                          960 - 480 - dateInk});
 
     // Schedule boxes and the timetable grid.
     constexpr int columnLeft = 2520;
@@ -166,6 +170,12 @@ void Form5::buildControls()
     m_tallyButton = look::makeButton(this, "Command4", QStringLiteral("時数"), palette::kPeach);
     m_printButton->setToolTip(QStringLiteral("この週の週案を印刷します（PDF にも保存できます）"));
     m_tallyButton->setToolTip(QStringLiteral("教科ごとの授業時数を数えます"));
+    QPushButton* submit = look::makeButton(this, "CommandSubmit", QStringLiteral("提出"), palette::kPeach);
+    submit->setToolTip(QStringLiteral("この週を保存して、週案の PDF を提出先のフォルダーに書き出します"));
+    connect(submit, &QPushButton::clicked, this, [this] {
+        if (storeShown())
+            print::submitWeek(this, m_diary, m_shownDate.isValid() ? m_shownDate : date());
+    });
     const diary::SchoolYear& year = m_diary.year();
     m_calendar = look::makeMonthCalendar(this, "MonthView1", year.first(), year.last());
     look::setCalendarDate(m_calendar, year.first());
@@ -184,9 +194,11 @@ void Form5::buildControls()
     for (int period = 1; period <= kPeriods; ++period)
         look::makeLabel(this, kPeriodNumbers[static_cast<std::size_t>(period - 1)], QString::number(period),
                         numberFont, numberColor);
-    for (int day = 0; day < kDays; ++day)
+    for (int day = 0; day < kDays; ++day) {
         m_holidayLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {},
-                                                                  look::gothic(kHolidayPoints), sundayColor, Qt::AlignHCenter);
+                                                                  look::gothic(kHolidayPoints), sundayColor);
+        m_holidayLabels[static_cast<std::size_t>(day)]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
 
     // Made in reading order, Sunday first, then each day's schedule and periods, so that the
     // Tab key walks down a day's column.
@@ -210,8 +222,10 @@ void Form5::arrangeTabOrder()
     for (int day = 1; day < kDays; ++day)
         for (int period = 0; period <= kPeriods; ++period)
             order << boxOf(day, period);
-    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton << m_fillButton << m_copyButton
-          << m_undoButton << m_timetableButton << m_calendarButton;
+    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton;
+    if (auto* submit = findChild<QPushButton*>(QStringLiteral("CommandSubmit")))
+        order << submit;
+    order << m_fillButton << m_copyButton << m_undoButton << m_timetableButton << m_calendarButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -249,7 +263,7 @@ void Form5::showHolidays(QDate sunday)
         const auto note = m_schoolDays.constFind(sunday.addDays(day));
         if (note != m_schoolDays.constEnd())
             names << note->text;
-        m_holidayLabels[static_cast<std::size_t>(day)]->setText(names.join(QLatin1Char(' ')));
+        look::setOneLineText(m_holidayLabels[static_cast<std::size_t>(day)], names.join(QLatin1Char(' ')));
     }
 }
 
@@ -371,11 +385,11 @@ void Form5::setBoxesEditable(bool editable)
     const diary::WeekEntry shape = m_diary.weekShape(m_shownDate.isValid() ? m_shownDate : date());
     for (int day = 0; day < kDays; ++day) {
         const bool open = editable && shape.days[static_cast<std::size_t>(day)].kept;
-        boxOf(day, 0)->setReadOnly(!open);
+        look::setTextBoxOpen(boxOf(day, 0), open);
         if (day == 0)
             continue;
         for (int period = 1; period <= kPeriods; ++period)
-            boxOf(day, period)->setReadOnly(!open);
+            look::setTextBoxOpen(boxOf(day, period), open);
     }
 }
 

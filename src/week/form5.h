@@ -35,7 +35,7 @@ class Form5 : public look::DiaryWindow {
 public:
     static constexpr int kDays = 7;        // Sunday (0) to Saturday (6)
     static constexpr int kPeriodBoxes = 42; // Monday's periods 1..7 are 0..6, Tuesday's 7..13, …
-    static constexpr double kHolidayPoints = 7; // the holiday names under the dates
+    static constexpr double kHolidayPoints = 9; // the holiday names under the dates
 
     explicit Form5(diary::Diary diary, QWidget* parent = nullptr);
 

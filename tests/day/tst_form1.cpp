@@ -310,9 +310,16 @@ private slots:
             return focus && (focus == m_form->monthView1() || m_form->monthView1()->isAncestorOf(focus));
         };
         QVERIFY(onCalendar());
+        // The calendar shows that it has the keyboard: a frame round it, gone when it leaves.
+        auto* frame = m_form->monthView1()->findChild<QWidget*>(QStringLiteral("corvelle_focus_frame"));
+        QVERIFY(frame);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->geometry(), m_form->monthView1()->rect());
         QCOMPARE(corvelle::test::tabThrough(expected.size()), expected);
+        QVERIFY(!frame->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(onCalendar());
+        QVERIFY(frame->isVisible());
     }
 
     void opening_data()

@@ -7,6 +7,7 @@
 #include "look/application.h"
 #include "look/calendar.h"
 #include "look/problems.h"
+#include "look/widgets.h"
 #include "week/form5.h"
 
 #include <QAbstractItemModel>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTextCharFormat>
 
+#include <functional>
 #include <memory>
 
 using corvelle::month::Form7;
@@ -78,32 +80,50 @@ QList<QWidget*> othersThan(QWidget* window, const QWidget* label, const QWidget*
     return others;
 }
 
-// Where a transparent label draws the ink of `text` (no frame, no margin, top-aligned).
+// Where a transparent label draws the ink of `text` (no frame, no margin).
 QRect inkOf(const QLabel* label, const QString& text)
 {
     const QFontMetrics fm(label->font());
     int x = label->x();
     if (label->alignment() & Qt::AlignHCenter)
         x += (label->width() - fm.horizontalAdvance(text)) / 2;
-    return fm.tightBoundingRect(text).translated(x, label->y() + fm.ascent());
+    else if (label->alignment() & Qt::AlignRight)
+        x += label->width() - fm.horizontalAdvance(text);
+    const int top = label->alignment() & Qt::AlignBottom    ? label->y() + label->height() - fm.height()
+                    : label->alignment() & Qt::AlignVCenter ? label->y() + (label->height() - fm.height()) / 2
+                                                            : label->y();
+    return fm.tightBoundingRect(text).translated(x, top + fm.ascent());
 }
 
-// A name label covers no control, nor the ink of the date or number next to it, and every
-// holiday name fits it (wrapped where the label wraps).
-void checkNameLabel(QWidget* window, QLabel* name, QLabel* own, const QStringList& ownTexts)
+// A name label covers no control, and every holiday name fits it on one line without its ink
+// touching the ink of the date or number next to it.
+void checkNameLabel(QWidget* window, QLabel* name, QLabel* own, const QStringList& ownTexts,
+                    const std::function<void(const QString&)>& show)
 {
     for (QWidget* other : othersThan(window, name, own))
         QVERIFY2(!name->geometry().intersects(other->geometry()),
                  qPrintable(name->objectName() + QStringLiteral(" covers ") + other->objectName()));
-    for (const QString& text : ownTexts)
-        QVERIFY2(!name->geometry().intersects(inkOf(own, text)), qPrintable(name->objectName() + QStringLiteral(" covers ") + text));
-    const QFontMetrics fm(name->font());
-    const int flags = name->wordWrap() ? Qt::TextWordWrap : 0;
+    // Every name on one line at 9 points or more (12 px at the layout's 96 dpi), whole, or set
+    // narrower or cut short with the whole name as its tooltip.
+    const QString before = name->text();
     for (const QString& holiday : allHolidayNames()) {
-        const QRect needed = fm.boundingRect(QRect(0, 0, name->width(), 1000), flags, holiday);
-        QVERIFY2(needed.width() <= name->width() && needed.height() <= name->height(),
+        show(holiday);
+        const QFontMetrics fm(name->font());
+        QVERIFY2(!name->wordWrap() && fm.height() <= name->height() && fm.horizontalAdvance(name->text()) <= name->width(),
                  qPrintable(holiday + QStringLiteral(" does not fit ") + name->objectName()));
+        QVERIFY2(QFontInfo(name->font()).pixelSize() >= 12, qPrintable(name->objectName()));
+        QVERIFY2(name->text() == holiday || name->toolTip() == holiday, qPrintable(holiday));
+        if (name->text() == holiday && name->font().stretch() == 100)
+            QVERIFY(name->toolTip().isEmpty());
+        for (const QString& text : ownTexts)
+            QVERIFY2(!inkOf(name, name->text()).intersects(inkOf(own, text)),
+                     qPrintable(holiday + QStringLiteral(" touches ") + text + QStringLiteral(" (%1,%2 %3x%4 / %5,%6 %7x%8)")
+                                                    .arg(inkOf(name, name->text()).x()).arg(inkOf(name, name->text()).y())
+                                                    .arg(inkOf(name, name->text()).width()).arg(inkOf(name, name->text()).height())
+                                                    .arg(inkOf(own, text).x()).arg(inkOf(own, text).y())
+                                                    .arg(inkOf(own, text).width()).arg(inkOf(own, text).height())));
     }
+    show(before);
 }
 
 } // namespace
@@ -187,8 +207,10 @@ void HolidayViewsTest::weekWindowNamesTheHolidays()
     QVERIFY(window.load(QDate(2002, 11, 20))); // a week with a holiday first: names must not stay
     QVERIFY(window.load(date));
     QStringList shown;
-    for (int day = 0; day < Form5::kDays; ++day)
-        shown << window.holidayLabel(day)->text();
+    for (int day = 0; day < Form5::kDays; ++day) {
+        const QLabel* name = window.holidayLabel(day);
+        shown << (name->toolTip().isEmpty() ? name->text() : name->toolTip());
+    }
     QCOMPARE(shown, names);
 }
 
@@ -203,7 +225,8 @@ void HolidayViewsTest::weekNamesFitAndCoverNothing()
         QLabel* name = window.holidayLabel(day);
         QVERIFY(name->isVisibleTo(&window));
         QVERIFY(name->font().pointSizeF() < window.label4(day)->font().pointSizeF());
-        checkNameLabel(&window, name, window.label4(day), dates);
+        checkNameLabel(&window, name, window.label4(day), dates,
+                       [name](const QString& text) { corvelle::look::setOneLineText(name, text); });
         if (QTest::currentTestFailed())
             return;
     }
@@ -230,10 +253,21 @@ void HolidayViewsTest::monthWindowNamesTheHolidays()
     QVERIFY(window.load(date));
     QStringList shown;
     for (int cell = 0; cell < Form7::kCells; ++cell) {
-        if (!window.holidayLabel(cell)->text().isEmpty())
-            shown << QString::number(cell) + QLatin1Char(' ') + window.holidayLabel(cell)->text();
+        // The whole name: shown as it is, or as the tooltip of a shortened one.
+        const QLabel* name = window.holidayLabel(cell);
+        if (!name->text().isEmpty())
+            shown << QString::number(cell) + QLatin1Char(' ') + (name->toolTip().isEmpty() ? name->text() : name->toolTip());
     }
     QCOMPARE(shown, names);
+    // A holiday's day number is in the holiday colour, the others in their weekday's.
+    const QColor sunday = window.label1(0)->palette().color(QPalette::WindowText);
+    for (int cell = 0; cell < Form7::kCells; ++cell) {
+        const QColor number = window.label1(cell)->palette().color(QPalette::WindowText);
+        if (!window.holidayLabel(cell)->text().isEmpty())
+            QCOMPARE(number, sunday);
+        else if (cell % 7 != 0)
+            QVERIFY2(number != sunday, qPrintable(QString::number(cell)));
+    }
 }
 
 void HolidayViewsTest::monthNamesFitAndCoverNothing()
@@ -245,7 +279,8 @@ void HolidayViewsTest::monthNamesFitAndCoverNothing()
     for (int cell = 0; cell < Form7::kCells; ++cell) {
         QLabel* name = window.holidayLabel(cell);
         QVERIFY(name->isVisibleTo(&window));
-        checkNameLabel(&window, name, window.label1(cell), numbers);
+        checkNameLabel(&window, name, window.label1(cell), numbers,
+                       [&window, cell](const QString& text) { window.showHolidayName(cell, text); });
         if (QTest::currentTestFailed())
             return;
     }

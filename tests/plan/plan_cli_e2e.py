@@ -194,6 +194,8 @@ def main():
 
         # Another Corvelle or a spreadsheet program (on another computer) has the diary: refused.
         for name, text in ((".data.xls.corvelle-lock", "4242\ncorvelle\nanother-pc\n"),
+                           # LibreOffice's field order (tests/fixtures/libreoffice.lock): name, login,
+                           # computer, time, profile.
                            (".~lock.data.xls#", "Hanako,hanako,another-pc,01.04.2026 08:00,file:///home/hanako;")):
             lock = os.path.join(folder, name)
             with open(lock, "w", encoding="utf-8") as f:

@@ -4,16 +4,23 @@
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "diary/weekfields.h"
+#include "plan/planstore.h"
 #include "print/paper.h"
 #include "print/plans.h"
 #include "printpreview/preview.h"
+#include "printpreview/submit.h"
 #include "print/render.h"
 #include "look/problems.h"
 
 #include <QDir>
 #include <QImage>
 #include <QApplication>
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -23,6 +30,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,11 +55,12 @@ struct Sample {
     diary::SchoolYear year;
     diary::Diary diary;
 
-    QString weekPdf(QDate anyDay, const print::PaperChoice& paper = {})
+    QString weekPdf(QDate anyDay, const print::PaperChoice& paper = {}, const print::WeekOptions& options = {})
     {
         auto plan = std::make_shared<print::WeekPlan>(print::readWeekPlan(diary, anyDay));
         const QString path = dir.filePath(QStringLiteral("week.pdf"));
-        print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, paper, print::weekTitle(*plan));
+        print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, path, paper,
+                        print::weekTitle(*plan));
         return path;
     }
 };
@@ -161,35 +170,283 @@ private slots:
                 }
             }
         }
-        // Five days of six periods (the seventh is blanks only): 30 periods, subjects trimmed.
-        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("合計 30 時間"))), qPrintable(page));
+        // Five days of six periods (the seventh is blanks only): 30 periods, subjects trimmed;
+        // 図工 is counted as 図画工作, as the tally counts it.
         const QList<print::SubjectCount> counts = print::subjectCounts(print::readWeekPlan(sample.diary, monday));
         QCOMPARE(counts.size(), 5);
-        QCOMPARE(counts.first(), (print::SubjectCount{QStringLiteral("国語"), 7}));
+        QCOMPARE(counts.first(), (print::SubjectCount{QStringLiteral("国語"), 14}));
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("合計\\s+30\\s+30\\s"))), qPrintable(page));
         for (const print::SubjectCount& c : counts)
-            QVERIFY2(page.contains(QRegularExpression(c.subject + QStringLiteral("\\s+%1\\b").arg(c.periods))), qPrintable(c.subject));
+            QVERIFY2(page.contains(QRegularExpression(c.subject + QStringLiteral("\\s+%1\\s+%1\\s").arg(c.halves / 2))),
+                     qPrintable(c.subject));
     }
 
-    void theWeeklyCounts()
+    // The running totals at the year's edges: in the first week (from Wednesday 1 April), a week
+    // with holidays, and the last week, whose days after 31 March are rows after the year. Each
+    // school day of those weeks holds 国語, 「国・算」 and 算 (1.5 periods of each); the totals
+    // run to the end of the week and not beyond, against the standard of 小学校 1年.
+    void totalsAtTheYearsEdges_data()
+    {
+        QTest::addColumn<QDate>("anyDay");
+        QTest::addColumn<int>("weekHalves");  // 国語 this week
+        QTest::addColumn<int>("totalHalves"); // 国語 to the end of the week
+        QTest::newRow("the first week") << QDate(2026, 4, 2) << 12 << 12;
+        QTest::newRow("a week with holidays") << QDate(2026, 5, 5) << 9 << 21;
+        QTest::newRow("the last week") << QDate(2027, 3, 31) << 9 << 30;
+    }
+    void totalsAtTheYearsEdges()
+    {
+        QFETCH(QDate, anyDay);
+        QFETCH(int, weekHalves);
+        QFETCH(int, totalHalves);
+        Sample sample(2026);
+        // Wednesday 1 April .. Saturday 4 April; 7, 8, 9 May (3..6 May are holidays); 29..31 March.
+        QList<QDate> taught;
+        for (int d = 0; d < 4; ++d)
+            taught << QDate(2026, 4, 1).addDays(d);
+        taught << QDate(2026, 5, 7) << QDate(2026, 5, 8) << QDate(2026, 5, 9);
+        taught << QDate(2027, 3, 29) << QDate(2027, 3, 30) << QDate(2027, 3, 31);
+        for (const QDate date : taught) {
+            diary::DayEntry day;
+            day.subjects = {QStringLiteral("国語"), QStringLiteral("国・算"), QStringLiteral("算")};
+            sample.diary.writeDay(date, day);
+        }
+        const print::WeekPlan plan = print::readWeekPlan(sample.diary, anyDay);
+        const auto row = [&plan](const QString& subject) {
+            for (const print::HoursRow& r : plan.hours)
+                if (r.subject == subject)
+                    return r;
+            return print::HoursRow{};
+        };
+        QCOMPARE(row(QStringLiteral("国語")).week, weekHalves);
+        QCOMPARE(row(QStringLiteral("国語")).total, totalHalves);
+        QCOMPARE(row(QStringLiteral("算数")).week, weekHalves);
+        QCOMPARE(row(QStringLiteral("国語")).standard, (tally::Hours{306, 306}));
+        QCOMPARE(row(QStringLiteral("国語")).remaining, 612 - totalHalves);
+        QVERIFY(row(QStringLiteral("特別の教科 道徳")).standard.has_value()); // a subject of the standard with no lesson yet
+        QVERIFY(plan.hours.last().isTotal);
+        QCOMPARE(plan.hours.last().week, 2 * weekHalves);
+        QCOMPARE(plan.hours.last().total, 2 * totalHalves);
+
+        const QString page = pagesOf(sample.weekPdf(anyDay)).join(QString());
+        const QString expected = QStringLiteral("国語\\s+%1\\s+%2\\s+306\\s+%3\\s")
+                                     .arg(tally::halvesText(weekHalves), tally::halvesText(totalHalves),
+                                          tally::halvesText(612 - totalHalves));
+        QVERIFY2(page.contains(QRegularExpression(expected)), qPrintable(expected + QLatin1Char('\n') + page));
+    }
+
+    // The week as it is handed in: めあて, 反省 and 所見・連絡, the school calendar's 行事 and
+    // 休業日 by name, the boxes for the stamp (with its date line) and the comment, which the
+    // teacher may leave off.
+    void theWeekAsItIsHandedIn()
+    {
+        Sample sample(2026);
+        const QDate monday(2026, 6, 15);
+        diary::writeWeekNotes(sample.diary, monday,
+                              {QStringLiteral("友だちの話を最後まで聞く"), QStringLiteral("発表の声が大きくなった"),
+                               QStringLiteral("水曜は保護者会")});
+        plan::YearPlan yearPlan;
+        yearPlan.calendar.entries = {
+            {QDate(2026, 6, 17), QDate(2026, 6, 17), plan::EntryKind::Event, QStringLiteral("プール開き"), 0, 0},
+            {QDate(2026, 6, 19), QDate(2026, 6, 19), plan::EntryKind::Closed, QStringLiteral("開校記念日"), 0, 0},
+        };
+        plan::storePlan(sample.store, yearPlan);
+        diary::DayEntry day;
+        day.subjects[0] = QStringLiteral("国語");
+        sample.diary.writeDay(monday, day);
+
+        QString page = pagesOf(sample.weekPdf(monday)).join(QString());
+        for (const char* text : {"めあて", "友だちの話を最後まで聞く", "反省", "発表の声が大きくなった", "所見・連絡",
+                                 "水曜は保護者会", "プール開き", "開校記念日", "検印", "コメント", "時数（小学校 1年"})
+            QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+        QVERIFY(page.contains(QRegularExpression(QStringLiteral("年\\s+月\\s+日"))));
+
+        page = pagesOf(sample.weekPdf(monday, {}, print::WeekOptions{false})).join(QString());
+        QVERIFY(!page.contains(QStringLiteral("検印")) && !page.contains(QStringLiteral("コメント")));
+        QVERIFY(page.contains(QStringLiteral("友だちの話を最後まで聞く")));
+
+        const auto month = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
+        const QString monthPdf = sample.dir.filePath(QStringLiteral("month.pdf"));
+        print::writePdf([month](double dpi) { return print::monthDocument(*month, dpi); }, monthPdf, {}, print::monthTitle(*month));
+        const QString monthPage = pagesOf(monthPdf).join(QString());
+        QVERIFY(monthPage.contains(QStringLiteral("プール開き")) && monthPage.contains(QStringLiteral("開校記念日")));
+    }
+
+    // A short week or month fills the page: its rows grow until the ink reaches near the foot,
+    // on each of the three papers.
+    void aShortDocumentFillsThePage_data()
+    {
+        QTest::addColumn<print::Paper>("paper");
+        QTest::addColumn<bool>("month");
+        QTest::newRow("week A4") << print::Paper::A4 << false;
+        QTest::newRow("week B4") << print::Paper::JisB4 << false;
+        QTest::newRow("week A3") << print::Paper::A3 << false;
+        QTest::newRow("month A4") << print::Paper::A4 << true;
+        QTest::newRow("month A3") << print::Paper::A3 << true;
+    }
+    void aShortDocumentFillsThePage()
+    {
+        QFETCH(print::Paper, paper);
+        QFETCH(bool, month);
+        Sample sample(2026);
+        const print::PaperChoice choice{paper, QPageLayout::Landscape};
+        QString pdf;
+        if (month) {
+            const auto plan = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
+            pdf = sample.dir.filePath(QStringLiteral("month.pdf"));
+            print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, pdf, choice, QString());
+        } else {
+            pdf = sample.weekPdf(QDate(2026, 6, 15), choice);
+        }
+        QCOMPARE(pagesOf(pdf).size(), 1);
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-gray"), pdf,
+                                         sample.dir.filePath(QStringLiteral("filled"))});
+        const QStringList pictures = QDir(sample.dir.path()).entryList({QStringLiteral("filled*.pgm")}, QDir::Files);
+        QCOMPARE(pictures.size(), 1);
+        const QImage image(sample.dir.filePath(pictures.first()));
+        int lowest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    lowest = y;
+        // The margins are 10 mm of the paper's height and the page number's line is not used.
+        QVERIFY2(lowest > image.height() * 0.85, qPrintable(QStringLiteral("%1 of %2").arg(lowest).arg(image.height())));
+    }
+
+    void submissionNames_data()
+    {
+        QTest::addColumn<QDate>("anyDay");
+        QTest::addColumn<QString>("teacher");
+        QTest::addColumn<QString>("name"); // empty: refused
+        QTest::newRow("a week") << QDate(2026, 12, 16) << QStringLiteral("山田花子") << QStringLiteral("週案_2026_1214_山田花子.pdf");
+        QTest::newRow("spaces left out") << QDate(2026, 12, 14) << QStringLiteral(" 山田　花子 ") << QStringLiteral("週案_2026_1214_山田花子.pdf");
+        QTest::newRow("Sunday is the Monday after's week") << QDate(2026, 12, 13) << QStringLiteral("Sato Ken") << QStringLiteral("週案_2026_1207_SatoKen.pdf");
+        QTest::newRow("the year's last week") << QDate(2027, 3, 31) << QStringLiteral("𠮷田") << QStringLiteral("週案_2026_0329_𠮷田.pdf");
+        QTest::newRow("empty") << QDate(2026, 12, 14) << QStringLiteral("　 ") << QString();
+        QTest::newRow("a folder up") << QDate(2026, 12, 14) << QStringLiteral("../山田") << QString();
+        QTest::newRow("a path") << QDate(2026, 12, 14) << QStringLiteral("山田/花子") << QString();
+        QTest::newRow("a backslash") << QDate(2026, 12, 14) << QStringLiteral("山田\\花子") << QString();
+        QTest::newRow("a colon") << QDate(2026, 12, 14) << QStringLiteral("山田:花子") << QString();
+        QTest::newRow("a control character") << QDate(2026, 12, 14) << QStringLiteral("山田\x01花子") << QString();
+        QTest::newRow("a hidden file") << QDate(2026, 12, 14) << QStringLiteral(".山田") << QString();
+        QTest::newRow("too long") << QDate(2026, 12, 14) << QString(41, QChar(0x5c71)) << QString();
+    }
+    void submissionNames()
+    {
+        QFETCH(QDate, anyDay);
+        QFETCH(QString, teacher);
+        QFETCH(QString, name);
+        QCOMPARE(print::submissionFileName(diary::SchoolYear::starting(2026), anyDay, teacher), name);
+        QCOMPARE(print::teacherNameProblem(teacher).isEmpty(), !name.isEmpty());
+    }
+
+    // 提出: the name and folder asked once and kept; the file written there; an existing file
+    // replaced only when the teacher says so; a missing folder told, nothing written.
+    void submittingTheWeek()
+    {
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.remove(QStringLiteral("submit"));
+        }
+        Sample sample(2026);
+        const QDate monday(2026, 12, 14);
+        diary::DayEntry day;
+        day.subjects[0] = QStringLiteral("国語");
+        sample.diary.writeDay(monday, day);
+        QTemporaryDir shared;
+        QStringList asked, written;
+        bool replace = false;
+        QString folderAnswer = shared.path();
+        QStringList names{QStringLiteral("a/b"), QStringLiteral("山田 花子")};
+        print::setSubmitQuestions({
+            [&](QWidget*, const QString& problem) { asked << QStringLiteral("name:") + problem; return names.takeFirst(); },
+            [&](QWidget*, const QString&) { asked << QStringLiteral("folder"); return folderAnswer; },
+            [&](QWidget*, const QString& path) { asked << QStringLiteral("replace:") + path; return replace; },
+            [&](QWidget*, const QString& path) { written << path; },
+        });
+        m_reported.clear();
+        const QString path = shared.filePath(QStringLiteral("週案_2026_1214_山田花子.pdf"));
+        QVERIFY(print::submitWeek(nullptr, sample.diary, monday.addDays(2)));
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(asked[0] == QStringLiteral("name:") && asked[1].startsWith(QStringLiteral("name:先生の名前に")) && asked[2] == QStringLiteral("folder"));
+        QCOMPARE(written, QStringList{path});
+        QVERIFY(pagesOf(path).join(QString()).contains(QStringLiteral("週案")));
+        QCOMPARE(print::submitTeacherName(), QStringLiteral("山田花子"));
+        QCOMPARE(print::submitFolder(), shared.path());
+
+        // Again: nothing asked but whether to replace; "no" keeps the file as it was.
+        asked.clear();
+        QFile::resize(path, 10);
+        QVERIFY(!print::submitWeek(nullptr, sample.diary, monday));
+        QCOMPARE(asked, QStringList{QStringLiteral("replace:") + path});
+        QCOMPARE(QFileInfo(path).size(), 10);
+        replace = true;
+        QVERIFY(print::submitWeek(nullptr, sample.diary, monday));
+        QVERIFY(QFileInfo(path).size() > 1000);
+
+        // The folder gone: told, another asked; cancelled, nothing written and nothing kept else.
+        const QString gone = shared.filePath(QStringLiteral("gone"));
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.setValue(QStringLiteral("submit/folder"), gone);
+        }
+        asked.clear();
+        written.clear();
+        folderAnswer.clear();
+        QVERIFY(!print::submitWeek(nullptr, sample.diary, monday));
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY2(m_reported.first().contains(QStringLiteral("見つかりません")) && m_reported.first().contains(QStringLiteral("日記に保存してあります")),
+                 qPrintable(m_reported.first()));
+        QCOMPARE(asked, QStringList{QStringLiteral("folder")});
+        QVERIFY(written.isEmpty() && !QFileInfo::exists(gone));
+        QCOMPARE(print::submitFolder(), gone);
+        print::setSubmitQuestions({});
+    }
+
+    // The PDF of the preview: named without spaces, in the diary's folder unless another was
+    // chosen last (and is still there).
+    void pdfNamesAndFolders()
+    {
+        QCOMPARE(print::weekPdfName(QDate(2026, 12, 17)), QStringLiteral("週案_2026-12-14.pdf"));
+        QCOMPARE(print::monthPdfName(QDate(2027, 1, 1)), QStringLiteral("月_2027-01.pdf"));
+        QTemporaryDir diaryFolder, chosen;
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.remove(QStringLiteral("print/pdfFolder"));
+        }
+        const print::PdfTarget target{QStringLiteral("月_2027-01.pdf"), diaryFolder.path()};
+        QCOMPARE(print::suggestedPdfPath(target), diaryFolder.filePath(QStringLiteral("月_2027-01.pdf")));
+        print::rememberPdfFolder(chosen.filePath(QStringLiteral("x.pdf")));
+        QCOMPARE(print::suggestedPdfPath(target), chosen.filePath(QStringLiteral("月_2027-01.pdf")));
+        chosen.remove();
+        QCOMPARE(print::suggestedPdfPath(target), diaryFolder.filePath(QStringLiteral("月_2027-01.pdf")));
+
+        // A folder that cannot be opened (no xdg-open here) is told.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", diaryFolder.path().toLocal8Bit());
+        m_reported.clear();
+        QWidget parent;
+        print::openFolder(&parent, diaryFolder.path());
+        QTRY_COMPARE(m_reported.size(), 1);
+        qputenv("PATH", path);
+        QVERIFY(m_reported.first().contains(QStringLiteral("開けませんでした")));
+    }
+
+    void sundayIsShownWhenItHoldsAnything()
     {
         print::WeekPlan plan;
         plan.sunday = QDate(2026, 4, 26);
         plan.kept.fill(true);
-        plan.days[1].subjects = {QStringLiteral("国語"), QStringLiteral(" 国語 "), QStringLiteral(""), QStringLiteral("算数")};
-        plan.days[2].subjects = {QStringLiteral("算数"), QStringLiteral("  "), QStringLiteral("英語")};
-        QCOMPARE(print::subjectCounts(plan),
-                 (QList<print::SubjectCount>{{QStringLiteral("国語"), 2}, {QStringLiteral("算数"), 2}, {QStringLiteral("英語"), 1}}));
-        // Sunday counts once it is shown, and it is shown when it holds anything.
+        QCOMPARE(plan.shownDays().first(), 1);
         plan.days[0].subjects[0] = QStringLiteral("英語");
         QCOMPARE(plan.shownDays().first(), 0);
-        QCOMPARE(print::subjectCounts(plan).first(), (print::SubjectCount{QStringLiteral("英語"), 2}));
         // A Sunday before the year is never shown.
         plan.kept[0] = false;
         QCOMPARE(plan.shownDays().first(), 1);
     }
 
     // An empty period keeps a row tall enough to write a subject and a line in by hand (at 72
-    // dots per inch a dot is a point); the 予定 row too.
+    // dots per inch a dot is a point); the 予定 row too. (On paper the rows grow to fill the page.)
     void emptyRowsKeepTheirHeight()
     {
         print::WeekPlan plan;
@@ -204,9 +461,9 @@ private slots:
             QVERIFY2(block.isValid(), qPrintable(label));
             tops << document->documentLayout()->blockBoundingRect(block).top();
         }
-        tops << document->documentLayout()->blockBoundingRect(document->find(QStringLiteral("教科別")).block()).top();
+        tops << document->documentLayout()->blockBoundingRect(document->find(QStringLiteral("めあて")).block()).top();
         for (int i = 1; i < tops.size(); ++i)
-            QVERIFY2(tops[i] - tops[i - 1] >= 30, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(tops[i] - tops[i - 1])));
+            QVERIFY2(tops[i] - tops[i - 1] >= 24, qPrintable(QStringLiteral("row %1: %2").arg(i).arg(tops[i] - tops[i - 1])));
     }
 
     // A text far longer than a page: it wraps, goes on over the next pages with the title and the
@@ -233,12 +490,20 @@ private slots:
         const QString pdf = sample.weekPdf(wednesday);
         const QStringList pages = pagesOf(pdf);
         QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+        // The pages of the table repeat its title and days; the week's texts and hours below the
+        // table may follow on a page of their own, the last.
         QString all;
+        bool tableEnded = false;
         for (const QString& page : pages) {
+            all += page;
+            tableEnded = tableEnded || page.contains(QStringLiteral("めあて"));
+            if (tableEnded && !page.contains(QStringLiteral("週案"))) {
+                QVERIFY(!page.contains(diary::dayCaption(wednesday)) && !page.contains(QStringLiteral("w0")));
+                continue;
+            }
             QVERIFY(page.contains(QStringLiteral("2026年度")));
             QVERIFY(page.contains(QStringLiteral("週案")));
             QVERIFY(page.contains(diary::dayCaption(wednesday)));
-            all += page;
         }
         // Each line is on exactly one page: no word is lost at a page break, and none is printed
         // twice (once cut at the foot of a page and again at the head of the next).
@@ -356,7 +621,7 @@ private slots:
         QVERIFY2(scheduleLine.trimmed().startsWith(QStringLiteral("予定")), qPrintable(page));
         QVERIFY(scheduleLine.trimmed().mid(2).trimmed().startsWith(QStringLiteral("四月の予定1")));
         QVERIFY(where(page, QStringLiteral("四月の予定1")).x() > where(page, QStringLiteral("3月31日（月）")).x() + 4);
-        QVERIFY(page.contains(QRegularExpression(QStringLiteral("学活\\s+5\\b"))));
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("特別活動\\s+5\\s+5\\s"))), qPrintable(page)); // 学活, as the tally counts it
     }
 
     // The month: the calendar grid with each day's schedule and holidays.
@@ -520,16 +785,41 @@ private slots:
         Sample sample(2026);
         m_reported.clear();
         int pages = 0;
+        QString suggested, told;
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             auto* widget = dialog->findChild<QPrintPreviewWidget*>();
             pages = widget ? widget->pageCount() : 0;
             QVERIFY(dialog->findChild<QComboBox*>(QStringLiteral("paperChoice")));
+            // 検印・コメント欄 off, remembered, and left off the PDF saved from the preview.
+            auto* stamps = dialog->findChild<QCheckBox*>(QStringLiteral("stampBoxes"));
+            QVERIFY(stamps && stamps->isChecked());
+            stamps->setChecked(false);
+            QVERIFY(!print::rememberedWeekOptions().stampBoxes);
+            auto* save = dialog->findChild<QAction*>(QStringLiteral("savePdf"));
+            QVERIFY(save);
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box && box->objectName() == QStringLiteral("pdfWritten"));
+                told = box->text();
+                QVERIFY(box->findChild<QPushButton*>(QStringLiteral("openFolder")));
+                box->accept();
+            });
+            save->trigger();
             dialog->reject();
         });
+        print::rememberWeekOptions({true});
+        const QString saved = sample.dir.filePath(QStringLiteral("saved.pdf"));
+        print::setPdfPathChooser([&](QWidget*, const QString& path) { suggested = path; return saved; });
         QVERIFY(print::previewWeek(nullptr, sample.diary, QDate(2026, 4, 6)));
+        print::setPdfPathChooser({});
         QCOMPARE(pages, 1);
+        QVERIFY2(suggested.endsWith(QStringLiteral("/週案_2026-04-06.pdf")), qPrintable(suggested));
+        QVERIFY2(told.contains(saved), qPrintable(told));
+        const QString savedText = pagesOf(saved).join(QString());
+        QVERIFY(savedText.contains(QStringLiteral("時数")) && !savedText.contains(QStringLiteral("検印")));
+        print::rememberWeekOptions({true});
         if (QPrinterInfo::availablePrinterNames().isEmpty())
             QVERIFY(!m_reported.isEmpty() && m_reported.first().contains(QStringLiteral("プリンターが見つかりません")));
 

@@ -4,6 +4,7 @@
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "store/diarybook.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -25,10 +26,12 @@ struct Result {
     QString err;
 };
 
-Result runCorvelle(const QStringList& arguments)
+Result runCorvelle(const QStringList& arguments, const QString& configHome = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!configHome.isEmpty())
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     // No display at all: a window, had the program tried one, would fail.
     env.insert(QStringLiteral("DISPLAY"), QString());
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
@@ -119,6 +122,69 @@ private slots:
         QCOMPARE(QFileInfo(diary.data()).lastModified(), modified);
     }
 
+    // The printed week counts as the tally does (aliases, halves, the compatibility form): for a
+    // diary whose lessons end with the week of 2026-12-14, the week's column is the tally's
+    // December, its running total the tally's year, with the same standard and what remains.
+    void theWeekCountsAsTheTallyDoes()
+    {
+        QTemporaryDir dir, config;
+        store::DiaryStore store(dir.path());
+        const diary::SchoolYear year = diary::SchoolYear::starting(2026);
+        diary::createDiaryIfMissing(store, year);
+        diary::Diary diary(store, year);
+        const QDate monday(2026, 12, 14);
+        const QStringList week[5] = {
+            {QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("国・算")},
+            {QStringLiteral("国語 "), QStringLiteral("算"), QStringLiteral("体育")},
+            {QStringLiteral("国語"), QStringLiteral("学活"), QStringLiteral("国語　")},
+            {QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("道徳")},
+            {QStringLiteral("国"), QStringLiteral("算数"), QStringLiteral("図工")},
+        };
+        for (int d = 0; d < 5; ++d) {
+            diary::DayEntry day;
+            for (int p = 0; p < week[d].size(); ++p)
+                day.subjects[static_cast<std::size_t>(p)] = week[d][p];
+            diary.writeDay(monday.addDays(d), day);
+        }
+        diary::DayEntry november;
+        november.subjects = {QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("国・算")};
+        diary.writeDay(QDate(2026, 11, 20), november);
+
+        const QString pdf = dir.filePath(QStringLiteral("week.pdf"));
+        Result r = runCorvelle({QStringLiteral("--week-pdf"), monday.toString(Qt::ISODate), pdf, QStringLiteral("--data-dir"), dir.path()},
+                               config.path());
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString text = pdfText(pdf);
+        r = runCorvelle({QStringLiteral("--tally"), QStringLiteral("--data-dir"), dir.path()}, config.path());
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+
+        QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList captions = lines.takeFirst().split(QLatin1Char('\t'));
+        const qsizetype december = captions.indexOf(QStringLiteral("12月"));
+        const qsizetype total = captions.indexOf(QStringLiteral("合計"));
+        QVERIFY(december > 0 && total > 0);
+        int compared = 0;
+        for (const QString& line : lines) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f[total] == QStringLiteral("0"))
+                continue;
+            const QString remaining = f[total + 2].isEmpty()   ? QStringLiteral("—")
+                                      : f[total + 2] == QStringLiteral("0") ? QStringLiteral("0")
+                                      : f[total + 2].startsWith(QLatin1Char('-')) ? f[total + 2].mid(1)
+                                                                                  : QLatin1Char('-') + f[total + 2].mid(1);
+            const QString row = QRegularExpression::escape(f[0]) + QStringLiteral("\\s+") + QRegularExpression::escape(f[december])
+                                + QStringLiteral("\\s+") + QRegularExpression::escape(f[total]) + QStringLiteral("\\s+")
+                                + QRegularExpression::escape(f[total + 1].isEmpty() ? QStringLiteral("—") : f[total + 1])
+                                + QStringLiteral("\\s+") + QRegularExpression::escape(remaining) + QStringLiteral("(\\s|$)");
+            QVERIFY2(text.contains(QRegularExpression(row)), qPrintable(row + QLatin1Char('\n') + text));
+            ++compared;
+        }
+        // 国語, 算数, 体育, 図画工作, 特別の教科 道徳, 特別活動 and 合計.
+        QCOMPARE(compared, 7);
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("国語\\s+6.5\\s+8\\s"))), qPrintable(text));
+        QVERIFY(!text.contains(QRegularExpression(QStringLiteral("国・算\\s+[0-9]"))));
+    }
+
     void refuses_data()
     {
         QTest::addColumn<QStringList>("arguments"); // {DIR} is the diary's folder, {OUT} the PDF
@@ -144,6 +210,10 @@ private slots:
                                                   << QStringLiteral("2027年4月は、この日記の年度 2026年度");
         QTest::newRow("no PDF's name") << QStringList{dataDir, dir, week, "2026-06-10"} << false << 2
                                        << QStringLiteral("日付と出力する PDF ファイルの名前");
+        QTest::newRow("the date, then the folder, but no PDF's name")
+            << QStringList{week, "2026-06-10", dataDir, dir} << false << 2 << QStringLiteral("出力する PDF ファイルの名前がありません");
+        QTest::newRow("the month and -d, but no PDF's name")
+            << QStringList{month, "2026-09", "-d", dir} << false << 2 << QStringLiteral("出力する PDF ファイルの名前がありません");
         QTest::newRow("not a date") << QStringList{week, "2026-02-30", out, dataDir, dir} << false << 2
                                     << QStringLiteral("日付として読めません");
         QTest::newRow("not a month") << QStringList{month, "2026-9", out, dataDir, dir} << false << 2

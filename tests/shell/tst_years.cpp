@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -169,6 +170,28 @@ private slots:
             }
         });
         QCOMPARE(shell::askToStartTodaysYear(nullptr, SchoolYear::starting(2025), SchoolYear::starting(2026)), switches);
+    }
+
+    // The buttons say the years without a stray space, and no line of the question is wider than
+    // its label, so the box never breaks a word itself.
+    void theQuestionReadsWithoutBrokenWords()
+    {
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text().remove(QLatin1Char('&'));
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            QVERIFY(!label->text().contains(QStringLiteral("年度 ")) && !label->text().contains(QStringLiteral(" 20")));
+            for (const QString& line : label->text().split(QLatin1Char('\n')))
+                QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+            box->reject();
+        });
+        shell::askToStartTodaysYear(nullptr, SchoolYear::starting(2026), SchoolYear::starting(2027));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("2026年度のまま使う"), QStringLiteral("2027年度に切り替える")}));
     }
 
     void choicesCoverTheKeptYearsAndTheYearsAroundToday()

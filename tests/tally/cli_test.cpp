@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace corvelle;
@@ -80,7 +81,7 @@ TEST_F(TallyCommand, WritesTheTableWithHalvesAndTheStandardAndLeavesTheDiaryAlon
     EXPECT_TRUE(lines.contains(QStringLiteral("数学\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t140\t-138")));
     EXPECT_TRUE(lines.contains(QStringLiteral("技術・家庭\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t70\t-68")));
     EXPECT_TRUE(lines.contains(QStringLiteral("外国語\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t140\t-138")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("算数\t0.5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0.5\t0\t1\t\t")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("算数\t0.5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0.5\t0\t1\t標準外\t")));
     EXPECT_EQ(lines.back(), QStringLiteral("合計\t7\t0\t0\t0\t0\t0\t0\t0\t0\t0\t7\t0\t14\t1015\t-1001"));
     EXPECT_TRUE(r.err.contains(QStringLiteral("2023年度 中学校 1年"))) << r.err.toStdString();
     EXPECT_EQ(digest(), before);
@@ -114,6 +115,71 @@ TEST_F(TallyCommand, RunsWhileAnotherCorvelleHoldsTheDiary)
     const Outcome r = run({QStringLiteral("-d"), dir.path()});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(digest(), before);
+}
+
+TEST_F(TallyCommand, CountsAnotherYearsFileWithoutSwitching)
+{
+    // 2022's diary beside data.xls (2023), with one lesson of 国語.
+    const diary::SchoolYear old = diary::SchoolYear::starting(2022);
+    const store::DiaryStore parked(dir.path(), diary::yearFileName(2022));
+    diary::createDiaryIfMissing(parked, old);
+    diary::DayEntry day;
+    day.subjects = {QStringLiteral("国")};
+    diary::Diary(parked, old).writeDay(QDate(2022, 5, 9), day);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    const QByteArray data = digest();
+
+    const Outcome r = run({QStringLiteral("-d"), dir.path(), QStringLiteral("--school-year"), QStringLiteral("2022"),
+                           QStringLiteral("--grade"), QStringLiteral("3")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("\n国語\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t245\t-244\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("2022年度"))) << r.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    EXPECT_EQ(digest(), data);
+
+    // The year data.xls holds is counted from data.xls.
+    const Outcome same = run({QStringLiteral("-d"), dir.path(), QStringLiteral("--school-year"), QStringLiteral("2023")});
+    ASSERT_EQ(same.status, 0) << same.err.toStdString();
+    EXPECT_TRUE(same.err.contains(QStringLiteral("2023年度")));
+}
+
+TEST_F(TallyCommand, SaysInJapaneseAloneWhatIsWrongWithTheCommandLine)
+{
+    for (const QStringList& args : {QStringList{"-d", dir.path(), "--grades", "1"}, QStringList{"-d", dir.path(), "--grade"},
+                                    QStringList{"-d", dir.path(), "extra"}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2);
+        // Apart from the options and values as written, no word of English.
+        // Qt's own notes about the session (QStandardPaths: …) are no message of the program.
+        QString words = r.err;
+        words.remove(QRegularExpression(QStringLiteral("^QStandardPaths:[^\n]*\n"), QRegularExpression::MultilineOption));
+        words.remove(QRegularExpression(QStringLiteral("--[a-z-]+")));
+        for (const QString& arg : args)
+            words.remove(arg);
+        EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("オプションが正しくありません"))) << r.err.toStdString();
+    }
+}
+
+TEST(CommandLine, AnUnknownOptionAtStartIsToldInJapanese)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CORVELLE_PROGRAM), {QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--bogus")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 2);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("--bogus というオプションはありません"))) << err.toStdString();
+    QString words = err;
+    words.remove(QRegularExpression(QStringLiteral("^QStandardPaths:[^\n]*\n"), QRegularExpression::MultilineOption));
+    words.remove(QStringLiteral("--bogus")).remove(QStringLiteral("--help")).remove(QStringLiteral("Corvelle")).remove(QStringLiteral("corvelle"));
+    EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) << err.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()); // no diary made
 }
 
 struct Refusal {
@@ -154,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"school", {"-d", "@", "--school", "高校"}, 2, "学校の種類「高校」はわかりません"},
                     Refusal{"damaged", {"-d", "@"}, 1, "授業時数を数えられませんでした"},
                     Refusal{"csvOverDiary", {"-d", "@", "--csv", "@data"}, 2, "日記（data.xls）そのもの"},
-                    Refusal{"unknownOption", {"-d", "@", "--grades", "1"}, 2, "オプションが正しくありません"}),
+                    Refusal{"unknownOption", {"-d", "@", "--grades", "1"}, 2, "オプションが正しくありません"},
+                    Refusal{"notAYear", {"-d", "@", "--school-year", "令和8"}, 2, "--school-year には"},
+                    Refusal{"noSuchYear", {"-d", "@", "--school-year", "2019"}, 1, "2019年度の日記（data.xls または data-2019.xls）が見つかりません"}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST(TallyCommandFolder, AMissingDiaryIsReportedAndNothingIsMade)

@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AliasTable, IsEditedNormalisedAndKept)
 {
     AliasTable table = AliasTable::standard();
-    EXPECT_EQ(table.entries().size(), 14);
+    // One step from a written name to its subject: no full name is itself an alias.
+    for (const QString& full : table.entries())
+        EXPECT_FALSE(table.entries().contains(full)) << full.toStdString();
     table.set(QStringLiteral("ＰＥ "), QStringLiteral("体育"));
     table.set(QStringLiteral("国"), QStringLiteral("国語表現"));
     table.remove(QStringLiteral("算"));

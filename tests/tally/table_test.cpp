@@ -95,6 +95,87 @@ TEST(TallyTable, WithoutAStandardHasTheDiarysSubjectsAndEmptyStandardCells)
     EXPECT_EQ(rowTexts(table.rows[2]).at(13), QStringLiteral("2"));
 }
 
+// The names teachers write, each with the row of the standard it counts towards in a school
+// year of either era.
+struct WrittenName {
+    const char* written;
+    SchoolType school;
+    int grade;
+    int startYear;
+    const char* counted; // the standard's row
+};
+
+class DefaultNames : public testing::TestWithParam<WrittenName> {};
+
+TEST_P(DefaultNames, CountTowardsTheStandardsSubject)
+{
+    const WrittenName& name = GetParam();
+    const SchoolYear year = SchoolYear::starting(name.startYear);
+    const QDate day(name.startYear, 6, 1);
+    const TallyTable table = makeTable(countOf(year, {{day, {QString::fromUtf8(name.written)}}}, day),
+                                       standardFor(name.school, name.grade, name.startYear));
+    ASSERT_TRUE(table.standard.standard);
+    EXPECT_EQ(rowOf(table, name.counted).total, 2) << name.written;
+    for (const TallyRow& row : table.rows)
+        EXPECT_FALSE(row.outsideStandard) << name.written << " made a row of its own: " << row.subject.toStdString();
+}
+
+constexpr auto E = SchoolType::Elementary;
+constexpr auto J = SchoolType::JuniorHigh;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefaultNames,
+    testing::Values(
+        WrittenName{"学級活動", E, 1, 2026, "特別活動"}, WrittenName{"学活", E, 1, 2026, "特別活動"},
+        WrittenName{"特活", J, 2, 2026, "特別活動"}, WrittenName{"学級指導", E, 3, 2002, "特別活動"},
+        WrittenName{"外活", E, 3, 2026, "外国語活動"}, WrittenName{"外国語活動", E, 4, 2026, "外国語活動"},
+        WrittenName{"外", E, 5, 2026, "外国語"}, WrittenName{"英", J, 1, 2026, "外国語"},
+        WrittenName{"英語", J, 1, 2002, "外国語"},
+        WrittenName{"道", E, 1, 2026, "特別の教科 道徳"}, WrittenName{"道徳", J, 1, 2026, "特別の教科 道徳"},
+        WrittenName{"道徳科", E, 6, 2026, "特別の教科 道徳"}, WrittenName{"道徳", E, 6, 2002, "道徳"},
+        WrittenName{"国", E, 1, 2026, "国語"}, WrittenName{"書写", E, 3, 2026, "国語"},
+        WrittenName{"社", J, 3, 2026, "社会"}, WrittenName{"算", E, 2, 2002, "算数"},
+        WrittenName{"数", J, 2, 2002, "数学"}, WrittenName{"理", E, 3, 2026, "理科"},
+        WrittenName{"生", E, 1, 2026, "生活"}, WrittenName{"音", J, 1, 2026, "音楽"},
+        WrittenName{"図工", E, 1, 2026, "図画工作"}, WrittenName{"図", E, 2, 2002, "図画工作"},
+        WrittenName{"美", J, 1, 2026, "美術"}, WrittenName{"家", E, 5, 2026, "家庭"},
+        WrittenName{"家庭科", E, 6, 2002, "家庭"}, WrittenName{"体", E, 4, 2026, "体育"},
+        WrittenName{"保健", E, 5, 2026, "体育"}, WrittenName{"保体", J, 1, 2026, "保健体育"},
+        WrittenName{"体育", J, 2, 2002, "保健体育"}, WrittenName{"技家", J, 1, 2026, "技術・家庭"},
+        WrittenName{"技・家", J, 1, 2026, "技術・家庭"}, WrittenName{"技術", J, 2, 2026, "技術・家庭"},
+        WrittenName{"家庭", J, 3, 2002, "技術・家庭"}, WrittenName{"総合", E, 3, 2026, "総合的な学習の時間"},
+        WrittenName{"総合学習", J, 1, 2002, "総合的な学習の時間"}, WrittenName{"選択", J, 3, 2002, "選択教科等"}),
+    [](const auto& p) { return std::to_string(p.index); });
+
+TEST(DefaultNames, NameOnlySubjectsOfTheStandardTables)
+{
+    // A full name in the table that no standard table names would make a row of its own.
+    QStringList named;
+    for (const HeldTable& table : heldTables())
+        for (const QStringList& names : table.countedAs)
+            named << names;
+    const AliasTable aliases = AliasTable::standard();
+    for (auto it = aliases.entries().cbegin(); it != aliases.entries().cend(); ++it)
+        EXPECT_TRUE(named.contains(it.value())) << it.key().toStdString() << " -> " << it.value().toStdString();
+}
+
+TEST(TallyTable, SaysWhichRowsLieOutsideTheStandard)
+{
+    const SchoolYear year = SchoolYear::starting(2026);
+    const QDate day(2026, 6, 1);
+    const TallyTable table =
+        makeTable(countOf(year, {{day, {"クラブ", "国"}}}, day), standardFor(SchoolType::Elementary, 3, 2026));
+    EXPECT_TRUE(rowOf(table, "クラブ").outsideStandard);
+    EXPECT_EQ(rowTexts(rowOf(table, "クラブ")).at(14), outsideStandardText());
+    EXPECT_FALSE(rowOf(table, "国語").outsideStandard);
+    EXPECT_FALSE(rowOf(table, "合計").outsideStandard);
+    // Without any standard for the year, no row is singled out.
+    const SchoolYear old = SchoolYear::starting(2015);
+    const TallyTable none = makeTable(countOf(old, {{QDate(2015, 6, 1), {"クラブ"}}}, QDate(2015, 6, 1)),
+                                      standardFor(SchoolType::Elementary, 3, 2015));
+    EXPECT_FALSE(rowOf(none, "クラブ").outsideStandard);
+}
+
 TEST(TallyCsv, IsUtf8WithAByteOrderMarkHalvesAsPointFiveAndQuotedFields)
 {
     const SchoolYear year = SchoolYear::starting(2015);

@@ -597,6 +597,10 @@ private slots:
                 QCOMPARE(form.text1(day)->toPlainText(), cellText(day - daysBefore + 2, 2));
             if (day > 0)
                 QCOMPARE(form.text3((day - 1) * 7 + 6)->isReadOnly(), before);
+            // A day before the year looks closed: greyed, and no caret, since it takes no focus.
+            QCOMPARE(form.text1(day)->focusPolicy() == Qt::NoFocus, before);
+            QCOMPARE(form.text1(day)->palette().color(QPalette::Base) != form.text1(daysBefore)->palette().color(QPalette::Base),
+                     before);
         }
         for (int i = 0; i < Form5::kDays; ++i)
             if (!form.text1(i)->isReadOnly())
@@ -652,8 +656,8 @@ private slots:
                 expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
         }
         // 元に戻す (Command7) is off until a fill.
-        expected << "Command1" << "Command2" << "Command3" << "Command4" << "Command5" << "Command6" << "Command8"
-                 << "Command9";
+        expected << "Command1" << "Command2" << "Command3" << "Command4" << "CommandSubmit" << "Command5" << "Command6"
+                 << "Command8" << "Command9";
         QCOMPARE(corvelle::test::tabThrough(expected.size()), expected);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(onCalendar());

@@ -183,9 +183,14 @@ private slots:
 
         corvelle::month::Form7 month(Diary(*m_store, SchoolYear::starting(2026)));
         QVERIFY(month.load(QDate(2026, 5, 8)));
-        // May 2026 begins on a Friday: cell 5 is May 1st.
-        QCOMPARE(month.holidayLabel(5 + 4)->text(), QStringLiteral("こどもの日 運動会"));
-        QCOMPARE(month.holidayLabel(5 + 7)->text(), QStringLiteral("開校記念日"));
+        // May 2026 begins on a Friday: cell 5 is May 1st. A name too long for its label is
+        // shortened there and whole in the tooltip.
+        const auto named = [&month](int cell) {
+            const QLabel* label = month.holidayLabel(cell);
+            return label->toolTip().isEmpty() ? label->text() : label->toolTip();
+        };
+        QCOMPARE(named(5 + 4), QStringLiteral("こどもの日 運動会"));
+        QCOMPARE(named(5 + 7), QStringLiteral("開校記念日"));
     }
 
     void fillWithoutTimetableSaysSo()
