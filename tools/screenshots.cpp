@@ -1,5 +1,6 @@
-// Renders the splash, the three windows and the 週案 view to PNG for the README, over a diary with a few
-// days filled in, and the first page of a printed week plan (through pdftoppm).
+// Renders the splash, the three windows and the 週案 view to PNG for the README, over a diary with
+// a few days filled in and a year's plan, the 時間割 and 行事予定 windows, and the first page of a
+// printed week plan (through pdftoppm).
 // Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER [NAME_SUFFIX]
 // The suffix goes before ".png": run at a desktop font DPI of 144 with
 // QT_FONT_DPI=144 QT_ENABLE_HIGHDPI_SCALING=0 ... screenshots doc -144.
@@ -7,9 +8,11 @@
 #include "diary/diary.h"
 #include "diary/weekfields.h"
 #include "diary/yearfiles.h"
-#include "plan/planstore.h"
 #include "holidays/holidays.h"
 #include "month/form7.h"
+#include "plan/planstore.h"
+#include "planwin/calendarwindow.h"
+#include "planwin/timetablewindow.h"
 #include "print/plans.h"
 #include "print/render.h"
 #include "look/application.h"
@@ -19,6 +22,7 @@
 #include "weekplan/weekplanwindow.h"
 
 #include <QApplication>
+#include <array>
 #include <QDir>
 #include <QProcess>
 #include <QTextDocument>
@@ -65,6 +69,43 @@ void fillSampleDiary(const diary::Diary& diary)
     }
 }
 
+// A class's timetable, a 短縮日課 pattern and a few entries of the school calendar.
+void storeSamplePlan(const diary::Diary& diary)
+{
+    plan::YearPlan sample;
+    const std::array<QStringList, 5> days{
+        QStringList{"国語", "算数", "理科", "社会", "音楽", "体育"},
+        QStringList{"算数", "国語", "図画工作", "図画工作", "外国語", "学活"},
+        QStringList{"国語", "社会", "算数", "体育", "道徳"},
+        QStringList{"理科", "理科", "国語", "算数", "総合", "総合"},
+        QStringList{"社会", "算数", "国語", "音楽", "体育", "書写"},
+    };
+    for (int d = 1; d <= 5; ++d)
+        for (int p = 1; p <= days[static_cast<std::size_t>(d - 1)].size(); ++p)
+            sample.timetables.base.setSubject(d, p, days[static_cast<std::size_t>(d - 1)][p - 1]);
+    plan::Timetable shortDays = sample.timetables.base;
+    shortDays.name = QStringLiteral("短縮日課");
+    for (int d = 1; d <= 5; ++d)
+        for (int p = 5; p <= 7; ++p)
+            shortDays.setSubject(d, p, {});
+    sample.timetables.patterns.append(shortDays);
+    const auto entry = [](QDate first, QDate last, plan::EntryKind kind, const char* text, int weekday = 0, int periods = 0) {
+        return plan::CalendarEntry{first, last, kind, QString::fromUtf8(text), weekday, periods};
+    };
+    sample.calendar.entries = {
+        entry(QDate(2026, 4, 6), QDate(2026, 4, 6), plan::EntryKind::Event, "始業式"),
+        entry(QDate(2026, 5, 1), QDate(2026, 5, 1), plan::EntryKind::Closed, "開校記念日"),
+        entry(QDate(2026, 6, 12), QDate(2026, 6, 12), plan::EntryKind::Event, "プール開き"),
+        entry(QDate(2026, 6, 13), QDate(2026, 6, 13), plan::EntryKind::SchoolDay, "土曜授業（学校公開）", 1),
+        entry(QDate(2026, 7, 21), QDate(2026, 8, 31), plan::EntryKind::Closed, "夏季休業"),
+        entry(QDate(2026, 9, 24), QDate(2026, 9, 24), plan::EntryKind::Short, "短縮日課", 0, 4),
+        entry(QDate(2026, 9, 25), QDate(2026, 9, 25), plan::EntryKind::Event, "運動会の予行"),
+        entry(QDate(2026, 9, 16), QDate(2026, 9, 16), plan::EntryKind::DaySwap, "月曜日課", 1),
+        entry(QDate(2026, 12, 24), QDate(2027, 1, 7), plan::EntryKind::Closed, "冬季休業"),
+    };
+    plan::storePlan(diary.store(), sample);
+}
+
 // The first page of the week plan of `anyDay`, at 60 dpi, with the week's めあて, 反省 and
 // 所見・連絡 and an event of the school calendar.
 bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
@@ -73,8 +114,8 @@ bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
                           {QStringLiteral("連休明け、生活のリズムを取り戻す。友だちの話を最後まで聞く。"),
                            QStringLiteral("三連休の後でも落ち着いて過ごせた。発表の声が大きくなった。"),
                            QStringLiteral("金曜 避難訓練（2校時）。来週は運動会の全体練習。")});
-    plan::YearPlan yearPlan;
-    yearPlan.calendar.entries = {{anyDay.addDays(3), anyDay.addDays(3), plan::EntryKind::Event, QStringLiteral("避難訓練"), 0, 0}};
+    plan::YearPlan yearPlan = plan::loadPlan(diary.store());
+    yearPlan.calendar.entries.append({anyDay.addDays(3), anyDay.addDays(3), plan::EntryKind::Event, QStringLiteral("避難訓練"), 0, 0});
     plan::storePlan(diary.store(), yearPlan);
     auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, anyDay));
     const QString pdf = QDir(QDir::tempPath()).filePath(QStringLiteral("corvelle-week-plan.pdf"));
@@ -115,6 +156,7 @@ int main(int argc, char** argv)
                           {QStringLiteral("友だちの話を最後まで聞き、自分の考えと比べる。"),
                            QStringLiteral("連休明けで落ち着かない子が多かった。朝の会で一週間の見通しを話すとよい。"),
                            QStringLiteral("25日 学年会（運動会の係分担）。水筒を忘れずに。")});
+    storeSamplePlan(diary);
 
     shell::frmSplash splash;
     day::Form1 day(diary);
@@ -128,5 +170,11 @@ int main(int argc, char** argv)
                     && save(month, png("month-holiday"))
                     && saveWeekPlan(diary, kHolidayWeek, png("week-plan")) && weekPlan.load(kHolidayWeek)
                     && save(weekPlan, png("weekplan"));
+    planwin::TimetableWindow timetable(diary);
+    planwin::CalendarWindow calendar(diary);
+    const bool planOk = timetable.load() && save(timetable, png("timetable")) && calendar.load()
+                        && (calendar.resize(760, 380), save(calendar, png("calendar")));
+    if (!planOk)
+        return 1;
     return ok ? 0 : 1;
 }

@@ -22,12 +22,14 @@ Command timetableExportCommand();
 Command calendarImportCommand();
 Command calendarExportCommand();
 Command findCommand();
+Command icsExportCommand();
 
 const QList<Command>& commands()
 {
     static const QList<Command> all{holidaysCommand(), weekPdfCommand(), monthPdfCommand(), tallyCommand(),
                                         fillCommand(), timetableImportCommand(), timetableExportCommand(),
-                                        calendarImportCommand(), calendarExportCommand(), findCommand()};
+                                        calendarImportCommand(), calendarExportCommand(), findCommand(),
+                                        icsExportCommand()};
     return all;
 }
 

@@ -1,4 +1,5 @@
 #include "day/form1.h"
+#include "planwin/planwindows.h"
 
 #include "day/restoreday.h"
 
@@ -221,6 +222,7 @@ QDate Form1::date() const { return m_calendar->selectedDate(); }
 
 bool Form1::load(QDate today)
 {
+    look::setSchoolDays(m_calendar, planwin::knownSchoolDays(m_diary)); // read by the shell or the plan windows
     look::setCalendarDate(m_calendar, today);
     m_opening = true;
     const bool loaded = loadDay(m_calendar->selectedDate());

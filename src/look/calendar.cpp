@@ -68,6 +68,16 @@ public:
 
     void markShownPage() { markPage(m_calendar->yearShown(), m_calendar->monthShown()); }
 
+    void setNotes(const SchoolDayNotes& notes)
+    {
+        if (notes == m_notes)
+            return;
+        m_notes = notes;
+        m_marked.clear();
+        m_calendar->setDateTextFormat(QDate(), QTextCharFormat()); // every date's format dropped
+        markShownPage();
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -91,14 +101,26 @@ private:
         m_marked.insert(first);
         QTextCharFormat holiday;
         holiday.setForeground(m_calendar->weekdayTextFormat(Qt::Sunday).foreground());
+        QSet<QDate> holidayDates;
         for (const holidays::Holiday& h : holidays::holidaysOf(first.year())) {
-            if (h.date.month() == first.month())
+            if (h.date.month() == first.month()) {
                 m_calendar->setDateTextFormat(h.date, holiday);
+                holidayDates.insert(h.date);
+            }
+        }
+        const QDate last = first.addMonths(1).addDays(-1);
+        for (auto it = m_notes.lowerBound(first); it != m_notes.end() && it.key() <= last; ++it) {
+            QTextCharFormat format = holidayDates.contains(it.key()) ? holiday : QTextCharFormat();
+            if (it->closed && !holidayDates.contains(it.key()))
+                format.setForeground(palette::kClosedDay);
+            format.setToolTip(it->text);
+            m_calendar->setDateTextFormat(it.key(), format);
         }
     }
 
     QCalendarWidget* m_calendar;
     QSet<QDate> m_marked; // first days of the months marked
+    SchoolDayNotes m_notes;
 };
 
 } // namespace
@@ -193,6 +215,12 @@ void setCalendarDate(QCalendarWidget* calendar, QDate date)
     // The blocked signals included the page's turn.
     if (auto* marker = calendar->findChild<QObject*>(QString::fromLatin1(HolidayMarker::kName), Qt::FindDirectChildrenOnly))
         static_cast<HolidayMarker*>(marker)->markShownPage();
+}
+
+void setSchoolDays(QCalendarWidget* calendar, const SchoolDayNotes& notes)
+{
+    if (auto* marker = calendar->findChild<QObject*>(QString::fromLatin1(HolidayMarker::kName), Qt::FindDirectChildrenOnly))
+        static_cast<HolidayMarker*>(marker)->setNotes(notes);
 }
 
 void watchCalendarPresses(QCalendarWidget* calendar, std::function<void()> onPress)

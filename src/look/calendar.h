@@ -4,6 +4,8 @@
 // program, and presses seen before the calendar acts on them.
 
 #include <QDate>
+#include <QMap>
+#include <QString>
 #include <functional>
 
 class QCalendarWidget;
@@ -16,6 +18,20 @@ namespace corvelle::look {
 // holidays show in the Sunday colour on whatever page the calendar turns to. While the keyboard is
 // in the calendar, a frame in the highlight colour round its edge shows it.
 QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QDate minimum, QDate maximum);
+
+// A day of the school calendar as the calendars show it: a 休業日 in a colour of its own, a 行事
+// named in the day's tooltip. `text` names what falls on the day (several joined by 「・」).
+struct SchoolDayNote {
+    QString text;
+    bool closed = false;
+    friend bool operator==(const SchoolDayNote&, const SchoolDayNote&) = default;
+};
+using SchoolDayNotes = QMap<QDate, SchoolDayNote>;
+
+// Shows `notes` on the calendar's pages (replacing what it showed before), beside the national
+// holidays: a 休業日 in palette::kClosedDay, a holiday keeping the Sunday colour; each noted day's
+// tooltip names it.
+void setSchoolDays(QCalendarWidget* calendar, const SchoolDayNotes& notes);
 
 // Sets the calendar's date from the program. The calendar's selectionChanged is blocked, so
 // nothing that listens to the teacher's picks runs.

@@ -1,4 +1,5 @@
 #include "month/form7.h"
+#include "planwin/planwindows.h"
 
 #include "holidays/holidays.h"
 #include "printpreview/preview.h"
@@ -225,6 +226,8 @@ void Form7::buildControls()
 
 bool Form7::load(QDate dayWindowDate)
 {
+    for (QCalendarWidget* calendar : m_calendars)
+        look::setSchoolDays(calendar, planwin::schoolDaysOf(m_diary));
     const QDate date = m_diary.year().clamp(dayWindowDate);
     const auto Y = static_cast<std::int16_t>(diary::year_of(date));
     const auto m = static_cast<std::int16_t>(diary::month_of(date));
@@ -296,7 +299,14 @@ void Form7::showHolidays(QDate first)
         const QDate date = first.addDays(k - lead);
         const std::optional<holidays::Holiday> holiday =
             date.month() == first.month() ? holidays::holidayOf(date) : std::nullopt;
-        showHolidayName(k, holiday ? holiday->name : QString());
+        QStringList names;
+        if (holiday)
+            names << holiday->name;
+        const look::SchoolDayNotes& notes = planwin::schoolDaysOf(m_diary);
+        const auto note = date.month() == first.month() ? notes.constFind(date) : notes.constEnd();
+        if (note != notes.constEnd())
+            names << note->text;
+        showHolidayName(k, names.join(QLatin1Char(' ')));
     }
 }
 

@@ -157,7 +157,7 @@ bool submitWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
         return false;
 
     std::optional<std::pair<DocumentMaker, QString>> printable;
-    const bool read = diary::attempt(
+    const bool read = look::attempt(
         diary::Action::Load,
         [&] {
             auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, keptHoursChoice()));

@@ -2,6 +2,7 @@
 
 #include "diary/yearfiles.h"
 #include "find/finddialog.h"
+#include "planwin/planwindows.h"
 #include "shell/newyear.h"
 #include "look/problems.h"
 
@@ -260,6 +261,9 @@ bool Shell::switchToYear(int startYear)
     }
     std::shared_ptr<diary::Journal> journal = m_diary.journal();
     m_diary = diary::Diary(m_diary.store(), diary::SchoolYear::starting(startYear));
+    // data.xls now holds another year, and its school calendar with it.
+    planwin::forgetSchoolDays();
+    planwin::schoolDaysOf(m_diary);
     m_diary.setJournal(std::move(journal)); // data.xls keeps its journal whichever year it holds
     form1->changeDiary(m_diary, openingDay(m_diary.year(), today()));
     return true;

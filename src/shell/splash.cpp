@@ -1,6 +1,8 @@
 #include "shell/splash.h"
 
 #include "day/form1.h"
+#include "look/calendar.h"
+#include "planwin/planwindows.h"
 #include "look/layout.h"
 #include "look/units.h"
 #include "look/application.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 
@@ -113,6 +116,10 @@ std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today)
     if (!loaded)
         return nullptr;
     form->show();
+    // The school calendar the windows' calendars show, read once the day is on screen.
+    QTimer::singleShot(0, form.get(), [day = form.get()] {
+        look::setSchoolDays(day->monthView1(), planwin::schoolDaysOf(day->diary()));
+    });
     return form;
 }
 

@@ -54,6 +54,12 @@ look::Layout windowLayout()
         // 週案 and 提出 under the calendar.
         {"Command5", 120, 2760, 735, 375},
         {"CommandSubmit", 960, 2760, 735, 375},
+        // The fills and the year's plan, under Sunday's schedule box.
+        {"Command6", 240, 6360, 1815, 375},
+        {"Command7", 240, 6780, 1815, 375},
+        {"Command8", 240, 7200, 1815, 375},
+        {"Command9", 240, 7800, 1815, 375},
+        {"Command10", 240, 8220, 1815, 375},
     };
 
     // Weekday headers: Label1_0..5 are Monday to Saturday, Label1_6 is Sunday.
@@ -110,6 +116,7 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
     setWindowTitle(QStringLiteral("週日程"));
     move(look::px(kScreenLeft), look::px(kScreenTop));
     buildControls();
+    buildPlanControls();
     look::placeControls(this, windowLayout());
     arrangeTabOrder();
     setBoxesEditable(false);
@@ -220,13 +227,15 @@ void Form5::arrangeTabOrder()
     for (int day = 1; day < kDays; ++day)
         for (int period = 0; period <= kPeriods; ++period)
             order << boxOf(day, period);
-    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton << m_weekPlanButton << m_submitButton;
+    order << m_dayButton << m_monthButton << m_printButton << m_tallyButton << m_weekPlanButton << m_submitButton
+          << m_fillButton << m_copyButton << m_undoButton << m_timetableButton << m_calendarButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 bool Form5::load(QDate dayWindowDate)
 {
+    showSchoolDays();
     look::setCalendarDate(m_calendar, dayWindowDate);
     week_labels();
     if (readWeekOf(m_calendar->selectedDate()))
@@ -251,7 +260,13 @@ void Form5::showHolidays(QDate sunday)
 {
     for (int day = 0; day < kDays; ++day) {
         const std::optional<holidays::Holiday> holiday = holidays::holidayOf(sunday.addDays(day));
-        look::setOneLineText(m_holidayLabels[static_cast<std::size_t>(day)], holiday ? holiday->name : QString());
+        QStringList names;
+        if (holiday)
+            names << holiday->name;
+        const auto note = m_schoolDays.constFind(sunday.addDays(day));
+        if (note != m_schoolDays.constEnd())
+            names << note->text;
+        look::setOneLineText(m_holidayLabels[static_cast<std::size_t>(day)], names.join(QLatin1Char(' ')));
     }
 }
 
@@ -283,6 +298,7 @@ bool Form5::readWeekOf(QDate shown)
             boxOf(day, period)->setPlainText(d.subjects[static_cast<std::size_t>(period - 1)]);
     }
     m_shownDate = shown;
+    clearFill();
     m_loaded = shownWeek();
     m_leaveGuard->textsChanged();
     setBoxesEditable(true);
@@ -300,6 +316,7 @@ bool Form5::storeShownWeek(diary::Action action)
     if (!attempt(action, [&] { m_diary.writeWeek(week, m_loaded ? &*m_loaded : nullptr); }))
         return false;
     m_loaded = week;
+    untint();
     return true;
 }
 

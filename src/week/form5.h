@@ -5,14 +5,19 @@
 
 #include "diary/diary.h"
 #include "diary/failure.h"
+#include "look/calendar.h"
 #include "look/diarywindow.h"
 
+#include <QColor>
 #include <QDate>
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <optional>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QCalendarWidget;
 class QLabel;
@@ -72,6 +77,30 @@ public:
     // 印刷: stores the shown week, then previews its week plan, so that it shows what the window
     // shows. Nothing is printed when the store fails.
     bool printWeek();
+    // 時間割から: each empty period box of the shown week's school days gets what the year's
+    // timetable and calendar put there. 前週をコピー: each empty period box gets the subject of
+    // the same day and period a week before. A box holding anything is never overwritten; the
+    // boxes filled are tinted until the week is stored, and 元に戻す empties them again (those
+    // still holding what the fill put there) while the week is shown. Give the boxes filled;
+    // nothing (and the teacher told) when the plan or the week before could not be read.
+    std::optional<int> fillFromTimetable();
+    std::optional<int> copyPreviousWeek();
+    void undoFill();
+    // Whether period box `index` holds what a fill put there and is not stored yet.
+    bool isTinted(int index) const { return m_tinted.count(index) > 0; }
+    QPushButton* fillButton() const { return m_fillButton; }
+    QPushButton* copyButton() const { return m_copyButton; }
+    QPushButton* undoButton() const { return m_undoButton; }
+    QPushButton* timetableButton() const { return m_timetableButton; }
+    QPushButton* calendarButton() const { return m_calendarButton; }
+    // What 時間割 and 行事予定 open once the shown week is stored: the year's plan windows
+    // (modal). Tests replace them so that no dialog blocks them.
+    using PlanWindow = std::function<void(QWidget* parent, const diary::Diary& diary)>;
+    void setPlanWindows(PlanWindow timetable, PlanWindow calendar)
+    {
+        m_timetableWindow = std::move(timetable);
+        m_calendarWindow = std::move(calendar);
+    }
     QLabel* label4(int day) const { return m_dateLabels.at(static_cast<std::size_t>(day)); }
     // The name of the day's national holiday under its date, or empty.
     QLabel* holidayLabel(int day) const { return m_holidayLabels.at(static_cast<std::size_t>(day)); }
@@ -88,6 +117,14 @@ signals:
 
 private:
     void buildControls();
+    void buildPlanControls();
+    // Puts `texts` (period box index -> subject) into the boxes as one fill.
+    int applyFill(const std::vector<std::pair<int, QString>>& texts);
+    void clearFill();
+    void untint();
+    void openPlanWindow(const PlanWindow& window);
+    // The school calendar's 休業日 and 行事 on the calendar and under the dates.
+    void showSchoolDays();
     void arrangeTabOrder();
     // Names the holidays of the week beginning on `sunday` under their dates.
     void showHolidays(QDate sunday);
@@ -117,6 +154,18 @@ private:
     QPushButton* m_weekPlanButton = nullptr;
     QPushButton* m_submitButton = nullptr;
     PrintPreview m_printPreview;
+    QPushButton* m_fillButton = nullptr;
+    QPushButton* m_copyButton = nullptr;
+    QPushButton* m_undoButton = nullptr;
+    QPushButton* m_timetableButton = nullptr;
+    QPushButton* m_calendarButton = nullptr;
+    PlanWindow m_timetableWindow;
+    PlanWindow m_calendarWindow;
+    // The last fill: the boxes it wrote and what it put there, for 元に戻す.
+    std::vector<std::pair<int, QString>> m_lastFill;
+    std::set<int> m_tinted;
+    QColor m_plainBase; // a box's background without the tint
+    look::SchoolDayNotes m_schoolDays;
     QCalendarWidget* m_calendar = nullptr;
     std::array<QLabel*, kDays> m_dateLabels{};
     std::array<QLabel*, kDays> m_holidayLabels{};

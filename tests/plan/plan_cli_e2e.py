@@ -169,6 +169,20 @@ def main():
               f"--timetable-export gives the timetable back: {out!r}")
         out, _ = run("--calendar-export", "-", *dd)
         check("2026-10-09,2026-10-09,短縮,短縮日課,,4" in out.replace("/", "-"), f"--calendar-export: {out!r}")
+        # The 行事 and 休業日 as iCalendar all-day events; data.xls is neither written nor a target.
+        imported = open(data, "rb").read()
+        out, _ = run("--ics-export", "-", *dd)
+        unfolded = out.replace("\r\n ", "")
+        check(unfolded.startswith("BEGIN:VCALENDAR") and "DTSTART;VALUE=DATE:20260721" in unfolded
+              and "DTEND;VALUE=DATE:20260901" in unfolded and "SUMMARY:運動会" in unfolded,
+              f"--ics-export gives the days off and events as all-day events: {out!r}")
+        check("短縮日課" not in unfolded and "土曜授業" not in unfolded, "--ics-export leaves out the other kinds")
+        ics = os.path.join(work, "行事予定.ics")
+        run("--ics-export", ics, *dd)
+        check(open(ics, encoding="utf-8").read().replace("\r\n ", "").count("BEGIN:VEVENT") == 5,
+              "--ics-export FILE writes one event per 行事 or 休業日")
+        run("--ics-export", data, *dd, expect=2)
+        check(open(data, "rb").read() == imported, "--ics-export left data.xls as it was")
 
         # Bad arguments: exit status 2, nothing written.
         exported = open(data, "rb").read()

@@ -1,0 +1,119 @@
+#include "planwin/planwindows.h"
+
+#include "diary/failure.h"
+#include "look/problems.h"
+#include "plan/planstore.h"
+#include "plan/sheets.h"
+
+#include <QHash>
+#include <QMessageBox>
+
+namespace corvelle::planwin {
+
+bool readPlan(QWidget* parent, const diary::Diary& diary, plan::YearPlan& plan)
+{
+    try {
+        plan = plan::loadPlan(diary.store());
+    } catch (const store::StoreError& error) {
+        look::reportProblem(parent, diary::failureText(diary::Action::Load, error));
+        return false;
+    } catch (const plan::TableError& error) {
+        look::reportProblem(parent, QStringLiteral("日記のファイルの時間割または行事予定を読めませんでした。\n\n%1\n\n"
+                                                   "表計算ソフトで data.xls のシート「時間割」「行事予定」を直してから、"
+                                                   "もう一度開いてください。")
+                                        .arg(error.message()));
+        return false;
+    }
+    return true;
+}
+
+bool writePlan(QWidget* parent, const diary::Diary& diary, const plan::YearPlan& plan)
+{
+    try {
+        plan::storePlan(diary.store(), plan);
+    } catch (const store::StoreError& error) {
+        look::reportProblem(parent, diary::failureText(diary::Action::Store, error));
+        return false;
+    }
+    rememberSchoolDays(diary, plan.calendar);
+    return true;
+}
+
+namespace {
+
+QHash<QString, look::SchoolDayNotes>& notesCache()
+{
+    static QHash<QString, look::SchoolDayNotes> cache;
+    return cache;
+}
+
+} // namespace
+
+look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar)
+{
+    // A range longer than a year is no school year's entry; it is shown for a year at most.
+    constexpr qint64 kLongest = 366;
+    look::SchoolDayNotes notes;
+    for (const plan::CalendarEntry& entry : calendar.entries) {
+        const bool closed = entry.kind == plan::EntryKind::Closed;
+        if (!closed && entry.kind != plan::EntryKind::Event)
+            continue;
+        const QString text = entry.text.isEmpty() ? plan::kindName(entry.kind) : entry.text;
+        const QDate last = std::min(entry.last, entry.first.addDays(kLongest));
+        for (QDate day = entry.first; day.isValid() && day <= last; day = day.addDays(1)) {
+            look::SchoolDayNote& note = notes[day];
+            note.closed = note.closed || closed;
+            if (!note.text.split(QStringLiteral("・")).contains(text))
+                note.text = note.text.isEmpty() ? text : note.text + QStringLiteral("・") + text;
+        }
+    }
+    return notes;
+}
+
+const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary)
+{
+    const QString key = diary.store().path();
+    auto it = notesCache().find(key);
+    if (it == notesCache().end()) {
+        look::SchoolDayNotes notes;
+        try {
+            notes = schoolDayNotes(plan::loadPlan(diary.store()).calendar);
+        } catch (const store::StoreError&) {
+            // The windows' own loads tell the teacher of a workbook that does not read; it is
+            // read again next time.
+            static const look::SchoolDayNotes none;
+            return none;
+        } catch (const plan::TableError&) {
+            // The plan windows tell of a sheet that does not read.
+        }
+        it = notesCache().insert(key, notes);
+    }
+    return *it;
+}
+
+const look::SchoolDayNotes& knownSchoolDays(const diary::Diary& diary)
+{
+    static const look::SchoolDayNotes none;
+    const auto it = notesCache().constFind(diary.store().path());
+    return it == notesCache().constEnd() ? none : *it;
+}
+
+void rememberSchoolDays(const diary::Diary& diary, const plan::SchoolCalendar& calendar)
+{
+    notesCache().insert(diary.store().path(), schoolDayNotes(calendar));
+}
+
+void forgetSchoolDays() { notesCache().clear(); }
+
+bool askYesNo(QWidget* parent, const QString& question)
+{
+    return QMessageBox::question(parent, QStringLiteral("Corvelle"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void tellInfo(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, QStringLiteral("Corvelle"), text);
+}
+
+} // namespace corvelle::planwin

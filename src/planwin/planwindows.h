@@ -1,0 +1,38 @@
+#pragma once
+
+// What the plan windows share: reading and storing the year's plan with the teacher told of a
+// failure, and the standard questions.
+
+#include "diary/diary.h"
+#include "look/calendar.h"
+#include "plan/timetable.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace corvelle::planwin {
+
+// Reads the plan of `diary`'s workbook into `plan`. False when it could not (the teacher told).
+bool readPlan(QWidget* parent, const diary::Diary& diary, plan::YearPlan& plan);
+// Stores `plan` (one access, one save). False when it could not (the teacher told).
+bool writePlan(QWidget* parent, const diary::Diary& diary, const plan::YearPlan& plan);
+
+// The 休業日 and 行事 of `calendar` as the calendars and the day labels show them.
+look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar);
+// Those of `diary`'s workbook, read once per workbook while the program runs (the program holds
+// the diary, so only the plan windows change it; their stores read it again). Empty when the
+// plan cannot be read: the calendars then show the national holidays only.
+const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary);
+// Those schoolDaysOf has read (or a plan window stored) for `diary`'s workbook, without reading
+// it: for a window whose load reads nothing but its own days.
+const look::SchoolDayNotes& knownSchoolDays(const diary::Diary& diary);
+// What schoolDaysOf gives for `diary`'s workbook from now on: its calendar as just stored or read.
+void rememberSchoolDays(const diary::Diary& diary, const plan::SchoolCalendar& calendar);
+// Makes schoolDaysOf read the workbooks again.
+void forgetSchoolDays();
+
+bool askYesNo(QWidget* parent, const QString& question);
+void tellInfo(QWidget* parent, const QString& text);
+
+} // namespace corvelle::planwin

@@ -1,0 +1,286 @@
+#include "planwin/timetablewindow.h"
+
+#include "diary/failure.h"
+#include "look/problems.h"
+#include "plan/planstore.h"
+#include "plan/sheets.h"
+#include "planwin/planwindows.h"
+#include "tally/lessons.h"
+#include "tally/settings.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvelle::planwin {
+
+namespace {
+
+const QString kBaseName = QStringLiteral("基本時間割");
+
+// The names offered in the boxes: the school timetables' subjects and the alias table's full
+// names, each once.
+QStringList subjectChoices()
+{
+    QStringList names = tally::knownSubjects();
+    const std::unique_ptr<QSettings> settings = tally::openSettings();
+    const tally::AliasTable aliases = tally::AliasTable::load(*settings);
+    for (const QString& full : aliases.entries())
+        if (!names.contains(full))
+            names << full;
+    return names;
+}
+
+} // namespace
+
+TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(parent), m_diary(std::move(diary))
+{
+    setObjectName(QStringLiteral("TimetableWindow"));
+    setWindowTitle(QStringLiteral("時間割 — %1").arg(m_diary.year().caption()));
+    setDialogs({}, {}, {});
+
+    auto* patterns = new QHBoxLayout;
+    patterns->addWidget(new QLabel(QStringLiteral("日課："), this));
+    m_patternBox = new QComboBox(this);
+    m_patternBox->setObjectName(QStringLiteral("PatternBox"));
+    m_patternBox->setMinimumContentsLength(10);
+    patterns->addWidget(m_patternBox);
+    auto* add = new QPushButton(QStringLiteral("追加"), this);
+    auto* rename = new QPushButton(QStringLiteral("名前の変更"), this);
+    auto* remove = new QPushButton(QStringLiteral("削除"), this);
+    for (auto* button : {add, rename, remove})
+        patterns->addWidget(button);
+    patterns->addStretch();
+
+    auto* completer = new QCompleter(subjectChoices(), this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    auto* grid = new QGridLayout;
+    const QStringList headers{QStringLiteral("時限"), QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
+                              QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土")};
+    for (int column = 0; column < headers.size(); ++column)
+        grid->addWidget(new QLabel(headers[column], this), 0, column, Qt::AlignCenter);
+    for (int period = 1; period <= plan::kPeriods; ++period) {
+        grid->addWidget(new QLabel(QString::number(period), this), period, 0, Qt::AlignCenter);
+        for (int weekday = 1; weekday <= plan::kWeekdays; ++weekday) {
+            auto* box = new QLineEdit(this);
+            box->setObjectName(QStringLiteral("Cell%1_%2").arg(weekday).arg(period));
+            box->setMaxLength(64);
+            box->setMinimumWidth(90);
+            box->setCompleter(completer);
+            m_cells[static_cast<std::size_t>(weekday - 1)][static_cast<std::size_t>(period - 1)] = box;
+            grid->addWidget(box, period, weekday);
+        }
+    }
+
+    auto* fill = new QHBoxLayout;
+    fill->addWidget(new QLabel(QStringLiteral("この日から年度末まで："), this));
+    m_fillFrom = new QDateEdit(this);
+    m_fillFrom->setCalendarPopup(true);
+    m_fillFrom->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    m_fillFrom->setDateRange(m_diary.year().first(), m_diary.year().last());
+    const QDate today = QDate::currentDate();
+    m_fillFrom->setDate(today >= m_diary.year().first() && today <= m_diary.year().last() ? today
+                                                                                        : m_diary.year().first());
+    fill->addWidget(m_fillFrom);
+    m_fillButton = new QPushButton(QStringLiteral("年度末まで埋める"), this);
+    m_fillButton->setToolTip(QStringLiteral("授業のある日の空いている時限に、時間割と行事予定から教科を入れます"));
+    fill->addWidget(m_fillButton);
+    fill->addStretch();
+    auto* close = new QPushButton(QStringLiteral("保存して閉じる"), this);
+    fill->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(patterns);
+    layout->addLayout(grid);
+    layout->addLayout(fill);
+
+    connect(m_patternBox, &QComboBox::activated, this, [this](int index) {
+        keepShown();
+        showPattern(index);
+    });
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (const auto name = m_askName(this, QStringLiteral("新しい日課の名前："), {}))
+            addPattern(*name);
+    });
+    connect(rename, &QPushButton::clicked, this, [this] {
+        if (m_shown == 0)
+            return m_tell(this, QStringLiteral("基本時間割の名前は変えられません。"));
+        if (const auto name = m_askName(this, QStringLiteral("日課の新しい名前："), m_patternBox->currentText()))
+            renamePattern(*name);
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (m_shown == 0)
+            return m_tell(this, QStringLiteral("基本時間割は削除できません。"));
+        if (m_ask(this, QStringLiteral("日課「%1」を削除しますか？").arg(m_patternBox->currentText())))
+            deletePattern();
+    });
+    connect(m_fillButton, &QPushButton::clicked, this, [this] { fillToYearEnd(m_fillFrom->date()); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TimetableWindow::setDialogs(Ask ask, AskName askName, Tell tell)
+{
+    m_ask = ask ? std::move(ask) : Ask(askYesNo);
+    m_askName = askName ? std::move(askName) : AskName([](QWidget* parent, const QString& label, const QString& name) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, QStringLiteral("日課の名前"), label, QLineEdit::Normal, name, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    });
+    m_tell = tell ? std::move(tell) : Tell(tellInfo);
+}
+
+bool TimetableWindow::load()
+{
+    if (!readPlan(this, m_diary, m_plan))
+        return false;
+    m_loaded = true;
+    refillPatternBox(0);
+    return true;
+}
+
+QLineEdit* TimetableWindow::cell(int weekday, int period) const
+{
+    return m_cells.at(static_cast<std::size_t>(weekday - 1)).at(static_cast<std::size_t>(period - 1));
+}
+
+void TimetableWindow::refillPatternBox(int select)
+{
+    m_patternBox->clear();
+    m_patternBox->addItem(kBaseName);
+    for (const plan::Timetable& pattern : m_plan.timetables.patterns)
+        m_patternBox->addItem(pattern.name);
+    m_patternBox->setCurrentIndex(select);
+    showPattern(select);
+}
+
+void TimetableWindow::showPattern(int index)
+{
+    m_shown = index;
+    const plan::Timetable& shown =
+        index == 0 ? m_plan.timetables.base : m_plan.timetables.patterns.at(index - 1);
+    for (int weekday = 1; weekday <= plan::kWeekdays; ++weekday)
+        for (int period = 1; period <= plan::kPeriods; ++period)
+            cell(weekday, period)->setText(shown.subject(weekday, period));
+}
+
+void TimetableWindow::keepShown()
+{
+    plan::Timetable& shown = m_shown == 0 ? m_plan.timetables.base : m_plan.timetables.patterns[m_shown - 1];
+    for (int weekday = 1; weekday <= plan::kWeekdays; ++weekday)
+        for (int period = 1; period <= plan::kPeriods; ++period)
+            shown.setSubject(weekday, period, cell(weekday, period)->text().trimmed());
+}
+
+plan::Timetables TimetableWindow::timetables()
+{
+    keepShown();
+    return m_plan.timetables;
+}
+
+std::optional<QString> TimetableWindow::checkedName(const QString& name, const QString& current)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed == kBaseName ||
+        (trimmed != current && m_plan.timetables.pattern(trimmed) != nullptr)) {
+        m_tell(this, trimmed.isEmpty() ? QStringLiteral("日課の名前を入れてください。")
+                                       : QStringLiteral("日課「%1」はもうあります。別の名前にしてください。").arg(trimmed));
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+bool TimetableWindow::addPattern(const QString& name)
+{
+    const auto checked = checkedName(name, {});
+    if (!checked)
+        return false;
+    keepShown();
+    plan::Timetable pattern;
+    pattern.name = *checked;
+    m_plan.timetables.patterns.append(pattern);
+    refillPatternBox(static_cast<int>(m_plan.timetables.patterns.size()));
+    return true;
+}
+
+bool TimetableWindow::renamePattern(const QString& name)
+{
+    if (m_shown == 0)
+        return false;
+    const QString old = m_plan.timetables.patterns[m_shown - 1].name;
+    const auto checked = checkedName(name, old);
+    if (!checked)
+        return false;
+    keepShown();
+    m_plan.timetables.patterns[m_shown - 1].name = *checked;
+    for (plan::PatternChoice& choice : m_plan.timetables.choices)
+        if (choice.pattern == old)
+            choice.pattern = *checked;
+    refillPatternBox(m_shown);
+    return true;
+}
+
+void TimetableWindow::deletePattern()
+{
+    if (m_shown == 0)
+        return;
+    const QString name = m_plan.timetables.patterns[m_shown - 1].name;
+    m_plan.timetables.patterns.removeAt(m_shown - 1);
+    m_plan.timetables.choices.removeIf([&](const plan::PatternChoice& choice) { return choice.pattern == name; });
+    refillPatternBox(0);
+}
+
+bool TimetableWindow::save()
+{
+    if (!m_loaded)
+        return true; // nothing read, nothing to store
+    keepShown();
+    return writePlan(this, m_diary, m_plan);
+}
+
+std::optional<plan::FillResult> TimetableWindow::fillToYearEnd(QDate from)
+{
+    const QDate last = m_diary.year().last();
+    if (!m_ask(this, QStringLiteral("%1 から年度末（%2）までの授業のある日の空いている時限に、"
+                                    "時間割と行事予定から教科を入れます。入力済みの時限はそのままです。\n"
+                                    "時間割を保存してから埋めます。よろしいですか？")
+                         .arg(from.toString(QStringLiteral("yyyy/MM/dd")), last.toString(QStringLiteral("yyyy/MM/dd")))))
+        return std::nullopt;
+    if (!save())
+        return std::nullopt;
+    plan::FillResult result;
+    try {
+        result = plan::fillFromPlan(m_diary, m_plan, from, last);
+    } catch (const store::StoreError& error) {
+        look::reportProblem(this, diary::failureText(diary::Action::Store, error));
+        return std::nullopt;
+    }
+    m_tell(this, QStringLiteral("%1 日、%2 時限を埋めました。").arg(result.days).arg(result.periods));
+    return result;
+}
+
+void TimetableWindow::done(int result)
+{
+    // Closing stores what the window shows, as the diary's windows do when left; a failed store
+    // keeps the window open with its texts.
+    if (!save())
+        return;
+    QDialog::done(result);
+}
+
+void editTimetable(QWidget* parent, const diary::Diary& diary)
+{
+    TimetableWindow window(diary, parent);
+    if (window.load())
+        window.exec();
+}
+
+} // namespace corvelle::planwin

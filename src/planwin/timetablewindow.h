@@ -1,0 +1,89 @@
+#pragma once
+
+// The 時間割 window: the year's base timetable and its named patterns (「短縮日課」, 「B週」…) as a
+// grid of Monday to Saturday × periods 1 to 7, the subject names of the alias table offered as
+// the teacher types, stored in the year's workbook (the sheet 「時間割」) in one access and one
+// save; and 「年度末まで埋める」, which fills the diary's empty subject cells from a date to the
+// year's end. Modal; closing it stores what it shows.
+
+#include "diary/diary.h"
+#include "plan/fill.h"
+#include "plan/timetable.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace corvelle::planwin {
+
+class TimetableWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TimetableWindow(diary::Diary diary, QWidget* parent = nullptr);
+
+    // Reads the plan from the workbook. False when it could not be read (the teacher was told);
+    // then the window must not be shown, lest empty boxes replace the timetable.
+    bool load();
+    // Stores the timetables as the boxes show them, with the calendar as it was read. False
+    // when the store failed (the teacher was told; the boxes keep their texts).
+    bool save();
+
+    // The box of `weekday` (1 = Monday .. 6 = Saturday) and `period` (1..7) of the shown timetable.
+    QLineEdit* cell(int weekday, int period) const;
+    QComboBox* patternBox() const { return m_patternBox; }
+    QDateEdit* fillFrom() const { return m_fillFrom; }
+    QPushButton* fillButton() const { return m_fillButton; }
+    // The timetables as the window shows them.
+    plan::Timetables timetables();
+
+    // The pattern buttons' work: a new empty pattern (shown), the shown pattern renamed, the
+    // shown pattern deleted (with the days that chose it). The base timetable keeps its place and
+    // name. False for a name that is empty or taken (the teacher was told).
+    bool addPattern(const QString& name);
+    bool renamePattern(const QString& name);
+    void deletePattern();
+
+    // 年度末まで埋める: asks, stores the timetables, then fills the diary's empty subject cells of
+    // the school days from `from` to the year's last day in one save, and tells how many days
+    // and periods it filled. Nothing when the teacher said no or a store failed.
+    std::optional<plan::FillResult> fillToYearEnd(QDate from);
+
+    // How the window asks and tells; tests replace them so that no dialog blocks them.
+    using Ask = std::function<bool(QWidget* parent, const QString& question)>;
+    using AskName = std::function<std::optional<QString>(QWidget* parent, const QString& label, const QString& name)>;
+    using Tell = std::function<void(QWidget* parent, const QString& text)>;
+    void setDialogs(Ask ask, AskName askName, Tell tell);
+
+protected:
+    void done(int result) override;
+
+private:
+    void showPattern(int index);
+    void keepShown();
+    std::optional<QString> checkedName(const QString& name, const QString& current);
+    void refillPatternBox(int select);
+
+    diary::Diary m_diary;
+    plan::YearPlan m_plan;
+    bool m_loaded = false;
+    int m_shown = 0; // 0 the base, i > 0 patterns[i - 1]
+    QComboBox* m_patternBox = nullptr;
+    QDateEdit* m_fillFrom = nullptr;
+    QPushButton* m_fillButton = nullptr;
+    std::array<std::array<QLineEdit*, plan::kPeriods>, plan::kWeekdays> m_cells{};
+    Ask m_ask;
+    AskName m_askName;
+    Tell m_tell;
+};
+
+// Opens the 時間割 window on `diary`'s year, modal, after reading its plan.
+void editTimetable(QWidget* parent, const diary::Diary& diary);
+
+} // namespace corvelle::planwin

@@ -1,0 +1,180 @@
+// The 時間割 and 行事予定 windows against a 2026 diary on disk: what is edited is stored in the
+// workbook's sheets and read back by loadPlan; a row that does not read stores nothing; the
+// year's fill asks first and says how much it filled.
+
+#include "diary/diary.h"
+#include "diary/yearfiles.h"
+#include "look/problems.h"
+#include "plan/planstore.h"
+#include "planwin/calendarwindow.h"
+#include "planwin/timetablewindow.h"
+#include "store/diarybook.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using corvelle::diary::Diary;
+using corvelle::diary::SchoolYear;
+using corvelle::planwin::CalendarWindow;
+using corvelle::planwin::TimetableWindow;
+namespace plan = corvelle::plan;
+
+class TestPlanWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::optional<corvelle::store::DiaryStore> m_store;
+    QStringList m_told;
+    QStringList m_problems;
+
+    Diary diary() const { return Diary(*m_store, SchoolYear::starting(2026)); }
+    QByteArray workbook() const
+    {
+        QFile file(m_store->path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void quiet(TimetableWindow& window, bool answer = true)
+    {
+        window.setDialogs([answer](QWidget*, const QString&) { return answer; },
+                          [](QWidget*, const QString&, const QString&) { return std::optional<QString>(); },
+                          [this](QWidget*, const QString& text) { m_told << text; });
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_store.emplace(m_dir->path());
+        corvelle::diary::createDiaryIfMissing(*m_store, SchoolYear::starting(2026));
+        m_told.clear();
+        m_problems.clear();
+        corvelle::look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_problems << text; });
+    }
+    void cleanup() { corvelle::look::setErrorPresenter({}); }
+
+    void timetableEditedStoredAndReadBack()
+    {
+        {
+            TimetableWindow window(diary());
+            quiet(window);
+            QVERIFY(window.load());
+            window.cell(1, 1)->setText(QStringLiteral("国語"));
+            window.cell(3, 7)->setText(QStringLiteral("総合的な学習の時間"));
+            QVERIFY(window.addPattern(QStringLiteral("短縮日課")));
+            QCOMPARE(window.patternBox()->currentText(), QStringLiteral("短縮日課"));
+            QCOMPARE(window.cell(1, 1)->text(), QString()); // a new pattern starts empty
+            window.cell(2, 1)->setText(QStringLiteral("算数"));
+            QVERIFY(!window.addPattern(QStringLiteral("短縮日課"))); // taken
+            QVERIFY(!m_told.isEmpty());
+            QVERIFY(window.save());
+        }
+        const plan::YearPlan stored = plan::loadPlan(*m_store);
+        QCOMPARE(stored.timetables.base.subject(1, 1), QStringLiteral("国語"));
+        QCOMPARE(stored.timetables.base.subject(3, 7), QStringLiteral("総合的な学習の時間"));
+        QCOMPARE(stored.timetables.patterns.size(), 1);
+        QCOMPARE(stored.timetables.patterns[0].name, QStringLiteral("短縮日課"));
+        QCOMPARE(stored.timetables.patterns[0].subject(2, 1), QStringLiteral("算数"));
+        QCOMPARE(stored.timetables.patterns[0].subject(1, 1), QString());
+
+        // Opened again it shows what was stored; renamed and deleted patterns take their days along.
+        plan::YearPlan withChoice = stored;
+        withChoice.timetables.choices.append({QDate(2026, 6, 8), QDate(2026, 6, 13), QStringLiteral("短縮日課")});
+        plan::storePlan(*m_store, withChoice);
+        TimetableWindow window(diary());
+        quiet(window);
+        QVERIFY(window.load());
+        QCOMPARE(window.cell(1, 1)->text(), QStringLiteral("国語"));
+        window.patternBox()->setCurrentIndex(1);
+        emit window.patternBox()->activated(1);
+        QCOMPARE(window.cell(2, 1)->text(), QStringLiteral("算数"));
+        QVERIFY(window.renamePattern(QStringLiteral("B週")));
+        QCOMPARE(window.timetables().choices.value(0).pattern, QStringLiteral("B週"));
+        window.deletePattern();
+        QVERIFY(window.timetables().patterns.isEmpty());
+        QVERIFY(window.timetables().choices.isEmpty());
+    }
+
+    void fillToYearEndAsksAndTells()
+    {
+        plan::YearPlan plan;
+        plan.timetables.base.setSubject(1, 1, QStringLiteral("国語"));
+        plan::storePlan(*m_store, plan);
+        {
+            TimetableWindow window(diary());
+            quiet(window, false);
+            QVERIFY(window.load());
+            const QByteArray before = workbook();
+            QCOMPARE(window.fillToYearEnd(QDate(2027, 3, 1)), std::nullopt); // the teacher said no
+            QCOMPARE(workbook(), before);
+        }
+        TimetableWindow window(diary());
+        quiet(window, true);
+        QVERIFY(window.load());
+        window.cell(2, 1)->setText(QStringLiteral("算数")); // stored first, then used
+        const auto result = window.fillToYearEnd(QDate(2027, 3, 1));
+        QVERIFY(result);
+        // March 2027: Mondays 1, 8, 15, 22, 29 and Tuesdays 2, 9, 16, 23, 30; 3/22 is no holiday
+        // (春分の日 is 3/21, a Sunday, so 3/22 is its substitute).
+        QCOMPARE(result->periods, 9);
+        QCOMPARE(result->days, 9);
+        QVERIFY(m_told.last().contains(QStringLiteral("9 日、9 時限を埋めました")));
+        const auto week = diary().readWeek(QDate(2027, 3, 2));
+        QCOMPARE(week.days[1].subjects[0], QStringLiteral("国語"));
+        QCOMPARE(week.days[2].subjects[0], QStringLiteral("算数"));
+    }
+
+    void calendarEntryAddedStoredAndReadBack()
+    {
+        {
+            CalendarWindow window(diary());
+            window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+            QVERIFY(window.load());
+            window.addRow(QDate(2026, 10, 10));
+            QTableWidget* table = window.table();
+            table->item(0, CalendarWindow::Text)->setText(QStringLiteral("運動会"));
+            window.addRow(QDate(2026, 7, 21));
+            table->item(1, CalendarWindow::Last)->setText(QStringLiteral("2026/8/31"));
+            static_cast<QComboBox*>(table->cellWidget(1, CalendarWindow::Kind))->setCurrentText(QStringLiteral("休業日"));
+            table->item(1, CalendarWindow::Text)->setText(QStringLiteral("夏季休業"));
+            QVERIFY(window.save());
+
+            // A row that does not read: told which, nothing stored.
+            const QByteArray stored = workbook();
+            window.addRow(QDate(2026, 11, 1));
+            table->item(2, CalendarWindow::Last)->setText(QStringLiteral("2026-13-01"));
+            QVERIFY(!window.save());
+            QVERIFY(m_told.last().contains(QStringLiteral("3 番目")));
+            QCOMPARE(workbook(), stored);
+            window.deleteSelectedRows();
+            QCOMPARE(table->rowCount(), 2);
+
+            // Exports: the CSV reads back as the table, the iCalendar names the event; never data.xls.
+            const QString csv = m_dir->filePath(QStringLiteral("行事予定.csv"));
+            QVERIFY(window.exportCsv(csv));
+            QVERIFY(window.exportIcs(m_dir->filePath(QStringLiteral("行事予定.ics"))));
+            QFile ics(m_dir->filePath(QStringLiteral("行事予定.ics")));
+            QVERIFY(ics.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(ics.readAll()).contains(QStringLiteral("運動会")));
+            QVERIFY(!window.exportCsv(m_store->path()));
+            QCOMPARE(workbook(), stored);
+            window.show(plan::SchoolCalendar{});
+            QVERIFY(window.importCsv(csv));
+            QCOMPARE(table->rowCount(), 2);
+        }
+        const plan::YearPlan plan = plan::loadPlan(*m_store);
+        QCOMPARE(plan.calendar.entries.size(), 2);
+        QCOMPARE(plan.calendar.entries[0].text, QStringLiteral("運動会"));
+        QCOMPARE(plan.calendar.entries[0].kind, plan::EntryKind::Event);
+        QCOMPARE(plan.calendar.entries[1].kind, plan::EntryKind::Closed);
+        QCOMPARE(plan.calendar.entries[1].first, QDate(2026, 7, 21));
+        QCOMPARE(plan.calendar.entries[1].last, QDate(2026, 8, 31));
+    }
+};
+
+QTEST_MAIN(TestPlanWindows)
+#include "tst_planwin.moc"
