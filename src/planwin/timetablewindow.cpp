@@ -12,19 +12,25 @@
 #include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <set>
 
 namespace corvelle::planwin {
 
 namespace {
 
 const QString kBaseName = QStringLiteral("基本時間割");
+
+QString dateText(QDate date) { return date.toString(QStringLiteral("yyyy/MM/dd")); }
 
 // The names offered in the boxes: the school timetables' subjects and the alias table's full
 // names, each once.
@@ -88,8 +94,8 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     m_fillFrom->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     m_fillFrom->setDateRange(m_diary.year().first(), m_diary.year().last());
     const QDate today = QDate::currentDate();
-    m_fillFrom->setDate(today >= m_diary.year().first() && today <= m_diary.year().last() ? today
-                                                                                        : m_diary.year().first());
+    m_opened = today >= m_diary.year().first() && today <= m_diary.year().last() ? today : m_diary.year().first();
+    m_fillFrom->setDate(m_opened);
     fill->addWidget(m_fillFrom);
     m_fillButton = new QPushButton(QStringLiteral("年度末まで埋める"), this);
     m_fillButton->setToolTip(QStringLiteral("授業のある日の空いている時限に、時間割と行事予定から教科を入れます"));
@@ -98,9 +104,27 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     auto* close = new QPushButton(QStringLiteral("保存して閉じる"), this);
     fill->addWidget(close);
 
+    auto* choiceButtons = new QHBoxLayout;
+    choiceButtons->addWidget(new QLabel(QStringLiteral("日課の指定"), this));
+    auto* addChoiceButton = new QPushButton(QStringLiteral("追加"), this);
+    auto* removeChoiceButton = new QPushButton(QStringLiteral("削除"), this);
+    choiceButtons->addWidget(addChoiceButton);
+    choiceButtons->addWidget(removeChoiceButton);
+    choiceButtons->addStretch();
+    m_choices = new QTableWidget(0, 3, this);
+    m_choices->setObjectName(QStringLiteral("Choices"));
+    m_choices->setHorizontalHeaderLabels({QStringLiteral("開始日"), QStringLiteral("終了日"), QStringLiteral("日課")});
+    m_choices->horizontalHeader()->setSectionResizeMode(ChoicePattern, QHeaderView::Stretch);
+    m_choices->setColumnWidth(ChoiceFirst, 100);
+    m_choices->setColumnWidth(ChoiceLast, 100);
+    m_choices->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_choices->setMinimumHeight(120);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(patterns);
     layout->addLayout(grid);
+    layout->addLayout(choiceButtons);
+    layout->addWidget(m_choices);
     layout->addLayout(fill);
 
     connect(m_patternBox, &QComboBox::activated, this, [this](int index) {
@@ -123,6 +147,8 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
         if (m_ask(this, QStringLiteral("日課「%1」を削除しますか？").arg(m_patternBox->currentText())))
             deletePattern();
     });
+    connect(addChoiceButton, &QPushButton::clicked, this, [this] { addChoice(m_opened); });
+    connect(removeChoiceButton, &QPushButton::clicked, this, &TimetableWindow::deleteSelectedChoices);
     connect(m_fillButton, &QPushButton::clicked, this, [this] { fillToYearEnd(m_fillFrom->date()); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -143,8 +169,99 @@ bool TimetableWindow::load()
     if (!readPlan(this, m_diary, m_plan))
         return false;
     m_loaded = true;
+    m_choices->setRowCount(0);
+    for (const plan::PatternChoice& choice : m_plan.timetables.choices)
+        addChoiceRow(choice);
     refillPatternBox(0);
     return true;
+}
+
+void TimetableWindow::addChoiceRow(const plan::PatternChoice& choice)
+{
+    const int row = m_choices->rowCount();
+    m_choices->insertRow(row);
+    m_choices->setItem(row, ChoiceFirst, new QTableWidgetItem(dateText(choice.first)));
+    m_choices->setItem(row, ChoiceLast, new QTableWidgetItem(dateText(choice.last)));
+    auto* pattern = new QComboBox(m_choices);
+    for (const plan::Timetable& t : m_plan.timetables.patterns)
+        pattern->addItem(t.name);
+    pattern->setCurrentIndex(pattern->findText(choice.pattern));
+    m_choices->setCellWidget(row, ChoicePattern, pattern);
+}
+
+void TimetableWindow::refillChoiceBoxes()
+{
+    for (int row = 0; row < m_choices->rowCount(); ++row) {
+        auto* box = static_cast<QComboBox*>(m_choices->cellWidget(row, ChoicePattern));
+        const QString current = box->currentText();
+        box->clear();
+        for (const plan::Timetable& t : m_plan.timetables.patterns)
+            box->addItem(t.name);
+        box->setCurrentIndex(box->findText(current));
+    }
+}
+
+bool TimetableWindow::addChoice(QDate date)
+{
+    if (m_plan.timetables.patterns.isEmpty()) {
+        m_tell(this, QStringLiteral("日課の指定の前に、「追加」で日課（短縮日課など）を作ってください。"));
+        return false;
+    }
+    const QDate monday = date.addDays(1 - date.dayOfWeek());
+    plan::PatternChoice choice{std::max(monday, m_diary.year().first()),
+                               std::min(monday.addDays(plan::kWeekdays - 1), m_diary.year().last()),
+                               m_plan.timetables.patterns.at(std::max(m_shown, 1) - 1).name};
+    addChoiceRow(choice);
+    m_choices->selectRow(m_choices->rowCount() - 1);
+    return true;
+}
+
+void TimetableWindow::deleteSelectedChoices()
+{
+    std::set<int> rows;
+    for (const QModelIndex& index : m_choices->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    if (rows.empty() && m_choices->currentRow() >= 0)
+        rows.insert(m_choices->currentRow());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        m_choices->removeRow(*it);
+}
+
+std::optional<QList<plan::PatternChoice>> TimetableWindow::choicesShown(bool tell)
+{
+    const QDate yearFirst = m_diary.year().first();
+    const QDate yearLast = m_diary.year().last();
+    QList<plan::PatternChoice> choices;
+    for (int row = 0; row < m_choices->rowCount(); ++row) {
+        const auto date = [&](int column) {
+            const QTableWidgetItem* item = m_choices->item(row, column);
+            return plan::dateOfCell(store::SheetValue{item ? item->text() : QString(), {}, {}});
+        };
+        const std::optional<QDate> first = date(ChoiceFirst);
+        const std::optional<QDate> last = date(ChoiceLast);
+        const QString pattern = static_cast<QComboBox*>(m_choices->cellWidget(row, ChoicePattern))->currentText();
+        QString fault;
+        if (!first || !last)
+            fault = QStringLiteral("開始日と終了日は 2026/4/6 の形で入れてください。");
+        else if (*last < *first)
+            fault = QStringLiteral("終了日が開始日より前です。");
+        else if (*first < yearFirst || *last > yearLast)
+            fault = QStringLiteral("日付が年度（%1〜%2）の外です。").arg(dateText(yearFirst), dateText(yearLast));
+        else if (m_plan.timetables.pattern(pattern) == nullptr)
+            fault = QStringLiteral("日課を選んでください。");
+        if (!fault.isEmpty()) {
+            if (tell) {
+                m_tell(this, QStringLiteral("日課の指定の上から %1 番目の行を保存できません。%2\n"
+                                            "直してから、もう一度保存してください。")
+                                 .arg(row + 1)
+                                 .arg(fault));
+                m_choices->selectRow(row);
+            }
+            return std::nullopt;
+        }
+        choices.append({*first, *last, pattern});
+    }
+    return choices;
 }
 
 QLineEdit* TimetableWindow::cell(int weekday, int period) const
@@ -160,6 +277,7 @@ void TimetableWindow::refillPatternBox(int select)
         m_patternBox->addItem(pattern.name);
     m_patternBox->setCurrentIndex(select);
     showPattern(select);
+    refillChoiceBoxes();
 }
 
 void TimetableWindow::showPattern(int index)
@@ -183,6 +301,8 @@ void TimetableWindow::keepShown()
 plan::Timetables TimetableWindow::timetables()
 {
     keepShown();
+    if (const auto choices = choicesShown(false))
+        m_plan.timetables.choices = *choices;
     return m_plan.timetables;
 }
 
@@ -224,6 +344,11 @@ bool TimetableWindow::renamePattern(const QString& name)
     for (plan::PatternChoice& choice : m_plan.timetables.choices)
         if (choice.pattern == old)
             choice.pattern = *checked;
+    for (int row = 0; row < m_choices->rowCount(); ++row) {
+        auto* box = static_cast<QComboBox*>(m_choices->cellWidget(row, ChoicePattern));
+        if (box->currentText() == old)
+            box->setItemText(box->currentIndex(), *checked);
+    }
     refillPatternBox(m_shown);
     return true;
 }
@@ -235,6 +360,9 @@ void TimetableWindow::deletePattern()
     const QString name = m_plan.timetables.patterns[m_shown - 1].name;
     m_plan.timetables.patterns.removeAt(m_shown - 1);
     m_plan.timetables.choices.removeIf([&](const plan::PatternChoice& choice) { return choice.pattern == name; });
+    for (int row = m_choices->rowCount() - 1; row >= 0; --row)
+        if (static_cast<QComboBox*>(m_choices->cellWidget(row, ChoicePattern))->currentText() == name)
+            m_choices->removeRow(row);
     refillPatternBox(0);
 }
 
@@ -242,7 +370,11 @@ bool TimetableWindow::save()
 {
     if (!m_loaded)
         return true; // nothing read, nothing to store
+    const auto choices = choicesShown(true);
+    if (!choices)
+        return false; // nothing stored: the teacher was told which row
     keepShown();
+    m_plan.timetables.choices = *choices;
     return writePlan(this, m_diary, m_plan);
 }
 

@@ -20,6 +20,7 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 
 namespace corvelle::planwin {
 
@@ -40,7 +41,16 @@ public:
     QComboBox* patternBox() const { return m_patternBox; }
     QDateEdit* fillFrom() const { return m_fillFrom; }
     QPushButton* fillButton() const { return m_fillButton; }
-    // The timetables as the window shows them.
+    // 日課の指定: which days run which pattern, a row each (開始日, 終了日, 日課).
+    QTableWidget* choicesTable() const { return m_choices; }
+    enum ChoiceColumn { ChoiceFirst, ChoiceLast, ChoicePattern };
+    // 追加: a row for the Monday to Saturday of `date`'s week (kept inside the year), running
+    // the shown pattern (the first when the base is shown). False when there is no pattern yet
+    // (the teacher was told).
+    bool addChoice(QDate date);
+    void deleteSelectedChoices();
+    // The timetables as the window shows them (the days' rows as last stored while a row does
+    // not read).
     plan::Timetables timetables();
 
     // The pattern buttons' work: a new empty pattern (shown), the shown pattern renamed, the
@@ -69,6 +79,11 @@ private:
     void keepShown();
     std::optional<QString> checkedName(const QString& name, const QString& current);
     void refillPatternBox(int select);
+    void addChoiceRow(const plan::PatternChoice& choice);
+    void refillChoiceBoxes();
+    // The rows of 日課の指定; nothing when a row does not read or lies outside the year (told
+    // when `tell`).
+    std::optional<QList<plan::PatternChoice>> choicesShown(bool tell);
 
     diary::Diary m_diary;
     plan::YearPlan m_plan;
@@ -77,6 +92,8 @@ private:
     QComboBox* m_patternBox = nullptr;
     QDateEdit* m_fillFrom = nullptr;
     QPushButton* m_fillButton = nullptr;
+    QTableWidget* m_choices = nullptr;
+    QDate m_opened; // the date the window was opened for: today, or the year's first day
     std::array<std::array<QLineEdit*, plan::kPeriods>, plan::kWeekdays> m_cells{};
     Ask m_ask;
     AskName m_askName;

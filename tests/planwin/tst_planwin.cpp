@@ -5,6 +5,7 @@
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "look/problems.h"
+#include "plan/dayrule.h"
 #include "plan/planstore.h"
 #include "planwin/calendarwindow.h"
 #include "planwin/timetablewindow.h"
@@ -97,6 +98,55 @@ private slots:
         window.deletePattern();
         QVERIFY(window.timetables().patterns.isEmpty());
         QVERIFY(window.timetables().choices.isEmpty());
+    }
+
+    void patternChosenForAWeekStoredAndPlanned()
+    {
+        plan::YearPlan plan;
+        plan.timetables.base.setSubject(1, 1, QStringLiteral("国語"));
+        plan::Timetable shortDay;
+        shortDay.name = QStringLiteral("短縮日課");
+        shortDay.setSubject(1, 1, QStringLiteral("算数"));
+        plan.timetables.patterns.append(shortDay);
+        plan::storePlan(*m_store, plan);
+        {
+            TimetableWindow window(diary());
+            quiet(window);
+            QVERIFY(window.load());
+            window.patternBox()->setCurrentIndex(1);
+            emit window.patternBox()->activated(1);
+            QVERIFY(window.addChoice(QDate(2026, 6, 10))); // a Wednesday: its Monday to Saturday
+            QTableWidget* table = window.choicesTable();
+            QCOMPARE(table->item(0, TimetableWindow::ChoiceFirst)->text(), QStringLiteral("2026/06/08"));
+            QCOMPARE(table->item(0, TimetableWindow::ChoiceLast)->text(), QStringLiteral("2026/06/13"));
+            auto* pattern = static_cast<QComboBox*>(table->cellWidget(0, TimetableWindow::ChoicePattern));
+            QCOMPARE(pattern->currentText(), QStringLiteral("短縮日課"));
+
+            // A second row ending before it starts, then one outside the year: told which row,
+            // the window stays open and nothing is stored.
+            const QByteArray stored = workbook();
+            QVERIFY(window.addChoice(QDate(2026, 7, 1)));
+            table->item(1, TimetableWindow::ChoiceLast)->setText(QStringLiteral("2026/6/1"));
+            window.accept();
+            QVERIFY(m_told.last().contains(QStringLiteral("2 番目")));
+            table->item(1, TimetableWindow::ChoiceLast)->setText(QStringLiteral("2027/4/1"));
+            window.accept();
+            QVERIFY(m_told.last().contains(QStringLiteral("2 番目")));
+            QVERIFY(m_told.last().contains(QStringLiteral("年度")));
+            QCOMPARE(window.result(), int(QDialog::Rejected));
+            QCOMPARE(workbook(), stored);
+            table->selectRow(1);
+            window.deleteSelectedChoices();
+            window.accept(); // closing stores
+            QCOMPARE(window.result(), int(QDialog::Accepted));
+        }
+        const plan::YearPlan read = plan::loadPlan(*m_store);
+        QCOMPARE(read.timetables.choices.size(), 1);
+        QCOMPARE(read.timetables.choices[0],
+                 (plan::PatternChoice{QDate(2026, 6, 8), QDate(2026, 6, 13), QStringLiteral("短縮日課")}));
+        const SchoolYear year = SchoolYear::starting(2026);
+        QCOMPARE(plan::planOfDay(QDate(2026, 6, 8), read, year).subjects[0], QStringLiteral("算数"));
+        QCOMPARE(plan::planOfDay(QDate(2026, 6, 15), read, year).subjects[0], QStringLiteral("国語"));
     }
 
     void fillToYearEndAsksAndTells()
