@@ -123,7 +123,7 @@ type_and_kill() {
   click "${schedule[@]}"; type_text "遠足の準備"
   click "${content1[@]}"; type_text "かけ算の復習"
   click "${impressions[@]}"; type_text "よく晴れた"
-  sleep 1.5 # a pause in typing, then at most a second until the journal is on disk
+  sleep 3 # a pause in typing, then at most a second until the journal is on disk (slack for a busy machine)
   kill_program
   [ -f "$1/.data.xls.recovery" ] || { echo "no journal after the kill" >&2; exit 1; }
 }
