@@ -1,6 +1,5 @@
 #include "diary/weekfields.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <array>
@@ -23,21 +22,6 @@ QList<SheetValue> headRow()
             text(QStringLiteral("連絡"))};
 }
 
-// The date a first-column cell gives: a date cell, or a text 2026/06/15 or 2026-6-15.
-std::optional<QDate> dateOf(const SheetValue& cell)
-{
-    if (cell.date)
-        return cell.date;
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})$"));
-    const QRegularExpressionMatch m = form.match(cell.text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
-}
-
 std::array<const QString*, kFields> fieldsOf(const WeekNotes& n) { return {&n.aims, &n.reflection, &n.notes}; }
 
 WeekNotes notesOfRow(const QList<SheetValue>& row)
@@ -52,7 +36,7 @@ qsizetype rowOfWeek(const SheetRows& rows, QDate monday)
     for (qsizetype r = 1; r < rows.size(); ++r) {
         if (rows[r].isEmpty())
             continue;
-        if (const std::optional<QDate> d = dateOf(rows[r][0]); d && weekKey(*d) == monday)
+        if (const std::optional<QDate> d = store::dateOfCell(rows[r][0]); d && weekKey(*d) == monday)
             return r;
     }
     return -1;
@@ -75,7 +59,7 @@ QList<DatedWeekNotes> readAllWeekNotes(store::DiaryBook& book)
     for (qsizetype r = 1; r < rows->size(); ++r) {
         if ((*rows)[r].isEmpty())
             continue;
-        const std::optional<QDate> d = dateOf((*rows)[r][0]);
+        const std::optional<QDate> d = store::dateOfCell((*rows)[r][0]);
         if (!d)
             continue;
         const QDate monday = weekKey(*d);
@@ -137,7 +121,7 @@ bool writeWeekNotesIn(store::DiaryBook& book, QDate anyDay, const WeekNotes& not
             // A new row, in date order among the dated rows.
             r = rows.size();
             for (qsizetype k = 1; k < rows.size(); ++k) {
-                const std::optional<QDate> d = rows[k].isEmpty() ? std::nullopt : dateOf(rows[k][0]);
+                const std::optional<QDate> d = rows[k].isEmpty() ? std::nullopt : store::dateOfCell(rows[k][0]);
                 if (d && *d > monday) {
                     r = k;
                     break;

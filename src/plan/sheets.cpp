@@ -1,6 +1,5 @@
 #include "plan/sheets.h"
 
-#include <QRegularExpression>
 
 namespace corvelle::plan {
 
@@ -79,20 +78,6 @@ Timetable readTimetable(const SheetRows& rows, qsizetype at, const QString& name
 TableError::TableError(int line, const QString& message)
     : std::runtime_error(message.toStdString()), m_line(line), m_message(message)
 {
-}
-
-std::optional<QDate> dateOfCell(const SheetValue& cell)
-{
-    if (cell.date)
-        return cell.date;
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})$"));
-    const QRegularExpressionMatch m = form.match(cell.text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
 }
 
 SheetRows timetableRows(const Timetables& timetables)

@@ -44,6 +44,6 @@ store::SheetRows calendarRows(const SchoolCalendar& calendar);
 SchoolCalendar calendarFromRows(const store::SheetRows& rows);
 
 // A date as a cell or a CSV field gives it: a date cell, 2026-04-06 or 2026/4/6.
-std::optional<QDate> dateOfCell(const store::SheetValue& cell);
+using store::dateOfCell;
 
 } // namespace corvelle::plan

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -651,6 +652,20 @@ void DiaryBook::close_diary_book()
     d->pendingDates.clear();
     d->pendingSheets.clear();
     d->store->notify({AccessEvent::Op::Close, 0, 0, {}});
+}
+
+std::optional<QDate> dateOfCell(const SheetValue& cell)
+{
+    if (cell.date)
+        return cell.date;
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})$"));
+    const QRegularExpressionMatch m = form.match(cell.text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
 }
 
 } // namespace corvelle::store

@@ -71,6 +71,9 @@ struct SheetValue {
     static SheetValue ofNumber(double v) { return {QString::number(v), {}, v}; }
     friend bool operator==(const SheetValue&, const SheetValue&) = default;
 };
+// The date a cell gives: a date cell, or a text 2026-04-06 or 2026/4/6 (as a teacher types it
+// in a spreadsheet or a CSV file); nothing for anything else or a day that does not exist.
+std::optional<QDate> dateOfCell(const SheetValue& cell);
 // A worksheet as rows of cells, row 1 first; a row as long as its last cell.
 using SheetRows = QList<QList<SheetValue>>;
 
