@@ -39,66 +39,68 @@ void check(const SaveFaults& faults, SaveStep step, const char* what)
     }
 }
 
-} // namespace
+// The file a save replaces, checked: a link (say, into a synced folder) stays a link and the
+// file it points to is replaced; a link to nothing is never replaced by a file of ours (the
+// real file is elsewhere); only a regular file this user may write is replaced.
+struct Target {
+    QByteArray path;   // the real file
+    QByteArray folder; // its folder, where the new file is written
+    QByteArray name;   // its name in that folder
+    struct stat old {};
+    bool exists = false;
+};
 
-void checkReplaceable(const QString& path)
+Target checkedTarget(const QString& path)
 {
     const QFileInfo link(path);
     if (link.isSymLink() && link.canonicalFilePath().isEmpty())
         fail(SaveStep::CheckTarget, ENOENT, "the link's target is missing");
     const QString real = link.isSymLink() ? link.canonicalFilePath() : path;
-    const QByteArray target = QFile::encodeName(real);
-    const QByteArray folder = QFile::encodeName(QFileInfo(real).absolutePath());
-    struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (!exists && errno != ENOENT)
+    Target t;
+    t.path = QFile::encodeName(real);
+    t.folder = QFile::encodeName(QFileInfo(real).absolutePath());
+    t.name = QFile::encodeName(QFileInfo(real).fileName());
+    t.exists = ::stat(t.path.constData(), &t.old) == 0;
+    if (!t.exists && errno != ENOENT)
         fail(SaveStep::CheckTarget, errno, "checking the file");
-    if (exists && S_ISDIR(old.st_mode))
+    if (t.exists && S_ISDIR(t.old.st_mode))
         fail(SaveStep::CheckTarget, EISDIR, "a folder has the file's name");
-    if (exists && !S_ISREG(old.st_mode))
+    if (t.exists && !S_ISREG(t.old.st_mode))
         fail(SaveStep::CheckTarget, EINVAL, "not a regular file");
-    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+    // A writable folder lets anyone rename over a file; only the file's own permission for
+    // this user (with the effective ids) says whether we may change it.
+    if (t.exists && ::faccessat(AT_FDCWD, t.path.constData(), W_OK, AT_EACCESS) != 0)
         fail(SaveStep::CheckTarget, errno, "no permission to write the file");
-    if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    // Root may write anything; a file the teacher made read-only stays unchanged all the same.
+    if (t.exists && (t.old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         fail(SaveStep::CheckTarget, EACCES, "the file is read-only");
+    return t;
+}
+
+} // namespace
+
+void checkReplaceable(const QString& path)
+{
+    const Target t = checkedTarget(path);
     struct stat dir {};
-    if (::stat(folder.constData(), &dir) != 0)
+    if (::stat(t.folder.constData(), &dir) != 0)
         fail(SaveStep::CreateTemporary, errno, "checking the folder");
-    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, t.folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
         fail(SaveStep::CreateTemporary, errno, "no permission to write the folder");
 }
 
 void replaceFileAtomically(const QString& path, const QByteArray& bytes, const SaveFaults& faults)
 {
-    // A link (say, into a synced folder) stays a link: the file it points to is replaced. A
-    // link to nothing is never replaced by a file of ours: the real file is elsewhere.
-    const QFileInfo link(path);
-    if (link.isSymLink() && link.canonicalFilePath().isEmpty())
-        fail(SaveStep::CheckTarget, ENOENT, "the link's target is missing");
-    const QString real = link.isSymLink() ? link.canonicalFilePath() : path;
-    const QByteArray target = QFile::encodeName(real);
-    const QByteArray folder = QFile::encodeName(QFileInfo(real).absolutePath());
-
     check(faults, SaveStep::CheckTarget, "checking the file");
-    struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        fail(SaveStep::CheckTarget, errno, "checking the file");
-    if (exists && S_ISDIR(old.st_mode))
-        fail(SaveStep::CheckTarget, EISDIR, "a folder has the file's name");
-    if (exists && !S_ISREG(old.st_mode))
-        fail(SaveStep::CheckTarget, EINVAL, "not a regular file");
-    // A writable folder lets anyone rename over a file; only the file's own permission for
-    // this user (with the effective ids) says whether we may change it.
-    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-        fail(SaveStep::CheckTarget, errno, "no permission to write the file");
-    // Root may write anything; a file the teacher made read-only stays unchanged all the same.
-    if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        fail(SaveStep::CheckTarget, EACCES, "the file is read-only");
+    const Target checked = checkedTarget(path);
+    const QByteArray& target = checked.path;
+    const QByteArray& folder = checked.folder;
+    const struct stat& old = checked.old;
+    const bool exists = checked.exists;
 
     Temporary temporary;
     check(faults, SaveStep::CreateTemporary, "creating the new file");
-    QByteArray pattern = folder + "/." + QFile::encodeName(QFileInfo(real).fileName()) + ".XXXXXX";
+    QByteArray pattern = folder + "/." + checked.name + ".XXXXXX";
     temporary.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (temporary.fd < 0)
         fail(SaveStep::CreateTemporary, errno, "creating the new file");

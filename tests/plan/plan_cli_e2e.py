@@ -196,7 +196,7 @@ def main():
         for name, text in ((".data.xls.corvelle-lock", "4242\ncorvelle\nanother-pc\n"),
                            # LibreOffice's field order (tests/fixtures/libreoffice.lock): name, login,
                            # computer, time, profile.
-                           (".~lock.data.xls#", "Hanako,hanako,another-pc,01.04.2026 08:00,file:///home/hanako;")):
+                           (".~lock.data.xls#", "Hanako,hanako,another-pc,01.04.2026 08:00,file:///profile;")):
             lock = os.path.join(folder, name)
             with open(lock, "w", encoding="utf-8") as f:
                 f.write(text)
