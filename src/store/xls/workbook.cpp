@@ -44,6 +44,24 @@ struct Workbook::Impl {
     std::vector<SheetTable> tables; // one per worksheet
     bool modified = false;
 
+    // The record of a cell that holds anything, with the table it is in.
+    struct Found {
+        const SheetTable& table;
+        CellLoc at;
+        const auto& cell() const { return table.cells[at.cell]; }
+    };
+    std::optional<Found> find(int sheet, int row, int column) const
+    {
+        if (sheet < 0 || std::size_t(sheet) >= tables.size() || row < 0 || row >= kMaxRows || column < 0
+            || column >= kMaxColumns)
+            return std::nullopt;
+        const SheetTable& table = tables[std::size_t(sheet)];
+        const std::optional<CellLoc> at = table.cellAt.find(cellKey(row, column));
+        if (!at)
+            return std::nullopt;
+        return Found{table, *at};
+    }
+
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -374,14 +392,10 @@ int Workbook::usedRows(int sheet) const
 
 QString Workbook::cellText(int sheet, int row, int column) const
 {
-    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0
-        || column >= kMaxColumns)
+    const std::optional<Impl::Found> found = d->find(sheet, row, column);
+    if (!found)
         return {};
-    const SheetTable& s = d->tables[std::size_t(sheet)];
-    const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column));
-    if (!at)
-        return {};
-    return xls::cellText(d->stream, d->strings, d->globals.formats, s.cells[at->cell], at->sub);
+    return xls::cellText(d->stream, d->strings, d->globals.formats, found->cell(), found->at.sub);
 }
 
 void Workbook::setCellText(int sheet, int row, int column, const QString& text)
@@ -475,26 +489,18 @@ void Workbook::setColumnWidth(int sheet, int column, int width)
 
 std::optional<QDate> Workbook::cellDate(int sheet, int row, int column) const
 {
-    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0
-        || column >= kMaxColumns)
+    const std::optional<Impl::Found> found = d->find(sheet, row, column);
+    if (!found)
         return std::nullopt;
-    const SheetTable& s = d->tables[std::size_t(sheet)];
-    const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column));
-    if (!at)
-        return std::nullopt;
-    return xls::cellDate(d->stream, d->globals.formats, s.cells[at->cell], at->sub);
+    return xls::cellDate(d->stream, d->globals.formats, found->cell(), found->at.sub);
 }
 
 std::optional<double> Workbook::cellNumber(int sheet, int row, int column) const
 {
-    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows || column < 0
-        || column >= kMaxColumns)
+    const std::optional<Impl::Found> found = d->find(sheet, row, column);
+    if (!found)
         return std::nullopt;
-    const SheetTable& s = d->tables[std::size_t(sheet)];
-    const std::optional<CellLoc> at = s.cellAt.find(cellKey(row, column));
-    if (!at)
-        return std::nullopt;
-    return xls::cellNumber(d->stream, s.cells[at->cell], at->sub);
+    return xls::cellNumber(d->stream, found->cell(), found->at.sub);
 }
 
 int Workbook::addSheet(const QString& name)
