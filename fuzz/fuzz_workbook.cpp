@@ -9,6 +9,7 @@
 #include "store/xls/compoundfile.h"
 #include "store/xls/workbook.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <cstddef>
@@ -49,12 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wb.setCellDate(0, 2, 2, QDate(2026, 8, 31));
         const QByteArray out = wb.serialize();
         Workbook again = Workbook::parse(out);
-        if (again.cellText(0, 1, 1) != QStringLiteral("fuzz 試験") || again.cellDate(0, 2, 2) != QDate(2026, 8, 31))
+        if (again.cellText(0, 1, 1) != QStringLiteral("fuzz 試験") || again.cellDate(0, 2, 2) != QDate(2026, 8, 31)) {
+            std::fprintf(stderr, "written cells read back as \"%s\" and %s\n", qPrintable(again.cellText(0, 1, 1)),
+                         qPrintable(again.cellDate(0, 2, 2).value_or(QDate()).toString(Qt::ISODate)));
             std::abort(); // a write that does not read back
+        }
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c)
-                if ((r != 1 || c != 1) && (r != 2 || c != 2) && again.cellText(0, r, c) != before[r][c])
+                if ((r != 1 || c != 1) && (r != 2 || c != 2) && again.cellText(0, r, c) != before[r][c]) {
+                    std::fprintf(stderr, "cell (%d,%d) was \"%s\", reads \"%s\"\n", r, c, qPrintable(before[r][c]),
+                                 qPrintable(again.cellText(0, r, c)));
                     std::abort(); // a cell that was not written changed
+                }
     } catch (const FormatError&) {
     } catch (const CellFormatsFull&) {
     }

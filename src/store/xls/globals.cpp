@@ -115,7 +115,6 @@ void WorkbookGlobals::read(const RecordStream& stream, StringTable& strings)
             if (r.len < 5)
                 damaged("a FORMAT record of " + std::to_string(r.len) + " bytes");
             formatCodes.insert(le16(p), formatString(p + 2, std::size_t(r.len - 2)));
-            formats.nextFormatId = std::max(formats.nextFormatId, le16(p) + 1);
             lastFormatRecord = i;
             break;
         case rt::Xf:
@@ -141,6 +140,18 @@ void WorkbookGlobals::read(const RecordStream& stream, StringTable& strings)
         formats.xfIsDate.push_back(isBuiltinDateFormat(id)
                                    || (f != formatCodes.cend() && isDateFormatString(*f)));
     }
+    // A new FORMAT takes the first user id that no FORMAT defines and no XF names: an XF may name
+    // an id whose FORMAT is missing, and giving that id a date format would turn its cells into
+    // dates.
+    std::vector<bool> taken(0x10000, false);
+    for (auto f = formatCodes.cbegin(); f != formatCodes.cend(); ++f)
+        taken[std::size_t(f.key()) & 0xFFFF] = true;
+    for (std::uint16_t id : xfFormats)
+        taken[id] = true;
+    while (formats.nextFormatId < 0xFFFF && taken[std::size_t(formats.nextFormatId)])
+        ++formats.nextFormatId;
+    if (taken[std::size_t(formats.nextFormatId)])
+        formats.nextFormatId = -1;
     for (auto f = formatCodes.cbegin(); f != formatCodes.cend(); ++f)
         if (f->compare(QStringLiteral("yyyy/mm/dd"), Qt::CaseInsensitive) == 0
             && (formats.dateFormatId < 0 || f.key() < formats.dateFormatId))

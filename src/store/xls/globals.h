@@ -35,7 +35,7 @@ struct CellFormats {
     int anyDateXf = -1; // the first cell XF with any date format
     int boldXf = -1; // the first cell XF with a bold font and the General format
     int dateFormatId = -1;  // a FORMAT record's id whose code is "yyyy/mm/dd"
-    int nextFormatId = 164; // one past the largest FORMAT id (user formats start at 164)
+    int nextFormatId = 164; // the first user format id (from 164) no FORMAT defines and no XF names; -1: none
 
     bool isDate(std::uint16_t xf) const { return xf < xfIsDate.size() && xfIsDate[xf]; }
     // A number as a spreadsheet shows it in General format, or as "yyyy/mm/dd" with a date format.

@@ -279,7 +279,14 @@ const unsigned char* cellPayload(const RecordStream& stream, const CellRec& c, i
 std::uint16_t cellXf(const RecordStream& stream, const CellRec& c, int sub)
 {
     const unsigned char* p = cellPayload(stream, c);
-    return c.type == rt::MulRk ? le16(p + 4 + 6 * sub) : le16(p + 4);
+    switch (c.type) {
+    case rt::MulRk:
+        return le16(p + 4 + 6 * sub);
+    case rt::MulBlank:
+        return le16(p + 4 + 2 * sub);
+    default:
+        return le16(p + 4);
+    }
 }
 
 std::optional<double> cellNumber(const RecordStream& stream, const CellRec& c, int sub)

@@ -82,7 +82,11 @@ struct Workbook::Impl {
         QString addSheet;   // the new sheet's name; empty: none
         int clearSheet = -1; // a worksheet (index into `tables`) to empty
         bool addDateXf = false; // a cell format "yyyy/mm/dd" (and its FORMAT record if missing)
+        int padXfs = 0;         // General cell formats added before it
     };
+
+    // The largest XF index a cell names; -1 without cells.
+    int largestCellXf() const;
 
     void read();
     // An XF record showing number format `formatId`: the default cell format's XF with that
@@ -103,6 +107,20 @@ void Workbook::Impl::read()
     tables.reserve(globals.worksheets.size());
     for (int idx : globals.worksheets)
         tables.push_back(readSheetTable(stream, globals.sheets[std::size_t(idx)], strings.size()));
+}
+
+int Workbook::Impl::largestCellXf() const
+{
+    int largest = -1;
+    for (const SheetTable& t : tables)
+        for (const CellRec& c : t.cells) {
+            if (c.dropped)
+                continue;
+            const int subs = c.type == rt::MulRk || c.type == rt::MulBlank ? c.lastCol - c.firstCol + 1 : 1;
+            for (int sub = 0; sub < subs; ++sub)
+                largest = std::max(largest, int(cellXf(stream, c, sub)));
+        }
+    return largest;
 }
 
 QByteArray Workbook::Impl::dateXfPayload(int formatId) const
@@ -234,6 +252,11 @@ void Workbook::Impl::buildStream(QByteArray& out, qsizetype base, const Restruct
         if (i == formatAfter)
             insertions.push_back({recordEnd(i), putFormat()});
         if (i == xfAfter) {
+            for (int pad = 0; pad < change.padXfs; ++pad) {
+                const QByteArray payload = dateXfPayload(0);
+                putRecord(out, rt::Xf, payload);
+                insertions.push_back({recordEnd(i), std::uint32_t(kRecordHeader + payload.size())});
+            }
             const QByteArray payload = dateXfPayload(dateFormatId);
             putRecord(out, rt::Xf, payload);
             insertions.push_back({recordEnd(i), std::uint32_t(kRecordHeader + payload.size())});
@@ -423,11 +446,17 @@ void Workbook::setCellDate(int sheet, int row, int column, QDate date)
         throw std::out_of_range("the date system of the workbook cannot hold "
                                 + date.toString(Qt::ISODate).toStdString());
     int dateXf = d->globals.formats.dateXf;
-    if (dateXf < 0 && int(d->globals.xfRecords.size()) < kMaxCellFormats) {
+    // A cell may name an XF past the last one (a reader shows it in General format); the new
+    // format goes after General ones that fill the gap, so that such a cell keeps its look.
+    const int xfCount = int(d->globals.xfRecords.size());
+    const int padXfs = dateXf < 0 ? std::max(0, d->largestCellXf() + 1 - xfCount) : 0;
+    if (dateXf < 0 && xfCount + padXfs < kMaxCellFormats
+        && (d->globals.formats.dateFormatId >= 0 || d->globals.formats.nextFormatId >= 0)) {
         if (d->globals.xfRecords.empty())
             throw FormatError(FormatError::Kind::Damaged, "the workbook has no cell formats (XF)");
         Impl::Restructure change;
         change.addDateXf = true;
+        change.padXfs = padXfs;
         d->restructure(change);
         dateXf = d->globals.formats.dateXf;
         if (dateXf < 0)

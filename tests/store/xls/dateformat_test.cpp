@@ -135,6 +135,49 @@ INSTANTIATE_TEST_SUITE_P(
         NoDateCase{"StyleAsTemplate", [] { return builtWorkbook({{164, QStringLiteral("0.0")}}, 1); }, 1}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// Loose ends another writer may leave: a cell format naming a number format that has no FORMAT
+// record, and a cell naming a cell format past the last one. Both cells read in General format;
+// the date format added for a new cell must give neither a meaning it did not have.
+struct LooseEnd {
+    const char* name;
+    int numberXf; // the number cell's XF: 16 names format 164, which no FORMAT defines; 17 is past the last
+};
+
+void PrintTo(const LooseEnd& c, std::ostream* os) { *os << c.name; }
+
+class DateBesideLooseEnds : public testing::TestWithParam<LooseEnd> {};
+
+TEST_P(DateBesideLooseEnds, OtherCellsKeepTheirLook)
+{
+    BiffBuilder b;
+    b.rec(0x0809, P().u16(0x0600).u16(0x0005).u16(0).u16(0).u32(0).u32(0));
+    b.rec(0x0031, P().u16(200).u16(0).u16(0x7FFF).u16(400).u16(0).u8(0).u8(0).u8(0).u8(0).str(QStringLiteral("Arial"), false));
+    b.rec(0x00E0, P().u16(0).u16(0).u16(0xFFF5).bytes(QByteArray(14, '\0')));
+    for (int i = 0; i < 15; ++i)
+        b.rec(0x00E0, P().u16(0).u16(0).u16(0x0001).bytes(QByteArray(14, '\0')));
+    b.rec(0x00E0, P().u16(0).u16(164).u16(0x0001).bytes(QByteArray(14, '\0')));
+    b.boundSheet(QStringLiteral("s"));
+    b.sstOf({QStringLiteral("残す")});
+    b.endGlobals();
+    b.beginSheet();
+    b.rec(0x0208, rowRecord(0, 0, 2));
+    b.rec(0x00FD, labelSst(0, 0, 15, 0));
+    b.rec(0x0203, number(0, 1, GetParam().numberXf, 37347));
+    b.endSheet();
+    Workbook wb = Workbook::parse(wrap(b.finish()));
+    ASSERT_EQ(wb.cellText(0, 0, 1), QStringLiteral("37347"));
+
+    wb.setCellDate(0, 1, 0, QDate(2026, 8, 31));
+    Workbook again = Workbook::parse(wb.serialize());
+    EXPECT_EQ(again.cellDate(0, 1, 0), QDate(2026, 8, 31));
+    EXPECT_EQ(again.cellText(0, 0, 1), QStringLiteral("37347"));
+    EXPECT_EQ(again.cellText(0, 0, 0), QStringLiteral("残す"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workbooks, DateBesideLooseEnds,
+                         testing::Values(LooseEnd{"FormatWithoutRecord", 16}, LooseEnd{"CellFormatPastTheLast", 17}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // LibreOffice shows the new cells as the format says.
 TEST(DateWithoutFormat, LibreOfficeShowsTheDates)
 {
