@@ -82,7 +82,8 @@ struct Printable {
 // PDF the destination the dialog starts with, and the print engine writes to any file name it
 // holds instead of printing. So the path goes into the dialog's file box each time the dialog
 // shows (Qt creates the dialog on the first Print, as a child of the preview). The box is found
-// by its name in Qt's form ("filename"); a Qt without it keeps its own suggestion.
+// by its name in Qt's form ("filename"); a Qt without it keeps its own suggestion (with no
+// printer, the printer's file name set in previewDocument).
 class PrintDialogPdfPath : public QObject {
 public:
     PrintDialogPdfPath(QPrintPreviewDialog* preview, PdfTarget target) : QObject(preview), m_target(std::move(target))
