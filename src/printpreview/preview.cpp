@@ -7,14 +7,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QChildEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPaintEngine>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -70,6 +74,40 @@ struct Printable {
     QString title;
     PdfTarget pdf;
     std::shared_ptr<WeekOptions> weekOptions;
+};
+
+// Qt's print dialog (the preview's Print) offers "Print to File (PDF)" with a path of its own: the
+// home folder (or the current folder), named after the document. It gets the path 「PDF に保存」
+// suggests instead. The printer must not carry that path when printers exist: a .pdf name makes
+// PDF the destination the dialog starts with, and the print engine writes to any file name it
+// holds instead of printing. So the path goes into the dialog's file box each time the dialog
+// shows (Qt creates the dialog on the first Print, as a child of the preview). The box is found
+// by its name in Qt's form ("filename"); a Qt without it keeps its own suggestion (with no
+// printer, the printer's file name set in previewDocument).
+class PrintDialogPdfPath : public QObject {
+public:
+    PrintDialogPdfPath(QPrintPreviewDialog* preview, PdfTarget target) : QObject(preview), m_target(std::move(target))
+    {
+        preview->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            // Polished once, just before its first show: the dialog is whole by then.
+            if (auto* dialog = qobject_cast<QPrintDialog*>(static_cast<QChildEvent*>(event)->child()))
+                dialog->installEventFilter(this);
+        } else if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(watched))
+                if (auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+                    box->setText(suggestedPdfPath(m_target));
+        }
+        return false;
+    }
+
+private:
+    PdfTarget m_target;
 };
 
 bool readAndPreview(QWidget* parent, const std::function<Printable()>& read)
@@ -179,20 +217,35 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
                                                    "このまま PDF ファイルとして保存できます。紙に印刷するには、"
                                                    "プリンターをつないで設定してから、もう一度印刷してください。"));
     QPrinter printer(QPrinter::HighResolution);
-    // The name the print dialog's "print to file" suggests.
+    // The print job's name (and the PDF's title): the file's name without spaces.
     printer.setDocName(target.fileName.isEmpty() ? title : QFileInfo(target.fileName).completeBaseName());
     printer.setCreator(QStringLiteral("Corvelle"));
     PaperChoice choice = rememberedPaper();
     printer.setPageLayout(pageLayout(choice));
+    // With no printer Qt's printer writes PDF (its only destination), and the print dialog starts
+    // from the printer's file name: Qt's own way to suggest the path, whatever its dialog's form.
+    if (!target.fileName.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(suggestedPdfPath(target));
 
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("印刷プレビュー — ") + title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&dialog, make](QPrinter* p) {
+    if (!target.fileName.isEmpty())
+        new PrintDialogPdfPath(&dialog, target);
+    // The preview paints through the same signal as the print: it draws into pictures (its own
+    // paint engine, of type Picture), a print into the printer's engine. A PDF printed gets the
+    // text of the characters outside the BMP at once, and is told once the preview closes.
+    QString printedPdf;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&dialog, &printedPdf, make](QPrinter* p) {
+        const bool preview = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
         QList<DrawnCharacter> outsideBmp;
-        if (!renderPages(make, *p, &outsideBmp))
+        if (!renderPages(make, *p, &outsideBmp)) {
             look::reportProblem(&dialog, printFailure(*p));
-        else if (p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty()
-                 && !completePdfText(p->outputFileName(), outsideBmp))
+            return;
+        }
+        if (preview || p->outputFormat() != QPrinter::PdfFormat || p->outputFileName().isEmpty())
+            return;
+        printedPdf = p->outputFileName();
+        if (!completePdfText(printedPdf, outsideBmp))
             look::reportProblem(&dialog, QStringLiteral("PDF ファイルは保存しましたが、𠮷 などの拡張漢字や絵文字を、PDF の中の文字として"
                                                         "書き足せませんでした。印刷した見た目はそのままですが、PDF から文字をコピーしたり"
                                                         "検索したりすると、これらの文字は抜けます。\n\n"
@@ -239,10 +292,16 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
             });
         }
     }
-    dialog.exec();
+    const bool printed = dialog.exec() == QDialog::Accepted;
     // The page setup of the preview may have changed it too.
     if (const std::optional<PaperChoice> chosen = choiceOf(printer.pageLayout()))
         rememberPaper(*chosen);
+    // A PDF written by Qt's print dialog (which closes the preview, accepted, once it printed) is
+    // told like one saved with 「PDF に保存」; a print on paper is not.
+    if (printed && !printedPdf.isEmpty()) {
+        rememberPdfFolder(printedPdf);
+        tellPdfWritten(parent, printedPdf, QStringLiteral("PDF を保存しました。"));
+    }
 }
 
 bool previewWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
