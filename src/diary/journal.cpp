@@ -656,8 +656,9 @@ RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& ent
 
 QString placeOf(const JournalEntry& entry)
 {
-    const QString date = weekfield::isWeekField(entry.column) ? QStringLiteral("%1の週").arg(dayCaption(entry.date)) : dayCaption(entry.date);
-    return QStringLiteral("%1 %2").arg(date, fieldName(entry.column));
+    const QString day = dayCaption(entry.date);
+    const QString when = weekfield::isWeekField(entry.column) ? QStringLiteral("%1の週").arg(day) : day;
+    return QStringLiteral("%1 %2").arg(when, fieldName(entry.column));
 }
 
 QString describeEntries(const QList<JournalEntry>& entries)
