@@ -1,6 +1,7 @@
 #include "diary/journal.h"
 
 #include "diary/diary.h"
+#include "diary/weekfields.h"
 #include "store/diarybook.h"
 
 #include <QDateTime>
@@ -12,10 +13,12 @@
 
 #include <zlib.h>
 
-#include <chrono>
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <map>
 #include <mutex>
@@ -97,14 +100,30 @@ quint32 checksum(QByteArrayView bytes)
     return static_cast<quint32>(::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
+// The names of the week's fields in a record.
+constexpr std::array<std::pair<int, const char*>, 3> kWeekFieldNames{{
+    {weekfield::kAims, "aims"},
+    {weekfield::kReflection, "reflection"},
+    {weekfield::kNotes, "notes"},
+}};
+
 // A record: eight hex digits of the payload's CRC-32, a space, the payload, a line end.
-// Payload: N<TAB>date<TAB>column<TAB>text<TAB>loaded, or S<TAB>date<TAB>column.
+// Payload of a cell of sheet1: N<TAB>date<TAB>column<TAB>text<TAB>loaded, or S<TAB>date<TAB>column.
+// Of a week's field: WN<TAB>Monday<TAB>name<TAB>text<TAB>loaded, or WS<TAB>Monday<TAB>name, with
+// the names above, which no reader of N and S records takes for a column.
 QByteArray encode(const Change& change)
 {
-    QByteArray payload = change.stored ? "S\t" : "N\t";
+    const bool week = weekfield::isWeekField(change.entry.column);
+    QByteArray payload = week ? (change.stored ? "WS\t" : "WN\t") : (change.stored ? "S\t" : "N\t");
     payload += change.entry.date.toString(Qt::ISODate).toLatin1();
     payload += '\t';
-    payload += QByteArray::number(change.entry.column);
+    if (week) {
+        for (const auto& [field, name] : kWeekFieldNames)
+            if (field == change.entry.column)
+                payload += name;
+    } else {
+        payload += QByteArray::number(change.entry.column);
+    }
     if (!change.stored) {
         payload += '\t';
         payload += escaped(change.entry.text);
@@ -128,13 +147,26 @@ std::optional<Change> decode(QByteArrayView line)
     if (!ok || sum != checksum(payload))
         return std::nullopt;
     const QList<QByteArray> fields = payload.toByteArray().split('\t');
+    if (fields.isEmpty())
+        return std::nullopt;
+    const QByteArray& kind = fields[0];
+    const bool week = kind == "WN" || kind == "WS";
     Change change;
-    if (fields.size() == 3 && fields[0] == "S")
-        change.stored = true;
-    else if (fields.size() != 5 || fields[0] != "N")
+    change.stored = kind == "S" || kind == "WS";
+    if (!(week || kind == "N" || kind == "S") || fields.size() != (change.stored ? 3 : 5))
         return std::nullopt;
     change.entry.date = QDate::fromString(QString::fromLatin1(fields[1]), Qt::ISODate);
-    change.entry.column = fields[2].toInt(&ok);
+    if (week) {
+        ok = false;
+        for (const auto& [field, name] : kWeekFieldNames)
+            if (fields[2] == name) {
+                change.entry.column = field;
+                ok = true;
+            }
+    } else {
+        change.entry.column = fields[2].toInt(&ok);
+        ok = ok && change.entry.column >= 1; // a column of sheet1, never a week's field
+    }
     if (!change.entry.date.isValid() || !ok)
         return std::nullopt;
     if (!change.stored) {
@@ -217,10 +249,31 @@ void eachMonthField(const MonthEntry& shown, const MonthEntry* loaded, Visit&& v
         visit(shown.first.addDays(n), column::kSchedule, shown.schedules[n], loaded ? loaded->schedules[n] : none);
 }
 
+template <typename Visit>
+void eachWeekNote(QDate anyDay, const WeekNotes& shown, const WeekNotes* loaded, Visit&& visit)
+{
+    static const QString none;
+    const QDate monday = weekKey(anyDay);
+    visit(monday, weekfield::kAims, shown.aims, loaded ? loaded->aims : none);
+    visit(monday, weekfield::kReflection, shown.reflection, loaded ? loaded->reflection : none);
+    visit(monday, weekfield::kNotes, shown.notes, loaded ? loaded->notes : none);
+}
+
+QString& weekNote(WeekNotes& notes, int field)
+{
+    return field == weekfield::kAims ? notes.aims : field == weekfield::kReflection ? notes.reflection : notes.notes;
+}
+
 } // namespace
 
 QString fieldName(int column)
 {
+    if (column == weekfield::kAims)
+        return QStringLiteral("めあて");
+    if (column == weekfield::kReflection)
+        return QStringLiteral("反省");
+    if (column == weekfield::kNotes)
+        return QStringLiteral("所見・連絡");
     if (column == column::kSchedule)
         return QStringLiteral("今日の予定");
     if (column >= column::kFirstSubject && column < column::kFirstSubject + column::kPeriods)
@@ -470,6 +523,13 @@ void Journal::noteMonth(const MonthEntry& shown, const MonthEntry& loaded)
     });
 }
 
+void Journal::noteWeekNotes(QDate anyDay, const WeekNotes& shown, const WeekNotes& loaded)
+{
+    eachWeekNote(anyDay, shown, &loaded, [this](QDate monday, int field, const QString& text, const QString& was) {
+        note({monday, field, text, was});
+    });
+}
+
 void Journal::storedDay(QDate date, const DayEntry& entry)
 {
     eachDayField(date, entry, nullptr, [this](QDate day, int column, const QString& text, const QString&) { stored(day, column, text); });
@@ -483,6 +543,13 @@ void Journal::storedWeek(const WeekEntry& week)
 void Journal::storedMonth(const MonthEntry& month)
 {
     eachMonthField(month, nullptr, [this](QDate day, int column, const QString& text, const QString&) { stored(day, column, text); });
+}
+
+void Journal::storedWeekNotes(QDate anyDay, const WeekNotes& notes)
+{
+    eachWeekNote(anyDay, notes, nullptr, [this](QDate monday, int field, const QString& text, const QString&) {
+        stored(monday, field, text);
+    });
 }
 
 QList<JournalEntry> Journal::unsaved() const
@@ -544,19 +611,39 @@ RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& ent
 {
     RestoreOutcome outcome;
     store::DiaryBook book = store::open_diary_book(diary.store());
+    const SchoolYear& year = diary.year();
     for (const JournalEntry& entry : entries) {
-        const std::optional<int> row = diary.layout().rowOf(entry.date);
-        const bool field = entry.column == column::kSchedule
-            || (entry.column >= column::kFirstSubject && entry.column <= column::kAttendance);
-        if (!row || !field || entry.date > diary.layout().lastLaidOut()) {
-            outcome.outside.push_back(entry);
-            continue;
+        // The text in the diary now, and how to put the entry's there.
+        QString now;
+        std::function<void()> write;
+        if (weekfield::isWeekField(entry.column)) {
+            // A week the 週案 view may show: one that touches the year, from its Sunday to the
+            // Sunday after.
+            const QDate monday = weekKey(entry.date);
+            if (!entry.date.isValid() || monday.addDays(6) < year.first() || monday.addDays(-1) > year.last()) {
+                outcome.outside.push_back(entry);
+                continue;
+            }
+            const WeekNotes held = readWeekNotesIn(book, monday);
+            WeekNotes wanted = held;
+            now = weekNote(wanted, entry.column);
+            weekNote(wanted, entry.column) = entry.text;
+            write = [&book, monday, wanted, held] { writeWeekNotesIn(book, monday, wanted, &held); };
+        } else {
+            const std::optional<int> row = diary.layout().rowOf(entry.date);
+            const bool field = entry.column == column::kSchedule
+                || (entry.column >= column::kFirstSubject && entry.column <= column::kAttendance);
+            if (!row || !field || entry.date > diary.layout().lastLaidOut()) {
+                outcome.outside.push_back(entry);
+                continue;
+            }
+            now = book.read_cell(*row, entry.column);
+            write = [&book, &entry, row = *row] { book.write_cell(row, entry.column, entry.text); };
         }
-        const QString now = book.read_cell(*row, entry.column);
         if (now == entry.text) {
             outcome.restored.push_back(entry);
         } else if (now == entry.loaded) {
-            book.write_cell(*row, entry.column, entry.text);
+            write();
             outcome.restored.push_back(entry);
         } else {
             outcome.conflicts.push_back(entry);
@@ -567,11 +654,18 @@ RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& ent
     return outcome;
 }
 
+QString placeOf(const JournalEntry& entry)
+{
+    const QString day = dayCaption(entry.date);
+    const QString when = weekfield::isWeekField(entry.column) ? QStringLiteral("%1の週").arg(day) : day;
+    return QStringLiteral("%1 %2").arg(when, fieldName(entry.column));
+}
+
 QString describeEntries(const QList<JournalEntry>& entries)
 {
     QString text;
     for (const JournalEntry& entry : entries) {
-        text += QStringLiteral("%1 %2\n%3\n\n").arg(dayCaption(entry.date), fieldName(entry.column), entry.text);
+        text += QStringLiteral("%1\n%2\n\n").arg(placeOf(entry), entry.text);
     }
     return text;
 }

@@ -9,8 +9,12 @@
 // the fields it stored, and when nothing unsaved is left the file is removed; a clean exit
 // removes it too. A journal found at start therefore means the previous run died.
 //
+// The week's own fields (めあて, 反省, 所見・連絡 of the 「週」 sheet, weekfields.h) are kept the same
+// way, dated by the week's Monday.
+//
 // The file is a list of lines, each a record with its own checksum: a text noted (date, column,
-// the box's text and the text the box had loaded) or a field stored. Records are appended and
+// the box's text and the text the box had loaded) or a field stored; a week's field has records
+// of its own kind, which a reader that does not know them skips as damaged. Records are appended and
 // made durable (fdatasync) by a writer thread, at most about once a second, so that noting
 // costs the typing thread only a copy under a lock. Reading gives every whole record and skips
 // damaged ones (a record cut short by a crash), never failing.
@@ -30,18 +34,29 @@ class DiaryStore;
 namespace corvelle::diary {
 
 class Diary;
+struct WeekNotes;
+
+// The week's fields in a journal entry, in place of a column: below every column of sheet1, so
+// that no cell of a day is ever taken for one. Their entries are dated by the week's Monday.
+namespace weekfield {
+inline constexpr int kAims = -1;       // めあて
+inline constexpr int kReflection = -2; // 反省
+inline constexpr int kNotes = -3;      // 所見・連絡
+constexpr bool isWeekField(int column) { return column >= kNotes && column <= kAims; }
+} // namespace weekfield
 
 // One field's unsaved text.
 struct JournalEntry {
     QDate date;
-    int column = 0; // the column of data.xls (see column:: in schoolyear.h)
+    int column = 0; // the column of data.xls (see column:: in schoolyear.h), or a weekfield::
     QString text;   // what the box holds
     QString loaded; // what the box held when it was loaded or last stored
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
-// The field's name as the windows label it: 今日の予定, 時間1–7, 内容1–7, 感想, 出欠.
+// The field's name as the windows label it: 今日の予定, 時間1–7, 内容1–7, 感想, 出欠, and the 週案
+// view's めあて, 反省, 所見・連絡.
 QString fieldName(int column);
 
 class Journal {
@@ -64,12 +79,15 @@ public:
     void noteDay(QDate date, const DayEntry& shown, const DayEntry& loaded);
     void noteWeek(const WeekEntry& shown, const WeekEntry& loaded);
     void noteMonth(const MonthEntry& shown, const MonthEntry& loaded);
+    // The week fields of the week of `anyDay`.
+    void noteWeekNotes(QDate anyDay, const WeekNotes& shown, const WeekNotes& loaded);
 
     // The field now holds `text` in data.xls: a noted text equal to it is no longer unsaved.
     void stored(QDate date, int column, const QString& text);
     void storedDay(QDate date, const DayEntry& entry);
     void storedWeek(const WeekEntry& week);
     void storedMonth(const MonthEntry& month);
+    void storedWeekNotes(QDate anyDay, const WeekNotes& notes);
 
     // The unsaved texts, in the order they were first noted.
     QList<JournalEntry> unsaved() const;
@@ -94,7 +112,9 @@ private:
 
 // Puts journal entries into the diary, in one access that saves once: an entry is written only
 // where the diary still holds the text its box had loaded (or already holds the entry's text);
-// anything else is a conflict and is left as it is. Throws store::StoreError.
+// anything else is a conflict and is left as it is. A week's field goes into its week's row of
+// the 「週」 sheet by the same rule; a week with no day in the year is outside. Throws
+// store::StoreError.
 struct RestoreOutcome {
     QList<JournalEntry> restored;
     QList<JournalEntry> conflicts; // the diary holds something else now
@@ -102,6 +122,9 @@ struct RestoreOutcome {
 };
 RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& entries);
 
+// Where an entry's text belongs, for the teacher: "6月12日（水） 内容2", or for a week's field
+// "6月15日（月）の週 めあて".
+QString placeOf(const JournalEntry& entry);
 // The entries as text for the teacher: date, field, then the text, for each.
 QString describeEntries(const QList<JournalEntry>& entries);
 // Keeps the entries once as backup/recovery-YYYYMMDD-HHMMSS.txt in `folder` (UTF-8, from

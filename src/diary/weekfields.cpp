@@ -1,5 +1,7 @@
 #include "diary/weekfields.h"
 
+#include "diary/journal.h"
+
 #include <QSet>
 
 #include <array>
@@ -94,6 +96,8 @@ void writeWeekNotes(const Diary& diary, QDate anyDay, const WeekNotes& notes, co
     writeWeekNotesIn(book, anyDay, notes, loaded);
     book.save_diary_book();
     book.close_diary_book();
+    if (const std::shared_ptr<Journal>& journal = diary.journal())
+        journal->storedWeekNotes(anyDay, notes);
 }
 
 bool writeWeekNotesIn(store::DiaryBook& book, QDate anyDay, const WeekNotes& notes, const WeekNotes* loaded)

@@ -39,7 +39,8 @@ WeekNotes readWeekNotes(const Diary& diary, QDate anyDay);
 
 // Stores the week's fields in one access and one save. With `loaded` (the texts the window
 // loaded) a field still equal to it is not written, whatever the sheet holds now; when nothing is
-// to be written the workbook stays the very file it was. Throws store::StoreError.
+// to be written the workbook stays the very file it was. The texts are then no longer unsaved in
+// the diary's recovery journal. Throws store::StoreError.
 void writeWeekNotes(const Diary& diary, QDate anyDay, const WeekNotes& notes,
                     const WeekNotes* loaded = nullptr);
 

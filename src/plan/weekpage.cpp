@@ -101,10 +101,12 @@ void writeWeekPage(const diary::Diary& diary, const WeekPage& page, const std::a
     diary::writeWeekNotesIn(book, page.monday, page.notes, loaded ? &loaded->notes : nullptr);
     book.save_diary_book();
     book.close_diary_book();
-    if (const std::shared_ptr<diary::Journal>& journal = diary.journal())
+    if (const std::shared_ptr<diary::Journal>& journal = diary.journal()) {
         eachOpenField(diary, page, nullptr, open, [&](QDate date, int column, const QString& text, const QString*) {
             journal->stored(date, column, text);
         });
+        journal->storedWeekNotes(page.monday, page.notes);
+    }
 }
 
 void noteUnsaved(const diary::Diary& diary, const WeekPage& shown, const WeekPage& loaded,
@@ -116,6 +118,7 @@ void noteUnsaved(const diary::Diary& diary, const WeekPage& shown, const WeekPag
     eachOpenField(diary, shown, &loaded, open, [&](QDate date, int column, const QString& text, const QString* was) {
         journal->note({date, column, text, *was});
     });
+    journal->noteWeekNotes(shown.monday, shown.notes, loaded.notes);
 }
 
 } // namespace corvelle::plan

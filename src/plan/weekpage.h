@@ -56,8 +56,8 @@ LoadedWeekPage readWeekPage(const diary::Diary& diary, QDate anyDay);
 void writeWeekPage(const diary::Diary& diary, const WeekPage& page, const std::array<bool, WeekPage::kDays>& open,
                    const WeekPage* loaded = nullptr);
 
-// The open days' texts as the page shows them, beside what it loaded: noted in the diary's
-// recovery journal, if it keeps one (the week's fields are not cells of a day and are not noted).
+// The open days' texts and the week's fields as the page shows them, beside what it loaded: noted
+// in the diary's recovery journal, if it keeps one.
 void noteUnsaved(const diary::Diary& diary, const WeekPage& shown, const WeekPage& loaded,
                  const std::array<bool, WeekPage::kDays>& open);
 

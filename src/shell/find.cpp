@@ -1,7 +1,9 @@
-// 検索 in the shell: the search window, and a chosen result opened in the day window.
+// 検索 in the shell: the search window, and a chosen result opened in the day window (a week's
+// field in the 週案 view).
 
 #include "shell/shell.h"
 
+#include "diary/weekfields.h"
 #include "find/finddialog.h"
 
 #include <QCalendarWidget>
@@ -31,6 +33,16 @@ QPlainTextEdit* boxOf(day::Form1& form1, diary::Field field)
     if (period < 1)
         return nullptr;
     return field <= diary::Field::Subject7 ? form1.text3(period - 1) : form1.text4(period - 1);
+}
+
+QPlainTextEdit* boxOf(weekplan::WeekPlanWindow& plan, diary::Field field)
+{
+    switch (field) {
+    case diary::Field::WeekAims: return plan.aimsBox();
+    case diary::Field::WeekReflection: return plan.reflectionBox();
+    case diary::Field::WeekNotes: return plan.notesBox();
+    default: return nullptr;
+    }
 }
 
 // Selects the match in the box. The box shows the day as stored when it was searched, unless
@@ -68,7 +80,7 @@ bool askToSwitchForResult(QWidget* parent, const diary::SchoolYear& to)
 
 WindowId Shell::shownWindow() const
 {
-    for (const WindowId id : {WindowId::Month, WindowId::Week})
+    for (const WindowId id : {WindowId::Month, WindowId::Week, WindowId::WeekPlan})
         if (isVisible(id))
             return id;
     return WindowId::Day;
@@ -123,11 +135,15 @@ bool Shell::openMatch(const diary::Match& match, const diary::SearchText& search
             return false;
     }
     if (isWeekField(match.field)) {
-        // The week window opens on the day window's week: a hidden one, which stored its texts
-        // when it was left, is made again rather than shown on the week it had.
-        release(WindowId::Week);
-        go(WindowId::Day, WindowId::Week);
-        return isVisible(WindowId::Week);
+        // The week's fields are typed in the 週案 view: it opens on the result's week. A hidden
+        // one stored its texts when it was left.
+        go(WindowId::Day, WindowId::WeekPlan, match.date);
+        weekplan::WeekPlanWindow* plan = weekPlanWindow();
+        if (!plan || !plan->isVisible() || plan->date() != diary::weekKey(match.date))
+            return false; // the teacher has been told why
+        if (QPlainTextEdit* box = boxOf(*plan, match.field))
+            selectMatch(box, match, searched);
+        return true;
     }
     present(form1);
     if (QPlainTextEdit* box = boxOf(*form1, match.field))

@@ -26,7 +26,7 @@ QString listOf(const QList<diary::JournalEntry>& entries)
         QString start = entry.text.simplified();
         if (start.size() > kTextStart)
             start = start.left(kTextStart) + QStringLiteral("…");
-        lines << QStringLiteral("・%1 %2：%3").arg(diary::dayCaption(entry.date), diary::fieldName(entry.column), start);
+        lines << QStringLiteral("・%1：%2").arg(diary::placeOf(entry), start);
     }
     if (entries.size() > kListedEntries)
         lines << QStringLiteral("ほか %1 件").arg(entries.size() - kListedEntries);

@@ -165,7 +165,7 @@ bool Shell::show(WindowId id, QDate on)
     return true;
 }
 
-void Shell::go(WindowId from, WindowId to)
+void Shell::go(WindowId from, WindowId to, QDate on)
 {
     look::DiaryWindow* leaving = window(from);
     if (!leaving || from == to)
@@ -176,7 +176,7 @@ void Shell::go(WindowId from, WindowId to)
     // The week window and the 週案 view open on the week the other one shows.
     const bool sameWeek = (from == WindowId::Week && to == WindowId::WeekPlan)
         || (from == WindowId::WeekPlan && to == WindowId::Week);
-    if (!show(to, sameWeek ? leaving->date() : QDate()))
+    if (!show(to, on.isValid() ? on : sameWeek ? leaving->date() : QDate()))
         present(leaving);
 }
 

@@ -72,8 +72,9 @@ public:
     void setToday(QDate today) { m_today = today; }
     const diary::Diary& diary() const { return m_diary; }
 
-    // The moves of the buttons: stores the window it leaves first; a failed store keeps it.
-    void go(WindowId from, WindowId to);
+    // The moves of the buttons: stores the window it leaves first; a failed store keeps it. With
+    // `on`, the window shown is loaded on that date.
+    void go(WindowId from, WindowId to, QDate on = {});
     // "終了" and the day window's close box: stores the month, the week and the day, then ends.
     void exitProgram();
     // The close box of the week or month window: stores it, unloads it, shows the day window.
@@ -99,8 +100,9 @@ public:
     void setYearSwitchQuestion(YearSwitchQuestion question) { m_yearSwitchQuestion = std::move(question); }
     // A chosen result: stores the shown window, switches year when the result is of another
     // (after asking), and shows the day window on the result's day with the match selected in
-    // its box; a week's field (めあて, 反省, 連絡) shows the week window on that week instead. False when it stayed where it was (the teacher said no, or a store failed and the
-    // teacher was told).
+    // its box; a week's field (めあて, 反省, 連絡) shows the 週案 view on that week instead, with the
+    // match selected in the field's box. False when it stayed where it was (the teacher said no,
+    // or a store failed and the teacher was told).
     bool openMatch(const diary::Match& match, const diary::SearchText& searched);
 
 signals:
@@ -130,7 +132,8 @@ private:
     void present(QWidget* window);
 
     QDate today() const;
-    // The window the teacher works in: the week or month window when shown, else the day window.
+    // The window the teacher works in: the week or month window or the 週案 view when shown, else
+    // the day window.
     WindowId shownWindow() const;
 
     diary::Diary m_diary;

@@ -117,6 +117,8 @@ WeekPlanWindow::WeekPlanWindow(diary::Diary diary, QWidget* parent)
         look::onTextSettled(box, this, settled);
     for (auto* box : m_contents)
         look::onTextSettled(box, this, settled);
+    for (auto* box : {m_aims, m_reflection, m_notes})
+        look::onTextSettled(box, this, settled);
     updateButtons();
 }
 

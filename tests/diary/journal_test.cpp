@@ -3,6 +3,7 @@
 
 #include "diary/diary.h"
 #include "diary/journal.h"
+#include "diary/weekfields.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
+#include <optional>
+
 using namespace corvelle::diary;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
@@ -18,6 +23,7 @@ using corvelle::store::DiaryStore;
 namespace {
 
 const QDate kDay(2002, 6, 12);
+const QDate kMonday(2002, 6, 10); // of kDay's week
 
 QByteArray contentsOf(const QString& path)
 {
@@ -37,6 +43,7 @@ const QList<JournalEntry> kEntries{
     {kDay, column::kSchedule, QStringLiteral("遠足の準備\n持ち物\t水筒"), QString()},
     {kDay, column::period_content(2), QStringLiteral("back\\slash \\n not a line end 𠮷😀"), QStringLiteral("前の内容")},
     {kDay.addDays(1), column::kImpressions, QStringLiteral("よく晴れた\r\n"), QStringLiteral("x")},
+    {kMonday, weekfield::kReflection, QStringLiteral("ふり返り\n来週は\t音読"), QStringLiteral("前の反省")},
 };
 
 class JournalTest : public testing::Test {
@@ -62,11 +69,13 @@ TEST_F(JournalTest, KeepsTheUnsavedTextsUntilTheyAreStored)
     journal.note({kEntries[1].date, kEntries[1].column, kEntries[1].loaded, kEntries[1].loaded});
     // A store of another text leaves the noted one unsaved.
     journal.stored(kEntries[2].date, kEntries[2].column, QStringLiteral("別の文"));
+    journal.stored(kEntries[3].date, kEntries[3].column, QStringLiteral("別の反省"));
     journal.flush();
-    EXPECT_EQ(Journal::read(path).entries, (QList<JournalEntry>{newer, kEntries[2]}));
+    EXPECT_EQ(Journal::read(path).entries, (QList<JournalEntry>{newer, kEntries[2], kEntries[3]}));
 
     journal.stored(newer.date, newer.column, newer.text);
     journal.stored(kEntries[2].date, kEntries[2].column, kEntries[2].text);
+    journal.stored(kEntries[3].date, kEntries[3].column, kEntries[3].text);
     journal.flush();
     EXPECT_FALSE(QFile::exists(path)) << "nothing unsaved: no journal";
     EXPECT_TRUE(journal.unsaved().isEmpty());
@@ -124,7 +133,7 @@ TEST_F(JournalTest, ADamagedRecordIsSkippedAndTheOthersRead)
     bytes += "garbage without a checksum\n\xff\xfe\n";
     writeFile(path, bytes);
     const Journal::Contents read = Journal::read(path);
-    EXPECT_EQ(read.entries, (QList<JournalEntry>{kEntries[0], kEntries[2]}));
+    EXPECT_EQ(read.entries, (QList<JournalEntry>{kEntries[0], kEntries[2], kEntries[3]}));
     EXPECT_EQ(read.damaged, 3);
     EXPECT_TRUE(Journal::read(dir.filePath(QStringLiteral("none"))).entries.isEmpty());
 }
@@ -140,6 +149,59 @@ TEST_F(JournalTest, AppendsAfterACutRecord)
     const Journal::Contents read = Journal::read(path);
     EXPECT_EQ(read.entries, QList<JournalEntry>{kEntries[1]});
     EXPECT_EQ(read.damaged, 1);
+}
+
+QByteArray record(const QByteArray& payload)
+{
+    const auto sum = ::crc32(0L, reinterpret_cast<const Bytef*>(payload.constData()), static_cast<uInt>(payload.size()));
+    return QByteArray::number(static_cast<quint32>(sum), 16).rightJustified(8, '0') + ' ' + payload + '\n';
+}
+
+// The records as the journal writes them: a cell of a day as it always was, a week's field as a
+// record of its own kind, which a reader that knows only cells of a day rejects.
+TEST_F(JournalTest, WritesCellsAndWeekFieldsAsRecordsOfTheirOwnKinds)
+{
+    {
+        Journal journal(path);
+        journal.note({kDay, column::period_content(2), QStringLiteral("かけ算"), QStringLiteral("前")});
+        journal.noteWeekNotes(kDay, WeekNotes{QStringLiteral("聞く"), {}, QStringLiteral("プール")}, WeekNotes{});
+        journal.flush();
+        journal.storedWeekNotes(kDay.addDays(3), WeekNotes{QStringLiteral("聞く"), {}, {}});
+    }
+    const QByteArray expected = record("N\t2002-06-12\t12\tかけ算\t前") + record("WN\t2002-06-10\taims\t聞く\t")
+        + record("WN\t2002-06-10\tnotes\tプール\t") + record("WS\t2002-06-10\taims");
+    EXPECT_EQ(contentsOf(path), expected);
+    EXPECT_EQ(Journal::read(path).entries,
+              (QList<JournalEntry>{{kDay, column::period_content(2), QStringLiteral("かけ算"), QStringLiteral("前")},
+                                   {kMonday, weekfield::kNotes, QStringLiteral("プール"), QString()}}));
+}
+
+// Each record alone in a journal: what it gives, or nothing when it is not one the journal reads.
+TEST_F(JournalTest, ReadsTheRecordsItKnowsAndNoOthers)
+{
+    const struct {
+        QByteArray payload;
+        std::optional<JournalEntry> entry;
+    } cases[] = {
+        {"N\t2002-06-12\t2\t遠足\t", JournalEntry{kDay, column::kSchedule, QStringLiteral("遠足"), QString()}},
+        {"N\t2002-06-12\t18\ta\\nb\tc", JournalEntry{kDay, column::kImpressions, QStringLiteral("a\nb"), QStringLiteral("c")}},
+        {"WN\t2002-06-10\taims\tめあて\t", JournalEntry{kMonday, weekfield::kAims, QStringLiteral("めあて"), QString()}},
+        {"WN\t2002-06-10\treflection\t反省\tx",
+         JournalEntry{kMonday, weekfield::kReflection, QStringLiteral("反省"), QStringLiteral("x")}},
+        {"WN\t2002-06-10\tnotes\t連絡\t", JournalEntry{kMonday, weekfield::kNotes, QStringLiteral("連絡"), QString()}},
+        {"N\t2002-06-12\t-1\tnot a week field\t", std::nullopt},
+        {"N\t2002-06-12\t0\tno column\t", std::nullopt},
+        {"WN\t2002-06-10\t2\tnot a column\t", std::nullopt},
+        {"WN\t2002-06-10\tAims\tunknown name\t", std::nullopt},
+        {"WN\t2002-06-10\taims\ttoo few", std::nullopt},
+        {"WX\t2002-06-10\taims\tunknown kind\t", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, record(c.payload));
+        const Journal::Contents read = Journal::read(path);
+        EXPECT_EQ(read.entries, c.entry ? QList<JournalEntry>{*c.entry} : QList<JournalEntry>()) << c.payload.toStdString();
+        EXPECT_EQ(read.damaged, c.entry ? 0 : 1) << c.payload.toStdString();
+    }
 }
 
 TEST_F(JournalTest, TheDiarysStoresClearWhatTheyStored)
@@ -163,6 +225,9 @@ TEST_F(JournalTest, TheDiarysStoresClearWhatTheyStored)
     diary.writeDay(kDay, shown, &loaded);
     EXPECT_EQ(journal->unsaved(), (QList<JournalEntry>{{kDay.addDays(1), column::period_subject(1), QStringLiteral("国語"), QString()}}));
     diary.writeWeek(week, &weekLoaded);
+    journal->noteWeekNotes(kDay, WeekNotes{QStringLiteral("めあて"), {}, {}}, WeekNotes{});
+    EXPECT_EQ(journal->unsaved(), (QList<JournalEntry>{{kMonday, weekfield::kAims, QStringLiteral("めあて"), QString()}}));
+    writeWeekNotes(diary, kDay.addDays(2), WeekNotes{QStringLiteral("めあて"), {}, {}});
     journal->flush();
     EXPECT_TRUE(journal->unsaved().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
@@ -179,6 +244,7 @@ TEST(JournalRestore, WritesOnlyWhereTheDiaryHoldsTheLoadedText)
     before.contents[0] = QStringLiteral("someone else's");
     before.impressions = QStringLiteral("already");
     diary.writeDay(kDay, before);
+    writeWeekNotes(diary, kMonday, WeekNotes{QStringLiteral("loaded"), QStringLiteral("someone else's"), {}});
     int saves = 0;
     store.setObserver([&](const AccessEvent& e) { saves += e.op == AccessEvent::Op::Save; });
 
@@ -187,15 +253,21 @@ TEST(JournalRestore, WritesOnlyWhereTheDiaryHoldsTheLoadedText)
         {kDay, column::period_content(1), QStringLiteral("typed too"), QStringLiteral("loaded")},
         {kDay, column::kImpressions, QStringLiteral("already"), QString()},
         {QDate(2003, 4, 30), column::kSchedule, QStringLiteral("next year"), QString()},
+        {kMonday, weekfield::kAims, QStringLiteral("typed aims"), QStringLiteral("loaded")},
+        {kMonday, weekfield::kReflection, QStringLiteral("typed reflection"), QStringLiteral("loaded")},
+        {kMonday, weekfield::kNotes, QStringLiteral("typed notes"), QString()},
+        {QDate(2003, 4, 7), weekfield::kAims, QStringLiteral("a week of the next year"), QString()},
     };
     const RestoreOutcome outcome = restoreEntries(Diary(store, SchoolYear::starting(2002)), entries);
-    EXPECT_EQ(outcome.restored, (QList<JournalEntry>{entries[0], entries[2]}));
-    EXPECT_EQ(outcome.conflicts, QList<JournalEntry>{entries[1]});
-    EXPECT_EQ(outcome.outside, QList<JournalEntry>{entries[3]});
+    EXPECT_EQ(outcome.restored, (QList<JournalEntry>{entries[0], entries[2], entries[4], entries[6]}));
+    EXPECT_EQ(outcome.conflicts, (QList<JournalEntry>{entries[1], entries[5]}));
+    EXPECT_EQ(outcome.outside, (QList<JournalEntry>{entries[3], entries[7]}));
     EXPECT_EQ(saves, 1);
     const DayEntry after = diary.readDay(kDay);
     EXPECT_EQ(after.schedule, QStringLiteral("typed"));
     EXPECT_EQ(after.contents[0], QStringLiteral("someone else's"));
+    EXPECT_EQ(readWeekNotes(diary, kDay),
+              (WeekNotes{QStringLiteral("typed aims"), QStringLiteral("someone else's"), QStringLiteral("typed notes")}));
 }
 
 TEST(JournalRestore, KeepsACopyForTheTeacher)
@@ -209,7 +281,8 @@ TEST(JournalRestore, KeepsACopyForTheTeacher)
     const QString text = QString::fromUtf8(contentsOf(first));
     for (const JournalEntry& entry : kEntries)
         EXPECT_TRUE(text.contains(entry.text)) << entry.text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("内容2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("6月12日（水） 内容2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("6月10日（月）の週 反省")));
 }
 
 } // namespace

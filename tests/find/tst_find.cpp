@@ -1,6 +1,7 @@
 // 検索 from the windows: Ctrl+F, a word, Return, a result chosen with Return. The day window
-// then shows the result's day with the match selected in its box, whichever window Ctrl+F was
-// pressed in; a result of another school year switches years only when the teacher agrees.
+// then shows the result's day with the match selected in its box (the 週案 view a week's field),
+// whichever window Ctrl+F was pressed in; a result of another school year switches years only
+// when the teacher agrees.
 
 #include "day/form1.h"
 #include "diary/weekfields.h"
@@ -11,6 +12,7 @@
 #include "shell/shell.h"
 #include "support/input.h"
 #include "week/form5.h"
+#include "weekplan/weekplanwindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -115,6 +117,7 @@ private slots:
         QTest::newRow("day window") << int(WindowId::Day);
         QTest::newRow("week window") << int(WindowId::Week);
         QTest::newRow("month window") << int(WindowId::Month);
+        QTest::newRow("週案 view") << int(WindowId::WeekPlan);
     }
 
     void opensTheDayWithTheMatchSelected()
@@ -133,7 +136,8 @@ private slots:
 
         day::Form1* day = m_shell->dayWindow();
         QVERIFY(day->isVisible());
-        QVERIFY(!m_shell->isVisible(WindowId::Week) && !m_shell->isVisible(WindowId::Month));
+        for (const WindowId other : {WindowId::Week, WindowId::Month, WindowId::WeekPlan})
+            QVERIFY(!m_shell->isVisible(other));
         QCOMPARE(day->date(), QDate(2026, 6, 2));
         QCOMPARE(day->text4(2)->toPlainText(), kLesson);
         const QTextCursor cursor = day->text4(2)->textCursor();
@@ -159,21 +163,40 @@ private slots:
                  QStringLiteral("pc室の鍵"));
     }
 
-    // A week's field (dated by its Monday) opens the week window on that week, also when the week
-    // window was last left on another week.
-    void aWeekFieldOpensTheWeek()
+    // A week's field (dated by its Monday) opens the 週案 view, where it is typed, on that week
+    // with the match selected in the field's box, also when the view was last left on another
+    // week. What was just typed in the view is stored before the search, and found.
+    void aWeekFieldOpensTheWeekPlan()
     {
         const diary::Diary diary(store::DiaryStore(m_dir->path()), diary::SchoolYear::starting(2026));
-        diary::writeWeekNotes(diary, QDate(2026, 9, 16), {QStringLiteral("ＰＣ室の使い方を決める"), {}, {}});
-        m_shell->go(WindowId::Day, WindowId::Week);
-        m_shell->go(WindowId::Week, WindowId::Day);
-        search(m_shell->dayWindow(), QStringLiteral("pc室の使い"), false);
-        QCOMPARE(m_shell->findDialog()->matches().size(), 1);
-        QCOMPARE(m_shell->findDialog()->resultList()->topLevelItem(0)->text(1), QStringLiteral("めあて"));
+        diary::writeWeekNotes(diary, QDate(2026, 9, 16), {{}, QStringLiteral("来週はＰＣ室の使い方を決める"), {}});
+        m_shell->go(WindowId::Day, WindowId::WeekPlan);
+        weekplan::WeekPlanWindow* plan = m_shell->weekPlanWindow();
+        QVERIFY(plan && plan->isVisible());
+        QCOMPARE(plan->date(), QDate(2026, 6, 8));
+        plan->notesBox()->setFocus();
+        test::typeText(plan->notesBox(), QStringLiteral("pc室の使い方の連絡"));
+
+        search(plan, QStringLiteral("ＰＣ室の使い"), false);
+        QCOMPARE(m_shell->findDialog()->matches().size(), 2);
+        QCOMPARE(m_shell->findDialog()->resultList()->topLevelItem(1)->text(1), QStringLiteral("反省"));
+        QCOMPARE(diary::readWeekNotes(diary, QDate(2026, 6, 8)).notes, QStringLiteral("pc室の使い方の連絡"));
         choose(QDate(2026, 9, 14));
-        QVERIFY(m_shell->isVisible(WindowId::Week));
-        QVERIFY(!m_shell->isVisible(WindowId::Day));
-        QCOMPARE(diary::weekKey(m_shell->weekWindow()->date()), QDate(2026, 9, 14));
+        QCOMPARE(m_shell->weekPlanWindow(), plan);
+        QVERIFY(plan->isVisible());
+        for (const WindowId other : {WindowId::Day, WindowId::Week, WindowId::Month})
+            QVERIFY(!m_shell->isVisible(other));
+        QCOMPARE(plan->date(), QDate(2026, 9, 14));
+        QCOMPARE(plan->reflectionBox()->textCursor().selectedText(), QStringLiteral("ＰＣ室の使い"));
+        QCOMPARE(plan->reflectionBox()->textCursor().selectionStart(), 3);
+        QTRY_VERIFY(plan->reflectionBox()->hasFocus());
+
+        // The other week's result, chosen in the view.
+        choose(QDate(2026, 6, 8));
+        QVERIFY(plan->isVisible() && !m_shell->isVisible(WindowId::Day));
+        QCOMPARE(plan->date(), QDate(2026, 6, 8));
+        QCOMPARE(plan->notesBox()->textCursor().selectedText(), QStringLiteral("pc室の使い"));
+        QCOMPARE(plan->notesBox()->textCursor().selectionStart(), 0);
         QVERIFY(m_told.isEmpty());
     }
 

@@ -7,6 +7,7 @@
 #include "diary/yearfiles.h"
 #include "look/application.h"
 #include "look/problems.h"
+#include "look/textbox.h"
 #include "plan/planstore.h"
 #include "support/input.h"
 #include "week/form5.h"
@@ -295,15 +296,27 @@ private slots:
                 QCOMPARE(m_diary->readDay(date.addDays(day)).subjects[0].isEmpty(), !open[day] || day == 5);
     }
 
-    // Typed and not yet stored, a text is in the recovery journal; stored, it is no longer.
+    // Typed and not yet stored, a text is in the recovery journal, the week's fields too (dated by
+    // the week's Monday); stored, it is no longer.
     void typingIsJournaled()
     {
+        diary::writeWeekNotes(*m_diary, kMonday, {{}, QStringLiteral("前の反省"), {}});
         auto journal = std::make_shared<diary::Journal>(diary::Journal::pathFor(*m_store));
         m_diary->setJournal(journal);
-        open(kMonday);
+        open(kMonday.addDays(3));
+        // The boxes the load filled settle first: from then on only typing notes anything.
+        QTest::qWait(2 * look::CellTextBox::kSettleMs);
+        test::retype(m_window->aimsBox(), QStringLiteral("最後まで聞く"));
+        test::retype(m_window->reflectionBox(), QStringLiteral("よく聞けた"));
+        m_window->notesBox()->setFocus(); // the focus leaves the reflection
+        const QList<diary::JournalEntry> weekFields{
+            {kMonday, diary::weekfield::kAims, QStringLiteral("最後まで聞く"), QString()},
+            {kMonday, diary::weekfield::kReflection, QStringLiteral("よく聞けた"), QStringLiteral("前の反省")}};
+        QTRY_COMPARE(journal->unsaved(), weekFields);
+
         test::retype(m_window->contentBox(2, 4), QStringLiteral("日記に残す"));
-        QTRY_COMPARE(journal->unsaved().size(), 1);
-        QCOMPARE(journal->unsaved().first(),
+        QTRY_COMPARE(journal->unsaved().size(), 3);
+        QCOMPARE(journal->unsaved().last(),
                  (diary::JournalEntry{kMonday.addDays(2), diary::column::period_content(4), QStringLiteral("日記に残す"), QString()}));
         QVERIFY(m_window->storeShown());
         QCOMPARE(journal->unsaved(), QList<diary::JournalEntry>());
