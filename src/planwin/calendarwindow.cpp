@@ -87,6 +87,9 @@ CalendarWindow::CalendarWindow(diary::Diary diary, QWidget* parent) : QDialog(pa
             exportIcs(path);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter in the table must not press a button of the window (the first one adds a row).
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 }
 
 void CalendarWindow::setDialogs(PickFile pickFile, Tell tell)

@@ -151,6 +151,10 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     connect(removeChoiceButton, &QPushButton::clicked, this, &TimetableWindow::deleteSelectedChoices);
     connect(m_fillButton, &QPushButton::clicked, this, [this] { fillToYearEnd(m_fillFrom->date()); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter after a subject confirms what was typed; it must not press a button of the window
+    // (the first one would ask for a new pattern's name).
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 }
 
 void TimetableWindow::setDialogs(Ask ask, AskName askName, Tell tell)

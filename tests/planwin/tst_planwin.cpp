@@ -100,6 +100,41 @@ private slots:
         QVERIFY(window.timetables().choices.isEmpty());
     }
 
+    // Enter after typing a subject, or in the calendar's table, presses no button: it neither
+    // asks for a new pattern nor adds a row, and the window stays open.
+    void enterPressesNoButton()
+    {
+        TimetableWindow timetable(diary());
+        int asked = 0;
+        timetable.setDialogs([](QWidget*, const QString&) { return true; },
+                             [&asked](QWidget*, const QString&, const QString&) {
+                                 ++asked;
+                                 return std::optional<QString>(QStringLiteral("B週"));
+                             },
+                             [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(timetable.load());
+        timetable.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timetable));
+        QLineEdit* box = timetable.cell(1, 1);
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("abc"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(asked, 0);
+        QCOMPARE(timetable.patternBox()->count(), 1);
+        QVERIFY(timetable.isVisible());
+
+        CalendarWindow calendar(diary());
+        calendar.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(calendar.load());
+        calendar.QDialog::show(); // show(calendar) is the table's
+        QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+        calendar.table()->setFocus();
+        QTest::keyClick(calendar.table(), Qt::Key_Return);
+        QCOMPARE(calendar.table()->rowCount(), 0);
+        QVERIFY(calendar.isVisible());
+        QVERIFY(m_told.isEmpty());
+    }
+
     void patternChosenForAWeekStoredAndPlanned()
     {
         plan::YearPlan plan;
