@@ -41,6 +41,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     QPalette pal = button->palette();
     pal.setColor(QPalette::Button, face);
     pal.setColor(QPalette::ButtonText, Qt::black);
+    // A button that cannot be pressed now (元に戻す with nothing to undo) must look it.
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
     button->setPalette(pal);
     button->setFont(gothic(9.75, true));
     button->setAutoDefault(false);

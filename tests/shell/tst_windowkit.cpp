@@ -286,6 +286,37 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // A button that cannot be pressed (元に戻す with nothing to undo) does not look like one that can.
+    void disabledButtonsLookDisabled_data() { windows_data(); }
+    void disabledButtonsLookDisabled()
+    {
+        QFETCH(QString, window);
+        QFETCH(QDate, date);
+        Windows windows;
+        QWidget* w = windows.make(window, date);
+        QVERIFY(w);
+        QStringList faults;
+        for (QPushButton* button : w->findChildren<QPushButton*>()) {
+            const bool wasEnabled = button->isEnabled();
+            button->setEnabled(true);
+            const QImage enabled = button->grab().toImage();
+            button->setEnabled(false);
+            const QImage disabled = button->grab().toImage();
+            button->setEnabled(wasEnabled);
+            // Its caption's ink: black when it can be pressed, grey when not.
+            const auto black = [](const QImage& image) {
+                int n = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        n += qGray(image.pixel(x, y)) < 64 ? 1 : 0;
+                return n;
+            };
+            if (black(enabled) == 0 || black(disabled) > black(enabled) / 4)
+                faults << button->objectName() + QStringLiteral(" 「") + button->text() + QStringLiteral("」");
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // The window's layout is in the same logical pixels whatever the scale; the scale factor
     // only multiplies the pixels it is drawn with.
     void windowScalesWithTheDesktop_data() { windows_data(); }
