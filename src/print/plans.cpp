@@ -471,6 +471,7 @@ std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi, co
 {
     const Units u{dpi};
     auto document = newDocument();
+    document->setMetaInformation(QTextDocument::DocumentTitle, weekTitle(plan));
     const QList<int> shown = plan.shownDays();
     const int columns = 1 + static_cast<int>(shown.size());
     constexpr int kTitleRow = 0, kDaysRow = 1, kScheduleRow = 2, kFirstPeriodRow = 3;
@@ -543,6 +544,7 @@ std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, double dpi)
 {
     const Units u{dpi};
     auto document = newDocument();
+    document->setMetaInformation(QTextDocument::DocumentTitle, monthTitle(plan));
     const QDate first = plan.month.first;
     const int lead = first.dayOfWeek() % 7; // Sunday first
     const int days = first.daysInMonth();

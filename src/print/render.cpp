@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -141,7 +142,9 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
     // The page number needs a line of its own under the text.
     QFont numberFont;
     numberFont.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    numberFont.setPointSizeF(8);
+    // 8 points in the layout's dots: the painter scales them to the device's, as it does the
+    // document (a size in points would be taken in the device's own dots and scaled again).
+    numberFont.setPixelSize(qRound(8 * kLayoutDpi / 72.0));
     const double footer = 14.0 * kLayoutDpi / 72.0;
     const QSizeF page(device.width() / scale, device.height() / scale - footer);
     document->setPageSize(page);
@@ -150,6 +153,17 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
     }
     fillPage(*document, page.height());
     const int pages = document->pageCount();
+    // The first table's header rows (the title, the days) repeat on each page it reaches; a page
+    // that begins below it carries the document's title at its foot, so that no page of a
+    // week stands without its week.
+    double headedTo = 0;
+    for (QTextFrame* frame : document->rootFrame()->childFrames()) {
+        if (qobject_cast<QTextTable*>(frame)) {
+            headedTo = document->documentLayout()->frameBoundingRect(frame).bottom();
+            break;
+        }
+    }
+    const QString title = document->metaInformation(QTextDocument::DocumentTitle);
     if (outsideBmp)
         *outsideBmp = charactersOutsideBmp(*document);
     painter.scale(scale, scale);
@@ -169,10 +183,12 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
         document->documentLayout()->draw(&painter, context);
         painter.restore();
         if (pages > 1) {
-            painter.setFont(QFont(numberFont, &layoutDevice));
+            painter.setFont(numberFont);
             painter.setPen(Qt::black);
             painter.drawText(QRectF(0, page.height(), page.width(), footer), Qt::AlignRight | Qt::AlignBottom,
                              QStringLiteral("%1 / %2").arg(i + 1).arg(pages));
+            if (!title.isEmpty() && i * page.height() >= headedTo - kEdge)
+                painter.drawText(QRectF(0, page.height(), page.width(), footer), Qt::AlignLeft | Qt::AlignBottom, title);
         }
     }
     return painter.end();

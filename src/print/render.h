@@ -38,7 +38,8 @@ private:
 };
 
 // Lays the document out on the device's pages and paints every page, with "n / N" under each
-// page when there is more than one; a document shorter than a page fills it (kGrowingRoom). The device keeps its page layout. False when the device
+// page when there is more than one, and beside it the document's title (its DocumentTitle) on a
+// page that begins below the first table, whose header rows do not reach it; a document shorter than a page fills it (kGrowingRoom). The device keeps its page layout. False when the device
 // cannot be painted on (a printer that refuses, a file that cannot be opened). `outsideBmp`, when
 // given, receives the characters outside the BMP drawn, for mapCharactersOutsideBmp.
 bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp = nullptr);

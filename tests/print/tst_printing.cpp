@@ -491,19 +491,18 @@ private slots:
         const QStringList pages = pagesOf(pdf);
         QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
         // The pages of the table repeat its title and days; the week's texts and hours below the
-        // table may follow on a page of their own, the last.
+        // table may follow on a page of their own, the last, which names the week at its foot.
         QString all;
         bool tableEnded = false;
         for (const QString& page : pages) {
             all += page;
-            tableEnded = tableEnded || page.contains(QStringLiteral("めあて"));
-            if (tableEnded && !page.contains(QStringLiteral("週案"))) {
-                QVERIFY(!page.contains(diary::dayCaption(wednesday)) && !page.contains(QStringLiteral("w0")));
-                continue;
-            }
             QVERIFY(page.contains(QStringLiteral("2026年度")));
             QVERIFY(page.contains(QStringLiteral("週案")));
-            QVERIFY(page.contains(diary::dayCaption(wednesday)));
+            if (tableEnded)
+                QVERIFY(!page.contains(diary::dayCaption(wednesday)) && !page.contains(QStringLiteral("w0")));
+            else
+                QVERIFY(page.contains(diary::dayCaption(wednesday)));
+            tableEnded = tableEnded || page.contains(QStringLiteral("めあて"));
         }
         // Each line is on exactly one page: no word is lost at a page break, and none is printed
         // twice (once cut at the foot of a page and again at the head of the next).
@@ -535,6 +534,49 @@ private slots:
                     dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
             QVERIFY2(dark > 100, qPrintable(name));
         }
+    }
+
+    // Where the part below the table (めあて…, 時数, the reader's boxes) runs onto a page of its own,
+    // that page still names the week: at its foot, beside the page number.
+    void everyPageNamesItsWeek_data()
+    {
+        QTest::addColumn<int>("sentences");
+        QTest::newRow("the hours and the boxes on the last page") << 16;
+        QTest::newRow("the boxes' room on the last page") << 14;
+    }
+    void everyPageNamesItsWeek()
+    {
+        QFETCH(int, sentences);
+        Sample sample(2026);
+        const QDate monday(2026, 6, 8);
+        QString lesson;
+        for (int i = 1; i <= sentences; ++i)
+            lesson += QStringLiteral("指導内容の行その%1。").arg(i);
+        for (int d = 0; d < 5; ++d) {
+            diary::DayEntry day;
+            for (std::size_t p = 0; p < 6; ++p) {
+                day.subjects[p] = QStringLiteral("国語");
+                day.contents[p] = lesson;
+            }
+            sample.diary.writeDay(monday.addDays(d), day);
+        }
+        const QString pdf = sample.weekPdf(monday);
+        const QStringList pages = pagesOf(pdf);
+        QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+        // The fixture's point: the last page holds none of the table's rows.
+        QVERIFY(!pages.last().contains(QStringLiteral("指導内容")));
+        for (const QString& page : pages)
+            QVERIFY2(page.contains(QStringLiteral("週案")) && page.contains(QStringLiteral("6月8日（月）")), qPrintable(page));
+        // The foot's lines are in small type on the page, not drawn far too large and cut away.
+        const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        static const QRegularExpression word(QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)<"));
+        int words = 0;
+        for (const QRegularExpressionMatch& m : word.globalMatch(boxes)) {
+            ++words;
+            const double height = m.captured(2).toDouble() - m.captured(1).toDouble();
+            QVERIFY2(height < 20, qPrintable(QStringLiteral("「%1」 %2 pt high").arg(m.captured(3)).arg(height)));
+        }
+        QVERIFY(words > 100);
     }
 
     // A cell past a page's worth of lines is cut, with the mark, in print only: the week stays
