@@ -48,9 +48,20 @@ DayPlan planOfDay(QDate date, const YearPlan& plan, const diary::SchoolYear& yea
 std::array<int, 12> schoolDaysPerMonth(const YearPlan& plan, const diary::SchoolYear& year)
 {
     std::array<int, 12> days{};
-    for (QDate d = year.first(); d <= year.last(); d = d.addDays(1))
-        if (planOfDay(d, plan, year).schoolDay)
-            ++days[std::size_t((d.month() + 8) % 12)];
+    for (QDate d = year.first(); d <= year.last(); d = d.addDays(1)) {
+        const DayPlan day = planOfDay(d, plan, year);
+        if (!day.schoolDay)
+            continue;
+        // A Saturday is a school day, but one without lessons (its timetable row is usually
+        // empty) is no day taught: it counts when an 授業日 entry covers it or its row has a
+        // subject.
+        if (d.dayOfWeek() == Qt::Saturday
+            && std::none_of(day.entries.cbegin(), day.entries.cend(),
+                            [](const CalendarEntry* e) { return e->kind == EntryKind::SchoolDay; })
+            && std::all_of(day.subjects.cbegin(), day.subjects.cend(), [](const QString& s) { return s.isEmpty(); }))
+            continue;
+        ++days[std::size_t((d.month() + 8) % 12)];
+    }
     return days;
 }
 

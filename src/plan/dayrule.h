@@ -27,7 +27,8 @@ struct DayPlan {
 // What the timetable and calendar put on `date`. Days outside `year` are no school days.
 DayPlan planOfDay(QDate date, const YearPlan& plan, const diary::SchoolYear& year);
 
-// The school days of each month, April (0) .. March (11): 授業日数.
+// The days taught in each month, April (0) .. March (11): 授業日数. These are the school days,
+// except a Saturday that no 授業日 entry covers and whose timetable row is empty.
 std::array<int, 12> schoolDaysPerMonth(const YearPlan& plan, const diary::SchoolYear& year);
 
 } // namespace corvelle::plan

@@ -136,10 +136,18 @@ TEST(Forecast, TypedUpToTodayThenThePlanInEmptyPeriods)
 TEST(SchoolDays, CountedPerMonth)
 {
     const std::array<int, 12> days = schoolDaysPerMonth(plantest::samplePlan(), kYear);
-    // April 2026: 30 days, 4 Sundays, 昭和の日 (Wed 4/29): 25 days Monday to Saturday.
-    EXPECT_EQ(days[0], 25);
+    // April 2026: 22 days Monday to Friday, less 昭和の日 (Wed 4/29); its Saturdays have no
+    // lessons in the timetable.
+    EXPECT_EQ(days[0], 21);
+    // June 2026: 22 days Monday to Friday, and the Saturdays 6/6 and 6/20 with an 授業日 entry.
+    EXPECT_EQ(days[2], 24);
     // August 2026 lies in 夏季休業 from the 1st to the 31st.
     EXPECT_EQ(days[4], 0);
+
+    // A school whose Saturdays have lessons in the timetable counts them.
+    YearPlan withSaturdays = plantest::samplePlan();
+    withSaturdays.timetables.base.setSubject(6, 1, QStringLiteral("国語"));
+    EXPECT_EQ(schoolDaysPerMonth(withSaturdays, kYear)[0], 25);
 }
 
 } // namespace

@@ -231,9 +231,9 @@ TEST(TallyTable, LooksAheadWithTheTimetableAndTheCalendar)
 
     const TallyRow& schoolDays = table.rows.front();
     ASSERT_TRUE(schoolDays.isSchoolDays);
-    EXPECT_EQ(schoolDays.months[0], 17); // 1..20 April without its three Sundays
+    EXPECT_EQ(schoolDays.months[0], 14); // 1..20 April without its Saturdays and Sundays
     EXPECT_EQ(schoolDays.months[1], 0);
-    EXPECT_EQ(schoolDays.total, 17);
+    EXPECT_EQ(schoolDays.total, 14);
 
     const TallyRow& japanese = rowOf(table, "国語"); // done 6 April; planned 20 April
     EXPECT_EQ(japanese.total, 2);
@@ -256,10 +256,10 @@ TEST(TallyTable, LooksAheadWithTheTimetableAndTheCalendar)
     EXPECT_EQ(rowTexts(japanese, true).mid(13), (QStringList{QStringLiteral("1"), QStringLiteral("306"), QStringLiteral("-305"),
                                                              QStringLiteral("1"), QStringLiteral("-305"), QStringLiteral("2"),
                                                              QStringLiteral("-304")}));
-    EXPECT_EQ(rowTexts(schoolDays, true).mid(0, 2), (QStringList{QStringLiteral("授業日数"), QStringLiteral("17")}));
+    EXPECT_EQ(rowTexts(schoolDays, true).mid(0, 2), (QStringList{QStringLiteral("授業日数"), QStringLiteral("14")}));
     const QList<QByteArray> csv = toCsv(table).split('\n');
     EXPECT_TRUE(csv[0].endsWith("見込み,見込みの過不足\r"));
-    EXPECT_TRUE(csv[1].startsWith("授業日数,17,0,"));
+    EXPECT_TRUE(csv[1].startsWith("授業日数,14,0,"));
 }
 
 } // namespace
