@@ -25,26 +25,26 @@ namespace {
 // The window's place on the screen and its client area, in twips.
 constexpr int kScreenLeft = 300;
 constexpr int kScreenTop = 300;
-constexpr int kClientWidth = 17940;
-constexpr int kClientHeight = 11760;
+constexpr int kClientWidth = 17325; // the background picture's width (1155 px)
+constexpr int kClientHeight = 10470; // with its title bar, within a 1366×768 screen's panels
 
 // The grid: a narrow column of period numbers, then Monday to Saturday in columns of equal
 // width, as the printed week has them; each period a subject box over a content box.
 constexpr int kPeriodLeft = 120;
 constexpr int kGridLeft = 540;
-constexpr int kColumnStep = 2880;
-constexpr int kBoxWidth = 2865;
+constexpr int kColumnStep = 2790;
+constexpr int kBoxWidth = 2775;
 constexpr int kDayTop = 540;
 constexpr int kNoteTop = 885;
 constexpr int kGridTop = 1140;
 constexpr int kSubjectHeight = 390;
-constexpr int kContentHeight = 840;
+constexpr int kContentHeight = 705;
 constexpr int kRowStep = kSubjectHeight + kContentHeight;
 constexpr int kFieldsLabelTop = kGridTop + 7 * kRowStep + 90;
 constexpr int kFieldsLabelHeight = 345;
 constexpr int kFieldsTop = kFieldsLabelTop + kFieldsLabelHeight;
-constexpr int kFieldWidth = 5745;
-constexpr int kFieldStep = 5760;
+constexpr int kFieldWidth = 5565;
+constexpr int kFieldStep = 5580;
 
 QByteArray controlName(const char* name, int index) { return look::member(name, index).toLatin1(); }
 

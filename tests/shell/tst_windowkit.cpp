@@ -330,9 +330,13 @@ private slots:
         const QSize layoutSize = window == QLatin1String("frmSplash") ? look::twipsSize(5655, 2550)
                                  : window == QLatin1String("Form1") ? look::twipsSize(9570, 9705)
                                  : window == QLatin1String("Form5") ? look::twipsSize(14445, 10395)
-                                 : window == QLatin1String("WeekPlan") ? look::twipsSize(17940, 11760)
+                                 : window == QLatin1String("WeekPlan") ? look::twipsSize(17325, 10470)
                                                                     : look::twipsSize(13845, 10530);
         QCOMPARE(w->size(), layoutSize);
+        // A school's laptop screen of 1366×768, less a panel and the title bar (30 px each), takes
+        // every window whole; the background picture (1155×910) covers it.
+        QVERIFY2(layoutSize.width() <= 1155 && layoutSize.height() <= 768 - 60,
+                 qPrintable(QStringLiteral("%1×%2").arg(layoutSize.width()).arg(layoutSize.height())));
         const qreal scale = w->devicePixelRatioF();
         QCOMPARE(w->grab().size(), (QSizeF(layoutSize) * scale).toSize());
         const QByteArray wanted = qgetenv("QT_SCALE_FACTOR");
