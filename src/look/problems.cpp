@@ -26,6 +26,16 @@ void reportProblem(QWidget* parent, const QString& text)
     QMessageBox::warning(parent, title, text);
 }
 
+void tellTeacher(QWidget* parent, const QString& text)
+{
+    const QString title = QStringLiteral("Corvelle");
+    if (presenter()) {
+        presenter()(parent, title, text);
+        return;
+    }
+    QMessageBox::information(parent, title, text);
+}
+
 void setErrorPresenter(ErrorPresenter p) { presenter() = std::move(p); }
 
 QString problemText(diary::Action action, const store::StoreError& error)

@@ -14,6 +14,9 @@ namespace corvelle::look {
 // Tells the teacher, in Japanese, of a problem (a failed load or store: what failed and what to
 // do). Modal; returns when dismissed. Tests replace the presenter so that no dialog blocks them.
 void reportProblem(QWidget* parent, const QString& text);
+// Tells the teacher something that is no problem (what an action did, or why it did nothing).
+// Modal; through the same presenter.
+void tellTeacher(QWidget* parent, const QString& text);
 using ErrorPresenter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 void setErrorPresenter(ErrorPresenter presenter); // empty: the standard message box
 

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -245,6 +246,7 @@ bool CalendarWindow::writeFile(const QString& path, const QByteArray& bytes)
                          .arg(QFileInfo(path).fileName(), file.errorString()));
         return false;
     }
+    m_tell(this, QStringLiteral("行事予定を「%1」に書き出しました。").arg(QDir::toNativeSeparators(target.absoluteFilePath())));
     return true;
 }
 

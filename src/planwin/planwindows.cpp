@@ -111,9 +111,19 @@ bool askYesNo(QWidget* parent, const QString& question)
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
-void tellInfo(QWidget* parent, const QString& text)
+void tellInfo(QWidget* parent, const QString& text) { look::tellTeacher(parent, text); }
+
+void tellNothingFilled(QWidget* parent)
 {
-    QMessageBox::information(parent, QStringLiteral("Corvelle"), text);
+    tellInfo(parent, QStringLiteral("時間割から埋める欄はありませんでした。この週の授業日の教科の欄が入力済みか、"
+                                    "時間割のその曜日が空いています。"));
+}
+
+void tellNothingCopied(QWidget* parent, bool firstWeekOfYear)
+{
+    tellInfo(parent, firstWeekOfYear ? QStringLiteral("年度の最初の週なので、写す前の週がありません。")
+                                     : QStringLiteral("前の週から写す欄はありませんでした。前の週が空いているか、"
+                                                      "この週の欄が入力済みです。"));
 }
 
 } // namespace corvelle::planwin

@@ -34,5 +34,8 @@ void forgetSchoolDays();
 
 bool askYesNo(QWidget* parent, const QString& question);
 void tellInfo(QWidget* parent, const QString& text);
+// What 時間割から and 前週をコピー tell when they filled no box.
+void tellNothingFilled(QWidget* parent);
+void tellNothingCopied(QWidget* parent, bool firstWeekOfYear);
 
 } // namespace corvelle::planwin

@@ -34,8 +34,14 @@ void Form5::buildPlanControls()
     m_undoButton->setEnabled(false);
     m_plainBase = m_periodBoxes[0]->palette().color(QPalette::Base);
 
-    connect(m_fillButton, &QPushButton::clicked, this, [this] { fillFromTimetable(); });
-    connect(m_copyButton, &QPushButton::clicked, this, [this] { copyPreviousWeek(); });
+    connect(m_fillButton, &QPushButton::clicked, this, [this] {
+        if (fillFromTimetable() == 0)
+            planwin::tellNothingFilled(this);
+    });
+    connect(m_copyButton, &QPushButton::clicked, this, [this] {
+        if (copyPreviousWeek() == 0)
+            planwin::tellNothingCopied(this, diary::sunday_of(m_shownDate).addDays(-1) < m_diary.year().first());
+    });
     connect(m_undoButton, &QPushButton::clicked, this, [this] { undoFill(); });
     connect(m_timetableButton, &QPushButton::clicked, this, [this] {
         openPlanWindow(m_timetableWindow ? m_timetableWindow : PlanWindow(planwin::editTimetable));

@@ -7,6 +7,7 @@
 #include "look/problems.h"
 #include "look/palette.h"
 #include "look/textbox.h"
+#include "planwin/planwindows.h"
 #include "plan/fill.h"
 
 #include <QLabel>
@@ -105,8 +106,14 @@ WeekPlanWindow::WeekPlanWindow(diary::Diary diary, QWidget* parent)
     connect(m_back, &QPushButton::clicked, this, [this] { emit windowRequested(WindowId::Week); });
     connect(m_previous, &QPushButton::clicked, this, [this] { showWeek(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { showWeek(1); });
-    connect(m_fill, &QPushButton::clicked, this, [this] { fillFromTimetable(); });
-    connect(m_copy, &QPushButton::clicked, this, [this] { copyPreviousWeek(); });
+    connect(m_fill, &QPushButton::clicked, this, [this] {
+        if (fillFromTimetable() == 0)
+            planwin::tellNothingFilled(this);
+    });
+    connect(m_copy, &QPushButton::clicked, this, [this] {
+        if (copyPreviousWeek() == 0)
+            planwin::tellNothingCopied(this, m_page && m_page->monday.addDays(-2) < m_diary.year().first());
+    });
     connect(m_undo, &QPushButton::clicked, this, [this] { undoFill(); });
     // What the teacher typed and did not store yet goes to the recovery journal.
     const auto settled = [this] {
@@ -289,19 +296,19 @@ bool WeekPlanWindow::showWeek(int weeksForward)
     return true;
 }
 
-int WeekPlanWindow::fillFromTimetable()
+std::optional<int> WeekPlanWindow::fillFromTimetable()
 {
     if (!m_page)
-        return 0;
+        return std::nullopt;
     // The plan as it is now (the 時間割 window may have changed it since the week was shown).
     plan::LoadedWeekPage fresh;
     if (!attempt(diary::Action::Load, [&] { fresh = plan::readWeekPage(m_diary, m_page->monday); }))
-        return 0;
+        return std::nullopt;
     if (fresh.planFault) {
         look::reportProblem(this, QStringLiteral("時間割か行事予定の表が読めないので、時間割から埋められません。"
                                                  "表を直してから、もう一度押してください。\n\n%1")
                                       .arg(*fresh.planFault));
-        return 0;
+        return std::nullopt;
     }
     m_plan = fresh.plan;
     QList<diary::DaySubjects> days;
@@ -320,14 +327,14 @@ int WeekPlanWindow::fillFromTimetable()
     return int(step.boxes.size());
 }
 
-int WeekPlanWindow::copyPreviousWeek()
+std::optional<int> WeekPlanWindow::copyPreviousWeek()
 {
     if (!m_page)
-        return 0;
+        return std::nullopt;
     const QDate previousMonday = m_page->monday.addDays(-7);
     std::array<diary::DayEntry, diary::WeekEntry::kDays> previous;
     if (!attempt(diary::Action::Load, [&] { previous = m_diary.readWeekDays(previousMonday); }))
-        return 0;
+        return std::nullopt;
     FillStep step;
     for (int day = 0; day < kDays; ++day) {
         if (!m_open[static_cast<std::size_t>(day)])

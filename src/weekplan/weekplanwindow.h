@@ -50,10 +50,11 @@ public:
     // ◀ ▶: stores the shown week, then shows the week before or after it. False when the store
     // or the load failed (the shown week stays, with its texts).
     bool showWeek(int weeksForward);
-    // 時間割から: the number of subject boxes filled.
-    int fillFromTimetable();
-    // 前週をコピー: the number of boxes filled.
-    int copyPreviousWeek();
+    // 時間割から: the number of subject boxes filled; nullopt when the plan could not be read (the
+    // teacher told).
+    std::optional<int> fillFromTimetable();
+    // 前週をコピー: the number of boxes filled; nullopt when the week before could not be read.
+    std::optional<int> copyPreviousWeek();
     // 元に戻す: takes back the last fill; false when there is none.
     bool undoFill();
     bool isFilled(const QPlainTextEdit* box) const { return m_filled.contains(box); }

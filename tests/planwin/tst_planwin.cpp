@@ -241,7 +241,9 @@ private slots:
             // Exports: the CSV reads back as the table, the iCalendar names the event; never data.xls.
             const QString csv = m_dir->filePath(QStringLiteral("行事予定.csv"));
             QVERIFY(window.exportCsv(csv));
+            QVERIFY(m_told.last().contains(QStringLiteral("行事予定.csv」に書き出しました")));
             QVERIFY(window.exportIcs(m_dir->filePath(QStringLiteral("行事予定.ics"))));
+            QVERIFY(m_told.last().contains(QStringLiteral("行事予定.ics」に書き出しました")));
             QFile ics(m_dir->filePath(QStringLiteral("行事予定.ics")));
             QVERIFY(ics.open(QIODevice::ReadOnly));
             QVERIFY(QString::fromUtf8(ics.readAll()).contains(QStringLiteral("運動会")));

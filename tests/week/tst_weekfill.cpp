@@ -193,6 +193,27 @@ private slots:
         QCOMPARE(named(5 + 7), QStringLiteral("開校記念日"));
     }
 
+    // A press that fills nothing says why, rather than doing nothing in silence.
+    void buttonsThatFillNothingSaySo()
+    {
+        QVERIFY(m_form->load(QDate(2026, 5, 11)));
+        QTest::mouseClick(m_form->copyButton(), Qt::LeftButton); // the week before is empty
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.last().contains(QStringLiteral("前の週から写す欄はありませんでした")));
+        QCOMPARE(m_form->fillFromTimetable(), std::optional<int>(30));
+        QTest::mouseClick(m_form->fillButton(), Qt::LeftButton); // every school day's box is typed
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY(m_messages.last().contains(QStringLiteral("時間割から埋める欄はありませんでした")));
+        QVERIFY(m_form->load(QDate(2026, 4, 1)));
+        QTest::mouseClick(m_form->copyButton(), Qt::LeftButton);
+        QCOMPARE(m_messages.size(), 3);
+        QVERIFY(m_messages.last().contains(QStringLiteral("年度の最初の週")));
+        // A fill that fills something says nothing.
+        QTest::mouseClick(m_form->fillButton(), Qt::LeftButton);
+        QCOMPARE(m_messages.size(), 3);
+        QVERIFY(!box(3, 1).isEmpty());
+    }
+
     void fillWithoutTimetableSaysSo()
     {
         plan::storePlan(*m_store, {});

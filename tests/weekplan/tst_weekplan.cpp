@@ -220,10 +220,24 @@ private slots:
         QVERIFY(m_window->storeShown());
         QVERIFY(stateOf(path()) == before); // filled and undone: nothing to write
 
-        QCOMPARE(m_window->fillFromTimetable(), 4 * 5 - 1);
+        QCOMPARE(m_window->fillFromTimetable(), std::optional<int>(4 * 5 - 1));
         QVERIFY(m_window->storeShown());
         QCOMPARE(m_diary->readDay(kMonday.addDays(3)).subjects[4], QStringLiteral("木5"));
         QCOMPARE(m_diary->readDay(kMonday.addDays(1)).subjects[0], QStringLiteral("学活"));
+    }
+
+    // A press of 前週をコピー that copies nothing says why: the year's first week has none before
+    // it, another week had an empty week before it.
+    void aCopyOfNothingSaysWhy()
+    {
+        open(QDate(2026, 3, 30));
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("CopyPreviousWeek")), Qt::LeftButton);
+        open(kMonday);
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("CopyPreviousWeek")), Qt::LeftButton);
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY(m_messages[0].contains(QStringLiteral("年度の最初の週")));
+        QVERIFY(m_messages[1].contains(QStringLiteral("前の週から写す欄はありませんでした")));
+        m_messages.clear();
     }
 
     // 前週をコピー copies the week before's subjects and contents into empty boxes only.
@@ -233,7 +247,7 @@ private slots:
         seed(kMonday.addDays(-6), 2, QStringLiteral("算数"), QStringLiteral("かけ算"));
         seed(kMonday, 1, QStringLiteral("体育"), QString());
         open(kMonday);
-        QCOMPARE(m_window->copyPreviousWeek(), 3);
+        QCOMPARE(m_window->copyPreviousWeek(), std::optional<int>(3));
         QCOMPARE(m_window->subjectBox(0, 1)->toPlainText(), QStringLiteral("体育"));
         QCOMPARE(m_window->contentBox(0, 1)->toPlainText(), QStringLiteral("音読"));
         QCOMPARE(m_window->subjectBox(1, 2)->toPlainText(), QStringLiteral("算数"));
@@ -286,7 +300,7 @@ private slots:
         const int shut = int(open.indexOf(false));
         test::typeText(m_window->subjectBox(shut, 1), QStringLiteral("入らない"));
         QCOMPARE(m_window->subjectBox(shut, 1)->toPlainText(), QString());
-        QCOMPARE(m_window->fillFromTimetable(), openWeekdays * 5);
+        QCOMPARE(m_window->fillFromTimetable(), std::optional<int>(openWeekdays * 5));
         for (int day = 0; day < WeekPlanWindow::kDays; ++day)
             QCOMPARE(m_window->subjectBox(day, 1)->toPlainText().isEmpty(), !open[day] || day == 5);
         QVERIFY(closed > 0);
