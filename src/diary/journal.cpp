@@ -397,13 +397,21 @@ struct Journal::Writer {
             return true;
         const QByteArray name = QFile::encodeName(path);
         const bool existed = ::access(name.constData(), F_OK) == 0;
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        // Not blocking: a FIFO of that name would wait for a reader forever.
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0600);
         if (fd < 0) {
             complain("open");
             return false;
         }
         struct stat st {};
-        fileBytes = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            complain("open (not a regular file)");
+            ::close(fd);
+            fd = -1;
+            return false;
+        }
+        fileBytes = st.st_size;
         if (!existed)
             syncFolderOf(path); // the new file's name survives a power cut too
         else if (fileBytes > 0 && writeAll(fd, "\n")) // whatever was cut short ends here
@@ -575,9 +583,16 @@ void Journal::finish() { d->stop(true); }
 Journal::Contents Journal::read(const QString& path)
 {
     Contents contents;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is a journal: a FIFO would block the start for ever, a device never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return contents;
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return contents;
+    }
     const QByteArray bytes = file.read(kReadLimit);
     std::map<Key, JournalEntry> unsaved;
     std::vector<Key> order;

@@ -97,7 +97,8 @@ public:
     void finish();
 
     // Every whole record of a journal file, replayed: the texts it holds unsaved. `damaged`
-    // counts records that could not be read. A missing file holds nothing.
+    // counts records that could not be read. A missing file, or one that is no regular file (a
+    // FIFO, a device), holds nothing and never blocks.
     struct Contents {
         QList<JournalEntry> entries;
         int damaged = 0;

@@ -91,6 +91,9 @@ QByteArray readCsvFile(const QString& path)
     const QString name = QFileInfo(path).fileName();
     if (QFileInfo(path).isDir())
         throw TableError(0, QStringLiteral("「%1」はフォルダーです。CSV ファイルを選んでください。").arg(name));
+    // A FIFO or a device would wait or never end: only a file is read.
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+        throw TableError(0, QStringLiteral("「%1」はファイルではありません。CSV ファイルを選んでください。").arg(name));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableError(0, QStringLiteral("ファイル「%1」を開けません（%2）。").arg(name, file.errorString()));

@@ -200,7 +200,8 @@ SchoolCalendar calendarFromRows(const SheetRows& rows)
         if (const QString p = cellAt(row, 5); !p.isEmpty()) {
             bool ok = false;
             const double v = p.toDouble(&ok);
-            if (!ok || v != double(int(v)) || v < 0 || v > kPeriods)
+            // The range first: a number beyond int (1e300, inf) has no int to compare with.
+            if (!ok || !(v >= 0 && v <= kPeriods) || v != double(int(v)))
                 throw bad(QStringLiteral("時限数「%1」は 0 から 7 の数で書きます。").arg(p));
             periods = int(v);
         }

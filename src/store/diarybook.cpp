@@ -512,7 +512,9 @@ std::optional<SheetRows> DiaryBook::read_sheet(const QString& name)
     for (int r = 0; r < used; ++r) {
         QList<SheetValue> row;
         int width = 0;
-        for (int c = 0; c < kMaxColumns; ++c) {
+        // Only the columns the row holds cells in: a sheet of 65,536 rows reads in a moment.
+        const int columns = std::min(d->workbook->usedColumns(*sheet, r), kMaxColumns);
+        for (int c = 0; c < columns; ++c) {
             SheetValue v;
             v.text = d->workbook->cellText(*sheet, r, c);
             v.date = d->workbook->cellDate(*sheet, r, c);

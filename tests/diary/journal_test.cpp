@@ -14,7 +14,15 @@
 
 #include <zlib.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvelle::diary;
 using corvelle::store::AccessEvent;
@@ -136,6 +144,35 @@ TEST_F(JournalTest, ADamagedRecordIsSkippedAndTheOthersRead)
     EXPECT_EQ(read.entries, (QList<JournalEntry>{kEntries[0], kEntries[2], kEntries[3]}));
     EXPECT_EQ(read.damaged, 3);
     EXPECT_TRUE(Journal::read(dir.filePath(QStringLiteral("none"))).entries.isEmpty());
+}
+
+// A FIFO in the journal's place (or a device) is no journal: reading it and writing beside it
+// must never wait for another program, or the start would hang with the diary's lock held. A
+// wait that lasts is ended here by opening the FIFO's other end, so that the test fails rather
+// than hangs.
+TEST_F(JournalTest, AFifoInItsPlaceNeverBlocks)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    ::signal(SIGPIPE, SIG_IGN); // a write after the other end closed fails instead of ending the test
+    const auto unblocked = [&](std::future<void>& done, int otherEnd) {
+        if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+            return true;
+        const int fd = ::open(QFile::encodeName(path).constData(), otherEnd | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        done.wait();
+        return false;
+    };
+    std::future<void> read = std::async(std::launch::async, [&] { EXPECT_TRUE(Journal::read(path).entries.isEmpty()); });
+    EXPECT_TRUE(unblocked(read, O_WRONLY)) << "reading waited for a writer";
+
+    Journal journal(path);
+    journal.note(kEntries[0]);
+    std::future<void> flushed = std::async(std::launch::async, [&] { journal.flush(); });
+    EXPECT_TRUE(unblocked(flushed, O_RDONLY)) << "writing waited for a reader";
+    EXPECT_EQ(journal.unsaved(), QList<JournalEntry>{kEntries[0]}) << "the texts are still held";
+    journal.finish();
+    EXPECT_TRUE(Journal::read(QStringLiteral("/dev/zero")).entries.isEmpty());
 }
 
 // A journal left with a cut record: the next run appends after it, and both runs' records read.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 using namespace corvelle::plan;
 
@@ -140,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"TooManyFields", kHead + QByteArray(256, ',') + "\n", 2},
         Hostile{"TooManyRows", kHead + QByteArray("2026/4/6,,行事,x,,\n").repeated(kMaxCsvRows), kMaxCsvRows + 1},
         Hostile{"TooManyFieldsInAll", kHead + (QByteArray(100, ',') + "\n").repeated(6000), 5192},
-        Hostile{"TooLarge", kHead + QByteArray(kMaxCsvBytes, 'x'), 0}),
+        Hostile{"TooLarge", kHead + QByteArray(kMaxCsvBytes, 'x'), 0},
+        Hostile{"PeriodsBeyondAnyInt", kHead + "2026/4/6,,短縮,x,,1e300\n", 2},
+        Hostile{"PeriodsInfinite", kHead + "2026/4/6,,短縮,x,,-inf\n", 2},
+        Hostile{"PeriodsNotANumber", kHead + "2026/4/6,,短縮,x,,nan\n", 2}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CsvFile, IsReadNoFurtherThanTheLimit)
@@ -158,8 +162,11 @@ TEST(CsvFile, IsReadNoFurtherThanTheLimit)
     ASSERT_TRUE(g.open(QIODevice::WriteOnly));
     ASSERT_TRUE(g.resize(kMaxCsvBytes + 1));
     g.close();
-    // A file just too large, a device without an end, a folder, a file that is not there.
-    for (const QString& path : {large, QStringLiteral("/dev/zero"), dir.path(), dir.filePath(QStringLiteral("none.csv"))}) {
+    // A file just too large, a device without an end, a folder, a file that is not there, a FIFO
+    // (which would wait for a writer for ever).
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {large, QStringLiteral("/dev/zero"), dir.path(), dir.filePath(QStringLiteral("none.csv")), fifo}) {
         try {
             readCsvFile(path);
             ADD_FAILURE() << path.toStdString() << " read";

@@ -221,6 +221,41 @@ INSTANTIATE_TEST_SUITE_P(Backends, StoreContract, testing::Values(Backend::Memor
 
 // --- The file ------------------------------------------------------------------------------------
 
+// Another sheet reads whole, whatever its cells' places: the first and the last column and row
+// of a worksheet, rows without cells between, a row whose only cell is far right.
+TEST(DiaryFile, AnotherSheetReadsToItsLastRowAndColumn)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    store.createIfMissing([](DiaryBook&) {});
+    SheetRows rows(65536);
+    rows[0] = {SheetValue{QStringLiteral("見出し"), {}, {}}};
+    rows[2].resize(256);
+    rows[2][255] = SheetValue::ofNumber(7);
+    rows[3] = {SheetValue::ofDate(QDate(2026, 6, 15)), SheetValue{QStringLiteral("めあて"), {}, {}}};
+    rows[65535].resize(256);
+    rows[65535][0] = SheetValue{QStringLiteral("最初"), {}, {}};
+    rows[65535][255] = SheetValue{QStringLiteral("最後"), {}, {}};
+    {
+        DiaryBook book = open_diary_book(store);
+        book.write_sheet(QStringLiteral("週"), rows);
+        book.save_diary_book();
+    }
+    DiaryBook book = open_diary_book(store);
+    const std::optional<SheetRows> read = book.read_sheet(QStringLiteral("週"));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 65536);
+    EXPECT_EQ((*read)[0].value(0).text, QStringLiteral("見出し"));
+    EXPECT_TRUE((*read)[1].isEmpty());
+    ASSERT_EQ((*read)[2].size(), 256);
+    EXPECT_EQ((*read)[2][255].number, 7.0);
+    EXPECT_EQ((*read)[3].value(0).date, QDate(2026, 6, 15));
+    EXPECT_EQ((*read)[3].value(1).text, QStringLiteral("めあて"));
+    ASSERT_EQ((*read)[65535].size(), 256);
+    EXPECT_EQ((*read)[65535][0].text, QStringLiteral("最初"));
+    EXPECT_EQ((*read)[65535][255].text, QStringLiteral("最後"));
+}
+
 TEST(DiaryFile, PathHasExactlyOneSeparator)
 {
     EXPECT_EQ(DiaryStore("/").path(), "/data.xls");

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -150,6 +151,14 @@ public:
         if (m_entries.empty())
             return std::nullopt;
         return m_entries.back().key;
+    }
+    // The greatest key below `key`, if any.
+    std::optional<std::uint32_t> lastKeyBelow(std::uint32_t key) const
+    {
+        const auto it = lowerBound(key);
+        if (it == m_entries.begin())
+            return std::nullopt;
+        return std::prev(it)->key;
     }
     void set(std::uint32_t key, CellLoc loc)
     {

@@ -413,6 +413,15 @@ int Workbook::usedRows(int sheet) const
     return last ? int(*last >> 16) + 1 : 0;
 }
 
+int Workbook::usedColumns(int sheet, int row) const
+{
+    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= kMaxRows)
+        return 0;
+    const CellIndex& cells = d->tables[std::size_t(sheet)].cellAt;
+    const std::optional<std::uint32_t> last = row + 1 < kMaxRows ? cells.lastKeyBelow(cellKey(row + 1, 0)) : cells.lastKey();
+    return last && int(*last >> 16) == row ? int(*last & 0xFFFF) + 1 : 0;
+}
+
 QString Workbook::cellText(int sheet, int row, int column) const
 {
     const std::optional<Impl::Found> found = d->find(sheet, row, column);

@@ -82,6 +82,8 @@ public:
 
     // One past the last row that holds a cell record (0 for an empty sheet).
     int usedRows(int sheet) const;
+    // One past the last column of `row` that holds a cell record (0 for a row without any).
+    int usedColumns(int sheet, int row) const;
 
     // Rows and columns are 0-based. A cell that does not exist reads as "". A cell that is not
     // text reads as a spreadsheet shows it in General format: 3 -> "3", 2.5 -> "2.5",
