@@ -558,49 +558,42 @@ void DiaryBook::write_sheet(const QString& name, const SheetRows& rows)
         d->pendingSheets.insert(name.toLower(), rows);
         return;
     }
-    // Nothing to do when the sheet already holds exactly these cells.
-    auto same = [&](const std::optional<SheetRows>& held) {
-        if (!held)
-            return false;
-        SheetRows trimmed = rows;
-        while (!trimmed.isEmpty() && std::all_of(trimmed.back().cbegin(), trimmed.back().cend(),
-                                                 [](const SheetValue& v) { return v.text.isEmpty(); }))
-            trimmed.removeLast();
-        if (trimmed.size() != held->size())
-            return false;
-        for (qsizetype r = 0; r < trimmed.size(); ++r)
-            for (qsizetype c = 0; c < std::max(trimmed[r].size(), (*held)[r].size()); ++c) {
-                const SheetValue a = c < trimmed[r].size() ? trimmed[r][c] : SheetValue();
-                const SheetValue b = c < (*held)[r].size() ? (*held)[r][c] : SheetValue();
-                if (a.text != b.text || a.date.has_value() != b.date.has_value())
-                    return false;
-            }
-        return true;
-    };
-    if (same(read_sheet(name)))
-        return;
     xls::Workbook& wb = *d->workbook;
     std::optional<int> sheet = wb.findSheet(name);
-    try {
-        if (sheet)
-            wb.clearSheet(*sheet);
-        else
+    const std::optional<SheetRows> held = sheet ? read_sheet(name) : std::nullopt;
+    const auto same = [](const SheetValue& a, const SheetValue& b) {
+        return a.text == b.text && a.date.has_value() == b.date.has_value();
+    };
+    if (!sheet) {
+        try {
             sheet = wb.addSheet(name);
-    } catch (const xls::FormatError& error) {
-        throw formatError(d->path, error);
+        } catch (const xls::FormatError& error) {
+            throw formatError(d->path, error);
+        }
     }
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            const SheetValue& v = rows[r][c];
+    // Cell by cell, and only where the sheet shows something else: a cell left as it was keeps
+    // what it is (a formula a teacher wrote, its format), and a sheet that already holds these
+    // rows is not changed at all. A cell emptied takes an empty text, as the diary's own do.
+    const SheetRows none;
+    const SheetRows& before = held ? *held : none;
+    for (qsizetype r = 0; r < std::max(rows.size(), before.size()); ++r) {
+        const QList<SheetValue> empty;
+        const QList<SheetValue>& now = r < rows.size() ? rows[r] : empty;
+        const QList<SheetValue>& was = r < before.size() ? before[r] : empty;
+        for (qsizetype c = 0; c < std::max(now.size(), was.size()); ++c) {
+            const SheetValue v = c < now.size() ? now[c] : SheetValue();
+            if (same(v, c < was.size() ? was[c] : SheetValue()))
+                continue;
             const int row = int(r);
             const int column = int(c);
             if (v.date)
                 writeDateCell(wb, d->path, *sheet, row, column, *v.date);
             else if (v.number)
                 wb.setCellNumber(*sheet, row, column, *v.number);
-            else if (!v.text.isEmpty())
+            else
                 wb.setCellText(*sheet, row, column, v.text);
         }
+    }
 }
 
 void DiaryBook::save_diary_book()

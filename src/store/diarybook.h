@@ -138,9 +138,11 @@ public:
     // never one of them. A date cell gives its date, a number cell its number as well, so that
     // rows read and written back keep their cells' kinds.
     std::optional<SheetRows> read_sheet(const QString& name);
-    // Replaces the whole contents of a worksheet of the program's own making with `rows`, adding
-    // the sheet after the last one when the workbook has none of that name. Rows that are equal
-    // to what the sheet holds leave the workbook unchanged (and a save then writes nothing).
+    // Makes a worksheet beside the diary's show `rows` and nothing else, adding the sheet after
+    // the last one when the workbook has none of that name. Only the cells that show something
+    // else are written (an emptied one takes an empty text); the others keep what they are, a
+    // formula or a format, and rows that are equal to what the sheet holds leave the workbook
+    // unchanged (a save then writes nothing).
     // Throws std::invalid_argument for "sheet1" or a name a sheet cannot have.
     void write_sheet(const QString& name, const SheetRows& rows);
     void save_diary_book();

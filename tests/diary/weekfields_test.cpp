@@ -104,10 +104,13 @@ TEST_F(WeekFields, AStoreIsARowOfTheSheetWeekAndSheet1StaysAsItWas)
     const auto cells = xlrdCells(store.path(), kWeekSheet);
     if (!cells)
         GTEST_SKIP() << "python3-xlrd is not installed";
-    // The head, then the weeks in date order, each Monday a real date cell.
+    // The head, then the weeks in date order, each Monday a real date cell. The earlier week went
+    // in before the later one: the cells it leaves empty in the row that moved down hold empty
+    // texts.
     EXPECT_EQ(*cells, (QStringList{QStringLiteral("0 0 1 週の初め"), QStringLiteral("0 1 1 めあて"),
                                    QStringLiteral("0 2 1 反省"), QStringLiteral("0 3 1 連絡"),
                                    QStringLiteral("1 0 3 2026-06-01"), QStringLiteral("1 1 1 前の週"),
+                                   QStringLiteral("1 2 1 "), QStringLiteral("1 3 1 "),
                                    QStringLiteral("2 0 3 2026-06-15"), QStringLiteral("2 1 1 めあて：話を最後まで聞く"),
                                    QStringLiteral("2 2 1 反省\r"), QStringLiteral("二行目"),
                                    QStringLiteral("2 3 1 連絡 😀 プール開き")}));

@@ -1,4 +1,6 @@
 #include "store/diarybook.h"
+#include "store/xls/compoundfile.h"
+#include "store/xls/recordstream.h"
 #include "diary/schoolyear.h"
 #include "diary/yearfiles.h"
 
@@ -254,6 +256,52 @@ TEST(DiaryFile, AnotherSheetReadsToItsLastRowAndColumn)
     ASSERT_EQ((*read)[65535].size(), 256);
     EXPECT_EQ((*read)[65535][0].text, QStringLiteral("最初"));
     EXPECT_EQ((*read)[65535][255].text, QStringLiteral("最後"));
+}
+
+// A sheet a teacher keeps formulas in (week-formulas.xls, made by LibreOffice: a date =A2+7 and
+// a count =LEN(B2) on 「週」): a write changes only the cells that show something else, so the
+// formulas stay formulas; an emptied cell reads empty.
+TEST(DiaryFile, AWriteOfAnotherSheetKeepsTheFormulasItLeavesAlone)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/week-formulas.xls"), store.path()));
+    QFile::setPermissions(store.path(), QFile::ReadOwner | QFile::WriteOwner);
+    const auto formulas = [&store] {
+        QFile file(store.path());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const corvelle::xls::CompoundFile compound = corvelle::xls::CompoundFile::read(file.readAll());
+        int n = 0;
+        for (const corvelle::xls::CompoundEntry& e : compound.entries)
+            if (e.name == QStringLiteral("Workbook")) {
+                corvelle::xls::RecordStream stream;
+                stream.bytes = e.data;
+                stream.split();
+                for (const corvelle::xls::Record& r : stream.records)
+                    n += r.type == 0x0006 ? 1 : 0;
+            }
+        return n;
+    };
+    ASSERT_EQ(formulas(), 2);
+    {
+        DiaryBook book = open_diary_book(store);
+        SheetRows rows = *book.read_sheet(QStringLiteral("週"));
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[2].value(0).date, QDate(2026, 4, 13)); // the formula's date
+        rows[2][1].text = QStringLiteral("書き直しためあて");
+        rows[1].resize(4); // the count emptied
+        rows.append({SheetValue::ofDate(QDate(2026, 4, 20)), SheetValue{QStringLiteral("三週目"), {}, {}}});
+        book.write_sheet(QStringLiteral("週"), rows);
+        book.save_diary_book();
+    }
+    EXPECT_EQ(formulas(), 1); // =A2+7 stays; =LEN(B2) is gone with its cell's text
+    DiaryBook book = open_diary_book(store);
+    const SheetRows rows = *book.read_sheet(QStringLiteral("週"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1].size(), 2);
+    EXPECT_EQ(rows[2].value(0).date, QDate(2026, 4, 13));
+    EXPECT_EQ(rows[2].value(1).text, QStringLiteral("書き直しためあて"));
+    EXPECT_EQ(rows[3].value(0).date, QDate(2026, 4, 20));
 }
 
 TEST(DiaryFile, PathHasExactlyOneSeparator)
