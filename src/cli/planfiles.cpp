@@ -1,6 +1,7 @@
 #include "cli/planfiles.h"
 
 #include "diary/datafolder.h"
+#include "plan/csv.h"
 #include "plan/sheets.h"
 
 #include <QDir>
@@ -19,9 +20,6 @@ bool sameFile(const QString& a, const QString& b)
         return x.canonicalFilePath() == y.canonicalFilePath();
     return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
 }
-
-// A CSV file of a timetable or a calendar is a few kilobytes; anything this large is no such file.
-constexpr qint64 kLargestInput = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -57,8 +55,9 @@ std::optional<QByteArray> readInput(const QString& path)
                                                                                            : file.errorString()));
         return std::nullopt;
     }
-    if (file.size() > kLargestInput) {
-        writeError(QStringLiteral("ファイル「%1」は大きすぎて、時間割や行事予定の CSV ではないようです。").arg(QDir::toNativeSeparators(path)));
+    // A CSV file of a timetable or a calendar is a few kilobytes; the readers take up to 8 MiB.
+    if (file.size() > plan::kMaxCsvBytes) {
+        writeError(QStringLiteral("ファイル「%1」は大きすぎて（8 MiB まで）、時間割や行事予定の CSV ではないようです。").arg(QDir::toNativeSeparators(path)));
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
