@@ -127,13 +127,21 @@ type_and_kill() {
   kill_program
   [ -f "$1/.data.xls.recovery" ] || { echo "no journal after the kill" >&2; exit 1; }
 }
-# Starts again and answers the question with the keys given.
+# Starts again and answers the question with the keys given. The question is the first window
+# (its title is Corvelle too); keys sent before it has the input focus are lost, so they are sent
+# again, to the focused question, until the answer has dealt with the journal.
 answer() {
+  local id
   start "$1"
-  window_id Corvelle >/dev/null # the question (its title is Corvelle too)
+  id=$(window_id Corvelle)
+  for _ in 1 2 3 4 5; do
+    sleep 0.5
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool key "${@:2}"
+    for _ in $(seq 30); do [ -e "$1/.data.xls.recovery" ] || break 2; sleep 0.1; done
+  done
+  [ ! -e "$1/.data.xls.recovery" ] || { echo "the question was not answered" >&2; exit 1; }
   sleep 0.5
-  xdotool key "${@:2}"
-  sleep 1
   alive "the start after the question"
 }
 finish() {
