@@ -71,6 +71,30 @@ bool splitParagraphsAtPageBreaks(QTextDocument& document, double pageHeight)
     cursor.endEditBlock();
     return true;
 }
+// A table after the first (the week's texts, its lesson hours, the reader's boxes) that would
+// run over a page break, and fits on a page, starts on the next page whole: a box's label is not
+// left on one page and its room to write in on the next.
+void keepLaterTablesWhole(QTextDocument& document, double pageHeight)
+{
+    bool first = true;
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        if (first) {
+            first = false;
+            continue;
+        }
+        const QRectF box = document.documentLayout()->frameBoundingRect(table);
+        if (box.height() >= pageHeight
+            || std::floor(box.top() / pageHeight) == std::floor((box.bottom() - 1) / pageHeight))
+            continue;
+        QTextTableFormat format = table->format();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        table->setFormat(format);
+    }
+}
+
 // Lets the rows that carry kGrowingRoom grow alike until the one page is full (a row whose
 // cells all have room grows by what its rooms grow).
 void fillPage(QTextDocument& document, double pageHeight)
@@ -148,6 +172,7 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
     const double footer = 14.0 * kLayoutDpi / 72.0;
     const QSizeF page(device.width() / scale, device.height() / scale - footer);
     document->setPageSize(page);
+    keepLaterTablesWhole(*document, page.height());
     // Each split moves no line; a few rounds settle what a split might still shift.
     for (int round = 0; round < 8 && splitParagraphsAtPageBreaks(*document, page.height()); ++round) {
     }

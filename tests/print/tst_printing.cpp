@@ -498,12 +498,12 @@ private slots:
             all += page;
             QVERIFY(page.contains(QStringLiteral("2026年度")));
             QVERIFY(page.contains(QStringLiteral("週案")));
-            if (tableEnded)
-                QVERIFY(!page.contains(diary::dayCaption(wednesday)) && !page.contains(QStringLiteral("w0")));
-            else
-                QVERIFY(page.contains(diary::dayCaption(wednesday)));
-            tableEnded = tableEnded || page.contains(QStringLiteral("めあて"));
+            const bool holdsTable = page.contains(QStringLiteral("w0")) || page.contains(QStringLiteral("鶴は千年"));
+            QVERIFY(!(tableEnded && holdsTable)); // the table's pages come first
+            QCOMPARE(page.contains(diary::dayCaption(wednesday)), holdsTable);
+            tableEnded = tableEnded || !holdsTable;
         }
+        QVERIFY(pages.last().contains(QStringLiteral("めあて")) || pages.last().contains(QStringLiteral("コメント")));
         // Each line is on exactly one page: no word is lost at a page break, and none is printed
         // twice (once cut at the foot of a page and again at the head of the next).
         for (int i = 1; i <= kWords; ++i) {
@@ -567,6 +567,8 @@ private slots:
         QVERIFY(!pages.last().contains(QStringLiteral("指導内容")));
         for (const QString& page : pages)
             QVERIFY2(page.contains(QStringLiteral("週案")) && page.contains(QStringLiteral("6月8日（月）")), qPrintable(page));
+        // The reader's boxes are whole on one page: no page after theirs holds only their room.
+        QVERIFY2(pages.last().contains(QStringLiteral("コメント")), qPrintable(pages.last()));
         // The foot's lines are in small type on the page, not drawn far too large and cut away.
         const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
         static const QRegularExpression word(QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)<"));
