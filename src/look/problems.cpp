@@ -16,25 +16,24 @@ ErrorPresenter& presenter()
 
 } // namespace
 
-void reportProblem(QWidget* parent, const QString& text)
+namespace {
+
+void present(QWidget* parent, const QString& text, QMessageBox::Icon icon)
 {
     const QString title = QStringLiteral("Corvelle");
     if (presenter()) {
         presenter()(parent, title, text);
         return;
     }
-    QMessageBox::warning(parent, title, text);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.exec();
 }
 
-void tellTeacher(QWidget* parent, const QString& text)
-{
-    const QString title = QStringLiteral("Corvelle");
-    if (presenter()) {
-        presenter()(parent, title, text);
-        return;
-    }
-    QMessageBox::information(parent, title, text);
-}
+} // namespace
+
+void reportProblem(QWidget* parent, const QString& text) { present(parent, text, QMessageBox::Warning); }
+
+void tellTeacher(QWidget* parent, const QString& text) { present(parent, text, QMessageBox::Information); }
 
 void setErrorPresenter(ErrorPresenter p) { presenter() = std::move(p); }
 
