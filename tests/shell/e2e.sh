@@ -11,7 +11,7 @@ for tool in Xvfb xdotool faketime /usr/bin/python3; do
 done
 
 work=$(mktemp -d)
-display=":$((100 + RANDOM % 800))"
+source "$(dirname "$0")/xserver.sh"
 cleanup() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
@@ -19,10 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+start_x_server
 
 # libfaketime is preloaded ahead of the sanitizer runtime: tell ASan that is fine.
 export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96 ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0

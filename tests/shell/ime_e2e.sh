@@ -20,7 +20,7 @@ done
 
 work=$(mktemp -d)
 chmod 755 "$work"
-display=":$((100 + RANDOM % 800))"
+source "$(dirname "$0")/xserver.sh"
 session=
 cleanup() {
   # Everything the input method started (mozc's server outlives its engine) is in one session.
@@ -54,10 +54,7 @@ cp "$program" "$work/corvelle"
 chmod 700 "$work/run"
 [ "$(id -u)" -eq 0 ] && chown -R nobody:nogroup "$work/home" "$work/run" "$work/data" "$work/out"
 
-Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+start_x_server
 
 # Runs as the unprivileged user inside its own session bus: the ibus daemon with mozc, then the
 # program. Reports through files in $work/out: ibus-failed (with the reason) or the program's status.

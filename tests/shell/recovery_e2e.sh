@@ -16,7 +16,7 @@ for tool in Xvfb xdotool xclip faketime /usr/bin/python3; do
 done
 
 work=$(mktemp -d)
-display=":$((100 + RANDOM % 800))"
+source "$(dirname "$0")/xserver.sh"
 owners=()
 # faketime runs the program as its child: SIGKILL goes to the program itself.
 kill_program() {
@@ -35,10 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+start_x_server
 
 export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96 ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0
 start() {
