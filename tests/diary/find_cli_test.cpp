@@ -4,6 +4,7 @@
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "support/command.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace corvelle;
@@ -69,18 +69,8 @@ protected:
 
     Outcome run(const QStringList& args) const
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString());
-        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(CORVELLE_PROGRAM), args);
-        process.waitForFinished(30000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                QString::fromUtf8(process.readAllStandardError())};
+        const test::CommandRun r = test::runCommand(QStringLiteral(CORVELLE_PROGRAM), args, config.path());
+        return {r.status, QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), r.err};
     }
 
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "store/diarybook.h"
+#include "support/command.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -28,23 +29,10 @@ struct Result {
 
 Result runCorvelle(const QStringList& arguments, const QString& configHome = {})
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!configHome.isEmpty())
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    // No display at all: a window, had the program tried one, would fail.
-    env.insert(QStringLiteral("DISPLAY"), QString());
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(CORVELLE_PROGRAM), arguments);
-    if (!process.waitForFinished(60000))
+    const test::CommandRun r = test::runCommand(QStringLiteral(CORVELLE_PROGRAM), arguments, configHome);
+    if (r.status < 0)
         qFatal("corvelle did not finish");
-    Result result;
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return {r.status, QString::fromUtf8(r.out), r.err};
 }
 
 QString pdfText(const QString& pdf)

@@ -4,6 +4,7 @@
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "store/lock.h"
+#include "support/command.h"
 
 #include <gtest/gtest.h>
 
@@ -48,20 +49,11 @@ protected:
                                                : QByteArray();
     }
 
-    Outcome run(QStringList args) const
+    Outcome run(const QStringList& args) const
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // No display at all: a window would fail to open. The teacher's settings are not ours.
-        env.insert(QStringLiteral("DISPLAY"), QString());
-        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(CORVELLE_PROGRAM), QStringList{QStringLiteral("--tally")} + args);
-        process.waitForFinished(30000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-                QString::fromUtf8(process.readAllStandardError())};
+        const test::CommandRun r =
+            test::runCommand(QStringLiteral(CORVELLE_PROGRAM), QStringList{QStringLiteral("--tally")} + args, config.path());
+        return {r.status, r.out, r.err};
     }
 
     QTemporaryDir dir;
@@ -229,16 +221,10 @@ TEST(TallyCommandFolder, AMissingDiaryIsReportedAndNothingIsMade)
 {
     QTemporaryDir dir;
     const QString missing = QDir(dir.path()).filePath(QStringLiteral("no/such/folder"));
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(CORVELLE_PROGRAM), {QStringLiteral("--tally"), QStringLiteral("--data-dir"), missing});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("data.xls）が見つかりません")));
+    const test::CommandRun r =
+        test::runCommand(QStringLiteral(CORVELLE_PROGRAM), {QStringLiteral("--tally"), QStringLiteral("--data-dir"), missing}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("data.xls）が見つかりません"))) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("no"))));
 }
 
