@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTranslator>
 
+#include <future>
+
 namespace corvelle::look {
 
 const QLocale& japaneseLocale()
@@ -16,8 +18,29 @@ const QLocale& japaneseLocale()
     return locale;
 }
 
+namespace {
+
+// The photo decoded and in the screen's pixel format, ready to become a pixmap without a copy.
+QImage decodedPhoto()
+{
+    return QImage(QStringLiteral(":/corvelle/background.jpg")).convertToFormat(QImage::Format_RGB32);
+}
+
+std::shared_future<QImage>& photoInDecoding()
+{
+    static std::shared_future<QImage> photo;
+    return photo;
+}
+
+} // namespace
+
 void installApplicationLook(QApplication& app)
 {
+    // Decoding the photo takes a good part of the day window's build: it runs on another core
+    // while the diary is opened and the splash is shown.
+    if (!photoInDecoding().valid())
+        photoInDecoding() = std::async(std::launch::async, decodedPhoto).share();
+
     // fontconfig here knows neither MS font: without this they come out as DejaVu, and the
     // mincho as a gothic.
     QFont::insertSubstitutions(QString::fromUtf8(kGothic), {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
@@ -36,12 +59,15 @@ void installApplicationLook(QApplication& app)
         translated = true;
     }
     app.setWindowIcon(appIcon());
+    // Qt's own icons, the same on every desktop: no icon theme is read. Reading one (the
+    // calendar's month arrows ask it first) took a tenth of the start to the day window.
+    QIcon::setThemeSearchPaths({});
     installCompositionGuard(app);
 }
 
 QPixmap backgroundPhoto()
 {
-    static const QPixmap photo(QStringLiteral(":/corvelle/background.jpg"));
+    static const QPixmap photo = QPixmap::fromImage(photoInDecoding().valid() ? photoInDecoding().get() : decodedPhoto());
     return photo;
 }
 
