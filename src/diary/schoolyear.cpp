@@ -55,6 +55,8 @@ int day_of(QDate date) { return date.day(); }
 
 QDate sunday_of(QDate date) { return date.addDays(-(weekday_of(date) - 1)); }
 
+QDate monday_of(QDate date) { return sunday_of(date).addDays(1); }
+
 QString dayCaption(QDate date)
 {
     static const char16_t* const kWeekdays[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};

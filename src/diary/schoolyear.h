@@ -76,6 +76,10 @@ int month_of(QDate date);
 int day_of(QDate date);
 // The Sunday that begins the week of `date`.
 QDate sunday_of(QDate date);
+// The Monday of the diary's week of `date`. The diary's weeks run Sunday to Saturday (the week
+// window, the printed week, the 週案 view), so a Sunday belongs to the Monday after it. The week
+// fields' key, the PDF of the printed week and the 提出 file are named by it.
+QDate monday_of(QDate date);
 // "12月12日（土）"
 QString dayCaption(QDate date);
 

@@ -48,7 +48,7 @@ qsizetype rowOfWeek(const SheetRows& rows, QDate monday)
 
 QDate weekKey(QDate anyDay)
 {
-    return sunday_of(anyDay).addDays(1);
+    return monday_of(anyDay);
 }
 
 QList<DatedWeekNotes> readAllWeekNotes(store::DiaryBook& book)

@@ -29,8 +29,7 @@ struct WeekNotes {
     bool operator==(const WeekNotes&) const = default;
 };
 
-// Monday of the week of `anyDay`. The diary's weeks run Sunday to Saturday (the week window, the
-// printed week), so a Sunday belongs to the Monday after it.
+// The key of the week's row: monday_of(anyDay), a Sunday belonging to the Monday after it.
 QDate weekKey(QDate anyDay);
 
 // The week's fields, empty when the sheet or the week's row is missing. One access, read only.

@@ -1,6 +1,7 @@
 #include "planwin/timetablewindow.h"
 
 #include "diary/failure.h"
+#include "diary/schoolyear.h"
 #include "look/problems.h"
 #include "plan/planstore.h"
 #include "plan/sheets.h"
@@ -211,7 +212,7 @@ bool TimetableWindow::addChoice(QDate date)
         m_tell(this, QStringLiteral("日課の指定の前に、「追加」で日課（短縮日課など）を作ってください。"));
         return false;
     }
-    const QDate monday = date.addDays(1 - date.dayOfWeek());
+    const QDate monday = diary::monday_of(date);
     plan::PatternChoice choice{std::max(monday, m_diary.year().first()),
                                std::min(monday.addDays(plan::kWeekdays - 1), m_diary.year().last()),
                                m_plan.timetables.patterns.at(std::max(m_shown, 1) - 1).name};

@@ -44,9 +44,9 @@ public:
     // 日課の指定: which days run which pattern, a row each (開始日, 終了日, 日課).
     QTableWidget* choicesTable() const { return m_choices; }
     enum ChoiceColumn { ChoiceFirst, ChoiceLast, ChoicePattern };
-    // 追加: a row for the Monday to Saturday of `date`'s week (kept inside the year), running
-    // the shown pattern (the first when the base is shown). False when there is no pattern yet
-    // (the teacher was told).
+    // 追加: a row for the Monday to Saturday of `date`'s diary week (diary::monday_of: a
+    // Sunday's is the week it begins; kept inside the year), running the shown pattern (the
+    // first when the base is shown). False when there is no pattern yet (the teacher was told).
     bool addChoice(QDate date);
     void deleteSelectedChoices();
     // The timetables as the window shows them (the days' rows as last stored while a row does

@@ -1,6 +1,7 @@
 #include "printpreview/preview.h"
 
 #include "diary/failure.h"
+#include "diary/schoolyear.h"
 #include "print/plans.h"
 #include "look/problems.h"
 
@@ -128,7 +129,7 @@ bool readAndPreview(QWidget* parent, const std::function<Printable()>& read)
 
 QString weekPdfName(QDate anyDay)
 {
-    const QDate monday = anyDay.addDays(1 - anyDay.dayOfWeek());
+    const QDate monday = diary::monday_of(anyDay);
     return QStringLiteral("週案_%1.pdf").arg(monday.toString(QStringLiteral("yyyy-MM-dd")));
 }
 

@@ -34,7 +34,8 @@ struct PdfTarget {
     QString fileName;    // "週案_2026-12-14.pdf"
     QString diaryFolder; // empty: the home folder
 };
-// "週案_2026-12-14.pdf" for the week of Monday 2026-12-14 (any day of it); "月_2027-01.pdf".
+// "週案_2026-12-14.pdf" for the diary's week of Monday 2026-12-14 (any day of it, Sunday 12-13
+// to Saturday 12-19); "月_2027-01.pdf".
 QString weekPdfName(QDate anyDay);
 QString monthPdfName(QDate first);
 // Where the PDF is suggested: the folder chosen last when it is still there, else the diary's.

@@ -1,6 +1,7 @@
 #include "printpreview/submit.h"
 
 #include "diary/failure.h"
+#include "diary/schoolyear.h"
 #include "look/problems.h"
 #include "print/paper.h"
 #include "print/plans.h"
@@ -109,7 +110,7 @@ QString submissionFileName(const diary::SchoolYear& year, QDate anyDay, const QS
 {
     if (!teacherNameProblem(teacherName).isEmpty())
         return {};
-    const QDate monday = anyDay.addDays(1 - anyDay.dayOfWeek());
+    const QDate monday = diary::monday_of(anyDay);
     return QStringLiteral("週案_%1_%2_%3.pdf").arg(year.startYear()).arg(monday.toString(QStringLiteral("MMdd")), withoutSpaces(teacherName));
 }
 

@@ -5,6 +5,7 @@
 // week. The folder and the teacher's name are asked the first time and kept in the program's
 // settings. A file of that name is replaced only after asking; a folder that is missing or not
 // writable is told, and the diary (stored before) and any earlier file stay as they were.
+// The Monday is diary::monday_of's: on a Sunday, that of the week the Sunday begins.
 
 #include "diary/diary.h"
 

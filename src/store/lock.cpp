@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -18,6 +19,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -353,6 +357,122 @@ bool processGone(qint64 pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// File systems whose other computers may hold a lock out of sight of this one's flock().
+bool onNetwork(const struct statfs& fs)
+{
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517bUL:     // SMB
+    case 0xff534d42UL: // CIFS
+    case 0xfe534d42UL: // SMB2
+    case 0x65735546UL: // FUSE (sshfs and the like)
+    case 0x00c36400UL: // Ceph
+    case 0x5346414fUL: // AFS
+    case 0x01021997UL: // 9P
+    case 0x73757245UL: // Coda
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An instance lock that names no holder: empty (a Corvelle killed, or the power cut, between
+// making the file and writing its line), cut short, or not a lock at all. A live QLockFile holds
+// flock() on its file from before it writes until it is unlocked, so on a local file system a
+// file nobody holds is stale.
+struct UnnamedLock {
+    enum class Verdict {
+        LookAgain, // removed, or replaced by another meanwhile
+        Writing,   // a live process holds it: its line is about to come
+        Stuck,     // nobody holds it, but it may not be removed (another user's file)
+        Unjudged,  // cannot be told; `reason` says why
+    };
+    Verdict verdict;
+    QString reason; // for Unjudged, Japanese
+};
+
+UnnamedLock judgeUnnamedLock(const QString& path)
+{
+    using Verdict = UnnamedLock::Verdict;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+            return {Verdict::LookAgain, {}};
+        case ELOOP:
+            return {Verdict::Unjudged, QStringLiteral("ファイルではなく、リンクになっています")};
+        case EACCES:
+        case EPERM:
+            return {Verdict::Unjudged, QStringLiteral("中身を読む権限がありません")};
+        default:
+            return {Verdict::Unjudged, QString::fromLocal8Bit(std::strerror(errno))};
+        }
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat held {};
+    struct statfs fs {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode))
+        return {Verdict::Unjudged, QStringLiteral("ファイルではありません")};
+    if (::fstatfs(fd, &fs) != 0 || onNetwork(fs))
+        return {Verdict::Unjudged, QStringLiteral("中身が空か壊れていて、ネットワーク上のフォルダーのため、使っている Corvelle を確かめられません")};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return {Verdict::Writing, {}};
+        return {Verdict::Unjudged, QStringLiteral("中身が空か壊れていて、使っている Corvelle を確かめられません")};
+    }
+    // Held by us now, so no other Corvelle removes it meanwhile; the name must still be this file.
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        return {Verdict::LookAgain, {}};
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        return {Verdict::Stuck, {}};
+    return {Verdict::LookAgain, {}};
+}
+
+QString lockFileLine(const QString& lockPath) { return QStringLiteral("\n") + quoted(QDir::cleanPath(lockPath)) + QStringLiteral("\n"); }
+
+[[noreturn]] void refuseStaleLock(const QString& lockPath)
+{
+    // Left by a Corvelle that ended, and not ours to remove (another user's file).
+    throw StoreError(StoreError::Kind::InUse,
+                     QStringLiteral("この日記のフォルダーに、終了した Corvelle のロックファイル %2 が残っていて、取り除けませんでした：%1"
+                                    "ほかの利用者のファイルのため、Corvelle からは削除できません。"
+                                    "この日記をほかに開いている人がいないことを確かめてから、このファイルを削除して、もう一度起動してください。")
+                         .arg(lockFileLine(lockPath), quoted(QFileInfo(lockPath).fileName())),
+                     "a stale lock that cannot be removed");
+}
+
+[[noreturn]] void refuseHeldLock(const QString& dataPath, const QString& lockPath, const QString& host, qint64 pid)
+{
+    const bool here = host.isEmpty() || host == QSysInfo::machineHostName();
+    const QString who = QStringLiteral("（コンピューター：%1、プロセス番号：%2）").arg(host.isEmpty() ? QStringLiteral("不明") : host).arg(pid);
+    const QString lockName = quoted(QFileInfo(lockPath).fileName());
+    QString message = here ? QStringLiteral("この日記は、ほかの Corvelle がすでに開いています") : QStringLiteral("この日記は、ほかのコンピューターの Corvelle がすでに開いています");
+    message += who + QStringLiteral("：\n") + quoted(dataPath) + QStringLiteral("\n二つの Corvelle で同じ日記を開くと、入力した内容が失われます。");
+    if (here)
+        message += QStringLiteral("すでに開いている Corvelle を使うか、それを終了してから、もう一度起動してください。"
+                                  "Corvelle を終了してもこの表示が出るときは、同じフォルダーのファイル %1 を削除してから、もう一度起動してください。")
+                       .arg(lockName);
+    else
+        message += QStringLiteral("そのコンピューターの Corvelle を終了してから、もう一度起動してください。"
+                                  "そのコンピューターで Corvelle が動いていないとき（電源が切れたときなど）は、"
+                                  "同じフォルダーのファイル %1 を削除してから、もう一度起動してください。")
+                       .arg(lockName);
+    throw StoreError(StoreError::Kind::InUse, message, "another Corvelle holds the diary");
+}
+
+[[noreturn]] void refuseUnjudgedLock(const QString& lockPath, const QString& reason)
+{
+    throw StoreError(StoreError::Kind::InUse,
+                     QStringLiteral("この日記を開いていることを示すファイルから、ほかの Corvelle が開いているかどうかを確かめられませんでした（%2）：%1"
+                                    "二つの Corvelle で同じ日記を開くと、入力した内容が失われます。"
+                                    "ほかのコンピューターなどでこの日記を開いている Corvelle があれば、それを終了してから、もう一度起動してください。"
+                                    "どこでも開いていないときは、このファイルを削除してから、もう一度起動してください。")
+                         .arg(lockFileLine(lockPath), reason),
+                     "a lock that cannot be judged");
+}
+
 } // namespace
 
 std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder, const std::function<int()>& fault)
@@ -361,37 +481,45 @@ std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder, const std::
     self->m_dataPath = QDir::cleanPath(QDir(folder).filePath(kDataName));
     // Named after the folder's data.xls and kept apart from it, so that it stays while the
     // program renames workbooks in the folder.
-    self->m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral(".data.xls.corvelle-lock")));
+    const QString lockPath = QDir(folder).filePath(QStringLiteral(".data.xls.corvelle-lock"));
+    self->m_lock = std::make_unique<QLockFile>(lockPath);
     // A Corvelle may run for days: only a holder that no longer runs makes a lock stale.
     self->m_lock->setStaleLockTime(0);
     // A test's failure stands for the making of the file; as with the system, a lock file that
     // is there already is told first.
-    const int injected = fault && !QFileInfo::exists(self->m_lock->fileName()) ? fault() : 0;
-    if (injected != 0 || !self->m_lock->tryLock(0)) {
-        const QString lockName = QFileInfo(self->m_lock->fileName()).fileName();
-        if (injected == 0 && self->m_lock->error() == QLockFile::LockFailedError) {
-            qint64 pid = 0;
-            QString host;
-            QString app;
-            self->m_lock->getLockInfo(&pid, &host, &app);
+    const int injected = fault && !QFileInfo::exists(lockPath) ? fault() : 0;
+    // A lock whose line is being written has it within microseconds; one still without it after
+    // this many looks, 10 ms apart, cannot be judged.
+    constexpr int kLooks = 20;
+    for (int look = 1; injected == 0 && !self->m_lock->tryLock(0); ++look) {
+        if (self->m_lock->error() != QLockFile::LockFailedError)
+            break;
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        if (self->m_lock->getLockInfo(&pid, &host, &app)) {
+            // QLockFile takes over a lock whose process on this computer no longer runs: one
+            // still here could not be removed.
             if (host == QSysInfo::machineHostName() && processGone(pid))
-                // Left by a Corvelle that ended, and not ours to remove (another user's file).
-                throw StoreError(StoreError::Kind::InUse,
-                                 QStringLiteral("この日記のフォルダーに、終了した Corvelle のロックファイル %2 が残っていて、取り除けませんでした：%1"
-                                                "ほかの利用者のファイルのため、Corvelle からは削除できません。"
-                                                "この日記をほかに開いている人がいないことを確かめてから、このファイルを削除して、もう一度起動してください。")
-                                     .arg(QStringLiteral("\n") + quoted(QDir::cleanPath(QDir(folder).filePath(lockName)))
-                                              + QStringLiteral("\n"),
-                                          quoted(lockName)),
-                                 "a stale lock that cannot be removed");
-            throw StoreError(StoreError::Kind::InUse,
-                             QStringLiteral("この日記は、ほかの Corvelle がすでに開いています（コンピューター：%2、プロセス番号：%3）：%1"
-                                            "二つの Corvelle で同じ日記を開くと、入力した内容が失われます。"
-                                            "すでに開いている Corvelle を使うか、それを終了してから、もう一度起動してください。")
-                                 .arg(QStringLiteral("\n") + quoted(self->m_dataPath) + QStringLiteral("\n"), host.isEmpty() ? QStringLiteral("不明") : host)
-                                 .arg(pid),
-                             "another Corvelle holds the diary");
+                refuseStaleLock(lockPath);
+            refuseHeldLock(self->m_dataPath, lockPath, host, pid);
         }
+        const UnnamedLock unnamed = judgeUnnamedLock(lockPath);
+        switch (unnamed.verdict) {
+        case UnnamedLock::Verdict::LookAgain:
+            break;
+        case UnnamedLock::Verdict::Writing:
+            ::usleep(10000);
+            break;
+        case UnnamedLock::Verdict::Stuck:
+            refuseStaleLock(lockPath);
+        case UnnamedLock::Verdict::Unjudged:
+            refuseUnjudgedLock(lockPath, unnamed.reason);
+        }
+        if (look == kLooks)
+            refuseUnjudgedLock(lockPath, QStringLiteral("中身が空か壊れていて、ほかのプログラムが使っています"));
+    }
+    if (injected != 0 || !self->m_lock->isLocked()) {
         if (!folderWritable(folder)) {
             // A folder that cannot be written at all: nothing can be stored here either, and
             // every store says so.
@@ -401,7 +529,7 @@ std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder, const std::
         // Anything else (a full disk, an I/O error) would let a second Corvelle start beside
         // this one: nobody starts until the lock can be made.
         const int reason = injected != 0 ? injected : whyNoLock(folder);
-        const QString where = QStringLiteral("\n") + quoted(QDir::cleanPath(QDir(folder).filePath(lockName))) + QStringLiteral("\n");
+        const QString where = lockFileLine(lockPath);
         if (reason == ENOSPC || reason == EDQUOT)
             throw StoreError(StoreError::Kind::DiskFull,
                              QStringLiteral("ディスクに空きがないため、この日記を開いていることを示すファイルを作れませんでした：%1"

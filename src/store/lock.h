@@ -4,7 +4,7 @@
 //
 // One Corvelle per folder: DiaryLock holds a lock file beside data.xls for the program's life
 // (QLockFile; a lock left by a Corvelle that died is recognised by its process id and taken
-// over). While it is held, Corvelle also keeps a LibreOffice-style lock file
+// over, and so is one without a readable line that no live process holds). While it is held, Corvelle also keeps a LibreOffice-style lock file
 // ".~lock.data.xls#", so that a spreadsheet program opening the diary opens it read-only and
 // says who has it.
 //
@@ -69,7 +69,8 @@ public:
     // Takes the lock on `folder`/data.xls, writes the LibreOffice-style lock and removes the
     // temporary files a save cut short left behind, in the folder and beside the target of a
     // workbook that is a link (only we can be saving now). Throws StoreError: kind InUse when
-    // another Corvelle holds the folder; DiskFull, or WriteFailed with the reason, when the
+    // another Corvelle holds the folder, or its lock cannot be judged (another computer's, not
+    // a file; the message names the lock file and what to do); DiskFull, or WriteFailed with the reason, when the
     // lock cannot be made in a folder that can be written (no Corvelle may then start on it).
     // Only a folder that cannot be written at all (read-only) gives a DiaryLock that holds
     // nothing: nothing can be stored there either.

@@ -106,6 +106,32 @@ TEST(SchoolYear, Captions)
     EXPECT_EQ(sunday_of(QDate(2026, 12, 6)), QDate(2026, 12, 6));
 }
 
+// The Monday of a date's diary week, which names the week's row, PDF and hand-in: Sunday is
+// the first day of the week after it, never the last of the week before.
+TEST(SchoolYear, MondayOfTheDiaryWeek)
+{
+    const struct {
+        const char* what;
+        QDate date;
+        QDate monday;
+    } cases[] = {
+        {"a Monday", QDate(2026, 12, 14), QDate(2026, 12, 14)},
+        {"a Wednesday", QDate(2026, 12, 16), QDate(2026, 12, 14)},
+        {"a Saturday", QDate(2026, 12, 19), QDate(2026, 12, 14)},
+        {"a Sunday", QDate(2026, 12, 13), QDate(2026, 12, 14)},
+        {"a Sunday ending the calendar year", QDate(2023, 12, 31), QDate(2024, 1, 1)},
+        {"a Sunday beginning the calendar year", QDate(2023, 1, 1), QDate(2023, 1, 2)},
+        {"a Sunday beginning the school year", QDate(2029, 4, 1), QDate(2029, 4, 2)},
+        {"a Sunday ending the school year", QDate(2024, 3, 31), QDate(2024, 4, 1)},
+        {"a Saturday beginning the school year", QDate(2028, 4, 1), QDate(2028, 3, 27)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(monday_of(c.date), c.monday) << c.what;
+        EXPECT_EQ(monday_of(c.date).dayOfWeek(), Qt::Monday) << c.what;
+        EXPECT_EQ(sunday_of(c.date), c.monday.addDays(-1)) << c.what;
+    }
+}
+
 struct ComposeCase {
     int y, m, d;
     QDate expected;

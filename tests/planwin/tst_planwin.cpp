@@ -184,6 +184,37 @@ private slots:
         QCOMPARE(plan::planOfDay(QDate(2026, 6, 15), read, year).subjects[0], QStringLiteral("国語"));
     }
 
+    // 追加 takes the diary's week of the date the window was opened on: a Sunday's is the week
+    // it begins, as the week window shows it, kept inside the year.
+    void aChoiceIsTheDiaryWeekOfItsDate()
+    {
+        plan::YearPlan plan;
+        plan::Timetable shortDay;
+        shortDay.name = QStringLiteral("短縮日課");
+        plan.timetables.patterns.append(shortDay);
+        plan::storePlan(*m_store, plan);
+        TimetableWindow window(diary());
+        quiet(window);
+        QVERIFY(window.load());
+        const struct {
+            QDate date;
+            const char* first;
+            const char* last;
+        } cases[] = {
+            {QDate(2026, 6, 7), "2026/06/08", "2026/06/13"},   // a Sunday
+            {QDate(2026, 6, 13), "2026/06/08", "2026/06/13"},  // a Saturday
+            {QDate(2026, 4, 5), "2026/04/06", "2026/04/11"},   // the year's first Sunday
+            {QDate(2027, 3, 28), "2027/03/29", "2027/03/31"},  // the year's last Sunday
+        };
+        QTableWidget* table = window.choicesTable();
+        for (const auto& c : cases) {
+            QVERIFY(window.addChoice(c.date));
+            const int row = table->rowCount() - 1;
+            QCOMPARE(table->item(row, TimetableWindow::ChoiceFirst)->text(), QString::fromUtf8(c.first));
+            QCOMPARE(table->item(row, TimetableWindow::ChoiceLast)->text(), QString::fromUtf8(c.last));
+        }
+    }
+
     void fillToYearEndAsksAndTells()
     {
         plan::YearPlan plan;

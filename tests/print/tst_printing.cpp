@@ -320,7 +320,7 @@ private slots:
         QTest::addColumn<QString>("name"); // empty: refused
         QTest::newRow("a week") << QDate(2026, 12, 16) << QStringLiteral("山田花子") << QStringLiteral("週案_2026_1214_山田花子.pdf");
         QTest::newRow("spaces left out") << QDate(2026, 12, 14) << QStringLiteral(" 山田　花子 ") << QStringLiteral("週案_2026_1214_山田花子.pdf");
-        QTest::newRow("Sunday is the Monday after's week") << QDate(2026, 12, 13) << QStringLiteral("Sato Ken") << QStringLiteral("週案_2026_1207_SatoKen.pdf");
+        QTest::newRow("Sunday is the Monday after's week") << QDate(2026, 12, 13) << QStringLiteral("Sato Ken") << QStringLiteral("週案_2026_1214_SatoKen.pdf");
         QTest::newRow("the year's last week") << QDate(2027, 3, 31) << QStringLiteral("𠮷田") << QStringLiteral("週案_2026_0329_𠮷田.pdf");
         QTest::newRow("empty") << QDate(2026, 12, 14) << QStringLiteral("　 ") << QString();
         QTest::newRow("a folder up") << QDate(2026, 12, 14) << QStringLiteral("../山田") << QString();
@@ -401,6 +401,48 @@ private slots:
         QVERIFY(written.isEmpty() && !QFileInfo::exists(gone));
         QCOMPARE(print::submitFolder(), gone);
         print::setSubmitQuestions({});
+    }
+
+    // 提出 on a Sunday, preparing the coming week: the file is named after the Monday of the week
+    // shown (Sunday 13 to Saturday 19), and last week's hand-in stays, even for a teacher who
+    // would say yes to replacing.
+    void aSundaysHandInIsTheWeekItBegins()
+    {
+        QTemporaryDir shared;
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.setValue(QStringLiteral("submit/teacher"), QStringLiteral("山田花子"));
+            settings.setValue(QStringLiteral("submit/folder"), shared.path());
+        }
+        Sample sample(2026);
+        const QDate sunday(2026, 12, 13);
+        diary::DayEntry day;
+        day.subjects[0] = QStringLiteral("国語");
+        sample.diary.writeDay(sunday.addDays(1), day);
+        const QString lastWeeks = shared.filePath(QStringLiteral("週案_2026_1207_山田花子.pdf"));
+        {
+            QFile file(lastWeeks);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("last week's hand-in");
+        }
+        QStringList asked, written;
+        print::setSubmitQuestions({
+            [&](QWidget*, const QString&) { asked << QStringLiteral("name"); return QString(); },
+            [&](QWidget*, const QString&) { asked << QStringLiteral("folder"); return QString(); },
+            [&](QWidget*, const QString& path) { asked << QStringLiteral("replace:") + path; return true; },
+            [&](QWidget*, const QString& path) { written << path; },
+        });
+        const QString thisWeeks = shared.filePath(QStringLiteral("週案_2026_1214_山田花子.pdf"));
+        QVERIFY(print::submitWeek(nullptr, sample.diary, sunday));
+        print::setSubmitQuestions({});
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(written, QStringList{thisWeeks});
+        const QString text = pagesOf(thisWeeks).join(QString());
+        QVERIFY2(text.contains(QStringLiteral("12月14日")) && text.contains(QStringLiteral("国語")), qPrintable(text));
+        QFile kept(lastWeeks);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("last week's hand-in"));
+        QCOMPARE(print::weekPdfName(sunday), QStringLiteral("週案_2026-12-14.pdf"));
     }
 
     // The PDF of the preview: named without spaces, in the diary's folder unless another was

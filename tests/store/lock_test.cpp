@@ -1,10 +1,12 @@
 #include "store/diarybook.h"
 #include "store/lock.h"
+#include "store/safefile.h"
 
 #include "child.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -12,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace corvelle::store;
@@ -274,6 +278,114 @@ TEST(DiaryLock, ALockThatCannotBeMadeIsToldAndNotDropped)
     }
 }
 
+// What the instance lock beside data.xls holds when a Corvelle starts. One that names nobody
+// (cut short by a kill or a power cut between its making and its line) or a process of this
+// computer that no longer runs is taken over; anyone else is refused, and the message names the
+// lock file and what to do when no Corvelle runs.
+struct LockContent {
+    const char* name;
+    std::function<QByteArray()> content;
+    bool takenOver;
+    const char* said; // in the refusal
+};
+
+class InstanceLocks : public testing::TestWithParam<LockContent> {};
+
+QByteArray lockLine(qint64 pid, const QString& program, const QString& host)
+{
+    return QByteArray::number(pid) + '\n' + program.toUtf8() + '\n' + host.toUtf8() + '\n';
+}
+
+// This program's name, as QLockFile checks a live process id against the program named.
+QString ownProgram() { return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName(); }
+
+TEST_P(InstanceLocks, ANamelessOrDeadLockIsTakenOverAndAnyOtherNamed)
+{
+    const LockContent& c = GetParam();
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(".data.xls.corvelle-lock");
+    const QByteArray content = c.content();
+    writeFile(lockPath, content);
+    try {
+        auto lock = DiaryLock::acquire(dir.path());
+        EXPECT_TRUE(c.takenOver) << "started beside another Corvelle";
+        EXPECT_TRUE(lock->held());
+        EXPECT_EQ(readAll(lockPath).split('\n').value(0), QByteArray::number(::getpid()));
+    } catch (const StoreError& error) {
+        EXPECT_FALSE(c.takenOver) << error.message().toStdString();
+        EXPECT_EQ(error.kind(), StoreError::Kind::InUse);
+        for (const char* said : {".data.xls.corvelle-lock", "削除", c.said})
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(said))) << said << " in " << error.message().toStdString();
+        EXPECT_EQ(readAll(lockPath), content);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, InstanceLocks,
+    testing::Values(
+        LockContent{"empty", [] { return QByteArray(); }, true, ""},
+        LockContent{"only_a_newline", [] { return QByteArray("\n"); }, true, ""},
+        LockContent{"garbage", [] { return QByteArray("\x89PNG\r\n\x1a\n\xff\xfe garbage"); }, true, ""},
+        LockContent{"cut_short_in_its_process_id", [] { return QByteArray("4"); }, true, ""},
+        LockContent{"another_computers", [] { return lockLine(4242, "corvelle", "staffroom-pc"); }, false,
+                    "コンピューター：staffroom-pc"},
+        // Above the kernel's largest process id: no process has it.
+        LockContent{"this_computers_dead_process", [] { return lockLine(4194304, "corvelle", QSysInfo::machineHostName()); },
+                    true, ""},
+        LockContent{"this_computers_live_process", [] { return lockLine(::getpid(), ownProgram(), QSysInfo::machineHostName()); },
+                    false, "プロセス番号："}),
+    [](const testing::TestParamInfo<LockContent>& param) { return std::string(param.param.name); });
+
+// A lock that names nobody and cannot be judged: refused with the file named, and left alone.
+TEST(DiaryLock, ALockThatCannotBeJudgedIsNamedAndKept)
+{
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(".data.xls.corvelle-lock");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(lockPath)); }, "ファイルではありません"},
+        {"a link", [&] { ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), lockPath)); }, "リンク"},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        try {
+            auto lock = DiaryLock::acquire(dir.path());
+            ADD_FAILURE() << c.name << ": started";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.kind(), StoreError::Kind::InUse) << c.name;
+            for (const char* said : {".data.xls.corvelle-lock", "削除", c.said})
+                EXPECT_TRUE(error.message().contains(QString::fromUtf8(said))) << c.name << ": " << error.message().toStdString();
+        }
+        EXPECT_NE(pathState(lockPath), PathState::Absent) << c.name;
+        ASSERT_TRUE(QFile::remove(lockPath) || QDir(lockPath).removeRecursively());
+    }
+}
+
+// An empty lock whose holder still runs (a Corvelle between making its lock and writing its
+// line) is not taken: only once nobody holds it.
+TEST(DiaryLock, AnEmptyLockWithALiveHolderIsNotTaken)
+{
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(".data.xls.corvelle-lock");
+    writeFile(lockPath, QByteArray());
+    const int holder = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    try {
+        auto lock = DiaryLock::acquire(dir.path());
+        ADD_FAILURE() << "started beside a live holder";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.kind(), StoreError::Kind::InUse);
+        EXPECT_TRUE(error.message().contains(".data.xls.corvelle-lock")) << error.message().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(lockPath));
+    ::close(holder);
+    EXPECT_TRUE(DiaryLock::acquire(dir.path())->held());
+}
+
 TEST(DiaryLock, RemovesTemporariesBesideALinksTarget)
 {
     QTemporaryDir dir;
@@ -344,6 +456,32 @@ TEST(TwoPrograms, AKilledProgramsLockIsTakenOver)
     ASSERT_EQ(next.readLine(), "locked");
     next.send("2 2 after");
     EXPECT_EQ(next.readLine(), "stored");
+}
+
+// A Corvelle killed between making its lock file and writing the line in it (at its first write
+// to a file) leaves an empty lock: the next one takes it over.
+TEST(TwoPrograms, AProgramKilledWhileWritingItsLockDoesNotLockTheDiary)
+{
+    QTemporaryDir dir;
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    {
+        Child killed(STORE_CHILD, "die-writing-lock", folder);
+        ASSERT_TRUE(killed.started());
+        const int status = killed.wait();
+        if (status == 4)
+            GTEST_SKIP() << "no seccomp filter may be set here";
+        ASSERT_EQ(status, 128 + SIGSYS) << "not killed at its first write";
+    }
+    const QString lockPath = dir.filePath(".data.xls.corvelle-lock");
+    ASSERT_TRUE(QFile::exists(lockPath));
+    ASSERT_EQ(QFileInfo(lockPath).size(), 0);
+
+    Child next(STORE_CHILD, "hold", folder);
+    ASSERT_EQ(next.readLine(), "locked");
+    next.send("2 2 after");
+    EXPECT_EQ(next.readLine(), "stored");
+    next.send("quit");
+    EXPECT_EQ(next.wait(), 0);
 }
 
 // A full disk where another Corvelle holds the folder: the lock file is there, and the second

@@ -7,10 +7,19 @@
 //   store_child loop FOLDER   takes the lock, answers "ready N" with the version N in the
 //                             file, then stores version N+1, N+2, … into row 2 for ever,
 //                             answering "saved N" after each save.
+//   store_child die-writing-lock FOLDER
+//                             takes the lock and is killed by the system (SIGSYS) at its first
+//                             write to a file: between the lock file's making and its line.
 
 #include "store/diarybook.h"
 #include "store/lock.h"
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -35,6 +44,21 @@ int version(const DiaryStore& store)
     return book.read_cell(kVersionRow, kFirstColumn).section(QLatin1Char(' '), 0, 0).toInt();
 }
 
+// From here on, the first write() to anything but standard output or error ends the process.
+bool dieAtFirstWriteToAFile()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -45,6 +69,8 @@ int main(int argc, char* argv[])
     const QString folder = QString::fromLocal8Bit(argv[2]);
     DiaryStore store(folder);
     std::unique_ptr<DiaryLock> lock;
+    if (mode == "die-writing-lock" && !dieAtFirstWriteToAFile())
+        return 4;
     try {
         lock = DiaryLock::acquire(folder);
         store.createIfMissing();
@@ -89,5 +115,7 @@ int main(int argc, char* argv[])
             say("saved " + std::to_string(n));
         }
     }
+    if (mode == "die-writing-lock")
+        return 5; // the lock was written: nothing killed it
     return 2;
 }
