@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <zlib.h>
 
@@ -73,8 +74,21 @@ QByteArray escaped(const QString& text)
     return out;
 }
 
+// The writer writes UTF-8 only: anything else is no text of ours, and would be read with
+// replacement characters in it, a change nobody sees. A leading U+FEFF is the text's own.
+std::optional<QString> utf8Text(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
 std::optional<QString> unescaped(QByteArrayView field)
 {
+    if (!field.contains('\\'))
+        return utf8Text(field); // most texts have nothing escaped
     QByteArray out;
     out.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -92,7 +106,7 @@ std::optional<QString> unescaped(QByteArrayView field)
         }
         out += c;
     }
-    return QString::fromUtf8(out);
+    return utf8Text(out);
 }
 
 quint32 checksum(QByteArrayView bytes)
@@ -594,6 +608,15 @@ Journal::Contents Journal::read(const QString& path)
         return contents;
     }
     const QByteArray bytes = file.read(kReadLimit);
+    contents = parse(bytes);
+    if (bytes.size() == kReadLimit && !file.atEnd())
+        ++contents.damaged; // the rest is not read: never dropped without a word
+    return contents;
+}
+
+Journal::Contents Journal::parse(QByteArrayView bytes)
+{
+    Contents contents;
     std::map<Key, JournalEntry> unsaved;
     std::vector<Key> order;
     for (QByteArrayView rest(bytes); !rest.isEmpty();) {
@@ -607,6 +630,7 @@ Journal::Contents Journal::read(const QString& path)
             ++contents.damaged;
             continue;
         }
+        ++contents.records;
         const Key key = keyOf(change->entry.date, change->entry.column);
         if (change->stored) {
             unsaved.erase(key);

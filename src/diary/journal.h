@@ -21,6 +21,7 @@
 
 #include "diary/entries.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -96,14 +97,19 @@ public:
     // A clean exit: the writer stops and the file is removed.
     void finish();
 
-    // Every whole record of a journal file, replayed: the texts it holds unsaved. `damaged`
-    // counts records that could not be read. A missing file, or one that is no regular file (a
-    // FIFO, a device), holds nothing and never blocks.
+    // Every whole record of a journal file, replayed: the texts it holds unsaved. Every line
+    // that is not empty is either one of `records` or one of `damaged` (a cut or changed record,
+    // a text that is not UTF-8, a kind of record this reader does not know); what lies beyond the
+    // reading limit counts as one more damaged. A missing file, or one that is no regular file
+    // (a FIFO, a device), holds nothing and never blocks.
     struct Contents {
         QList<JournalEntry> entries;
+        int records = 0; // texts noted and fields stored, read whole
         int damaged = 0;
     };
     static Contents read(const QString& path);
+    // The same from the file's bytes.
+    static Contents parse(QByteArrayView bytes);
 
 private:
     struct Writer;

@@ -322,4 +322,73 @@ TEST(JournalRestore, KeepsACopyForTheTeacher)
     EXPECT_TRUE(text.contains(QStringLiteral("6月10日（月）の週 反省")));
 }
 
+// The lines of a journal that are not empty, counted apart from the reader.
+int linesIn(const QByteArray& bytes)
+{
+    int lines = 0;
+    for (const QByteArray& line : bytes.split('\n'))
+        lines += !line.isEmpty();
+    return lines;
+}
+
+// Whatever damage a journal takes, every line is either read or counted as damaged: the start
+// keeps a journal with a damaged line whole, so nothing in it goes without a word.
+TEST_F(JournalTest, EveryLineIsReadOrCountedAsDamaged)
+{
+    {
+        Journal journal(path);
+        for (const JournalEntry& entry : kEntries)
+            journal.note(entry);
+    }
+    const QByteArray whole = contentsOf(path);
+    const QList<QByteArray> records = whole.split('\n').first(kEntries.size());
+    const auto joined = [](const QList<QByteArray>& lines) { return lines.join('\n') + '\n'; };
+    const auto flipped = [](QByteArray line, qsizetype at) {
+        line[at] = char(line[at] ^ 0x01);
+        return line;
+    };
+    const JournalEntry later{kDay, column::period_content(5), QStringLiteral("次の実行"), QString()};
+    const struct {
+        const char* damage;
+        QByteArray bytes;
+        QList<JournalEntry> entries;
+        int damaged;
+    } cases[] = {
+        {"a flipped bit in a text", joined({records[0], flipped(records[1], records[1].size() - 2), records[2], records[3]}),
+         {kEntries[0], kEntries[2], kEntries[3]}, 1},
+        {"a flipped bit in a checksum", joined({records[0], records[1], flipped(records[2], 3), records[3]}),
+         {kEntries[0], kEntries[1], kEntries[3]}, 1},
+        {"a last line cut by a crash", whole.first(whole.size() - 5), {kEntries[0], kEntries[1], kEntries[2]}, 1},
+        {"a line cut by a crash, then the next run's record",
+         joined({records[0], records[1], records[2], records[3].first(20)}) + record("N\t2002-06-12\t" + QByteArray::number(later.column) + "\t次の実行\t"),
+         {kEntries[0], kEntries[1], kEntries[2], later}, 1},
+        {"a text that is not UTF-8 under a right checksum", whole + record("N\t2002-06-12\t18\t\xff\xfe\t"), kEntries, 1},
+        {"zeros that a power cut left at the end", whole + QByteArray(4096, '\0'), kEntries, 1},
+        {"every record damaged",
+         joined({flipped(records[0], 12), flipped(records[1], 12), flipped(records[2], 12), flipped(records[3], 12)}), {}, 4},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, c.bytes);
+        const Journal::Contents read = Journal::read(path);
+        EXPECT_EQ(read.entries, c.entries) << c.damage;
+        EXPECT_EQ(read.damaged, c.damaged) << c.damage;
+        EXPECT_EQ(read.records + read.damaged, linesIn(c.bytes)) << c.damage;
+    }
+}
+
+// A journal larger than the reader reads: the rest is counted, not dropped without a word.
+TEST_F(JournalTest, WhatLiesBeyondTheReadingLimitCountsAsDamaged)
+{
+    constexpr qsizetype kLimit = 64 * 1024 * 1024;
+    const QByteArray last = record("N\t2002-06-12\t2\tafter the limit\t");
+    // One long record up to the limit, its line end the limit's last byte, then another.
+    QByteArray bytes = record("N\t2002-06-12\t18\t" + QByteArray(kLimit - 27, 'a') + "\t");
+    ASSERT_EQ(bytes.size(), kLimit);
+    bytes += last;
+    writeFile(path, bytes);
+    const Journal::Contents read = Journal::read(path);
+    EXPECT_EQ(read.records, 1);
+    EXPECT_EQ(read.damaged, 1);
+}
+
 } // namespace
