@@ -2,7 +2,9 @@
 
 #include "diary/diary.h"
 #include "diary/weekfields.h"
+#include "store/atomicfile.h"
 #include "store/diarybook.h"
+#include "store/safefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,6 +45,8 @@ constexpr auto kSlice = std::chrono::milliseconds(20);
 constexpr qint64 kCompactFrom = 256 * 1024;
 // Reading gives up beyond this size (a journal holds a few fields of a cell each).
 constexpr qint64 kReadLimit = 64 * 1024 * 1024;
+// A damaged journal is copied whole up to this size (beyond it, no copy is made).
+constexpr qsizetype kCopyLimit = 4 * kReadLimit;
 
 struct Key {
     qint64 day;
@@ -644,6 +648,40 @@ Journal::Contents Journal::parse(QByteArrayView bytes)
             unsaved.erase(it); // a key stored and noted again is listed once
         }
     return contents;
+}
+
+QString keepDamagedJournal(const QString& folder, const QString& journal, const QDateTime& now)
+{
+    QByteArray bytes;
+    try {
+        bytes = store::readRegularFile(journal, kCopyLimit);
+    } catch (const store::FileReadError&) {
+        return {};
+    }
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("backup")))
+        return {};
+    const QString stem = dir.filePath(QStringLiteral("backup/recovery-%1").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    // Made first under its own name, for its owner only: the replacing keeps that mode, so the
+    // teacher's texts are never readable by others, not even for a moment.
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? stem + QStringLiteral(".journal") : QStringLiteral("%1-%2.journal").arg(stem).arg(n);
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return {};
+        ::close(fd);
+        try {
+            store::replaceFileAtomically(name, bytes);
+        } catch (const store::SaveFailure&) {
+            ::unlink(encoded.constData());
+            return {};
+        }
+        return name;
+    }
+    return {};
 }
 
 RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& entries)

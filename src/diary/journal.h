@@ -137,5 +137,9 @@ QString describeEntries(const QList<JournalEntry>& entries);
 // Keeps the entries once as backup/recovery-YYYYMMDD-HHMMSS.txt in `folder` (UTF-8, from
 // describeEntries). Gives the file's path, or nothing when it could not be written.
 QString keepRecoveryCopy(const QString& folder, const QList<JournalEntry>& entries, const QDateTime& now);
+// Keeps the journal file itself, as it is, as backup/recovery-YYYYMMDD-HHMMSS.journal in `folder`
+// (readable by its owner only, like the journal): for a journal that could not be read whole.
+// Gives the copy's path, or nothing when it could not be made.
+QString keepDamagedJournal(const QString& folder, const QString& journal, const QDateTime& now);
 
 } // namespace corvelle::diary

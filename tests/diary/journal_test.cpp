@@ -391,4 +391,26 @@ TEST_F(JournalTest, WhatLiesBeyondTheReadingLimitCountsAsDamaged)
     EXPECT_EQ(read.damaged, 1);
 }
 
+TEST_F(JournalTest, KeepsADamagedJournalWholeForItsOwnerOnly)
+{
+    const QByteArray bytes = record("N\t2002-06-12\t2\t遠足\t") + "0123abcd N\t2002-06-12\t3\tcut sh";
+    writeFile(path, bytes);
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    const mode_t was = ::umask(022);
+    const QDateTime now(QDate(2002, 6, 13), QTime(8, 30, 5));
+    const QString first = keepDamagedJournal(dir.path(), path, now);
+    const QString second = keepDamagedJournal(dir.path(), path, now);
+    ::umask(was);
+    EXPECT_EQ(first, dir.filePath(QStringLiteral("backup/recovery-20020613-083005.journal")));
+    EXPECT_EQ(second, dir.filePath(QStringLiteral("backup/recovery-20020613-083005-2.journal")));
+    for (const QString& copy : {first, second}) {
+        EXPECT_EQ(contentsOf(copy), bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << copy.toStdString();
+    }
+    EXPECT_EQ(contentsOf(path), bytes) << "the journal itself stays until the start is done with it";
+    EXPECT_TRUE(keepDamagedJournal(dir.path(), dir.filePath(QStringLiteral("none")), now).isEmpty());
+}
+
 } // namespace
