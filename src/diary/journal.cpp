@@ -697,7 +697,7 @@ RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& ent
             // A week the 週案 view may show: one that touches the year, from its Sunday to the
             // Sunday after.
             const QDate monday = weekKey(entry.date);
-            if (!entry.date.isValid() || monday.addDays(6) < year.first() || monday.addDays(-1) > year.last()) {
+            if (!belongsTo(entry, year)) {
                 outcome.outside.push_back(entry);
                 continue;
             }
@@ -736,6 +736,116 @@ QString placeOf(const JournalEntry& entry)
     const QString day = dayCaption(entry.date);
     const QString when = weekfield::isWeekField(entry.column) ? QStringLiteral("%1の週").arg(day) : day;
     return QStringLiteral("%1 %2").arg(when, fieldName(entry.column));
+}
+
+bool belongsTo(const JournalEntry& entry, const SchoolYear& year)
+{
+    if (!entry.date.isValid())
+        return false;
+    if (!weekfield::isWeekField(entry.column))
+        return year.contains(entry.date);
+    const QDate monday = weekKey(entry.date);
+    return monday.addDays(6) >= year.first() && monday.addDays(-1) <= year.last();
+}
+
+QString placeOf(const JournalEntry& entry, const SchoolYear& year)
+{
+    if (!entry.date.isValid() || belongsTo(entry, year))
+        return placeOf(entry);
+    const QDate day = weekfield::isWeekField(entry.column) ? weekKey(entry.date) : entry.date;
+    return QStringLiteral("%1 %2").arg(SchoolYear::containing(day).caption(), placeOf(entry));
+}
+
+namespace {
+
+// Characters of context around a change, and of a changed part, in changeOf.
+constexpr qsizetype kContext = 10;
+constexpr qsizetype kPart = 24;
+
+// The first `n` code units of `text`, never half a surrogate pair.
+QStringView headOf(QStringView text, qsizetype n)
+{
+    if (n >= text.size())
+        return text;
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.first(n);
+}
+
+// The last `n` code units of `text`, never half a surrogate pair.
+QStringView tailOf(QStringView text, qsizetype n)
+{
+    if (n >= text.size())
+        return text;
+    qsizetype from = text.size() - n;
+    if (text[from].isLowSurrogate())
+        ++from;
+    return text.sliced(from);
+}
+
+// A piece of text on one line: a line end as ↵, a tab as a space.
+QString oneLine(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        if (c == u'\n' || c == u'\r')
+            out += u'↵';
+        else if (c == u'\t')
+            out += u' ';
+        else
+            out += c;
+    }
+    return out;
+}
+
+// At most `n` code units of a changed part, with … where it goes on.
+QString partOf(QStringView text, qsizetype n)
+{
+    const QStringView head = headOf(text, n);
+    return head.size() < text.size() ? oneLine(head) + u'…' : oneLine(head);
+}
+
+} // namespace
+
+QString changeOf(const JournalEntry& entry)
+{
+    const QStringView was(entry.loaded);
+    const QStringView now(entry.text);
+    if (was.isEmpty() || was == now)
+        return partOf(now, kPart);
+    // The common start and end, never splitting a surrogate pair, and never overlapping.
+    const qsizetype shorter = std::min(was.size(), now.size());
+    qsizetype same = 0;
+    while (same < shorter && was[same] == now[same])
+        ++same;
+    if (same > 0 && now[same - 1].isHighSurrogate())
+        --same;
+    qsizetype sameEnd = 0;
+    while (sameEnd < shorter - same && was[was.size() - 1 - sameEnd] == now[now.size() - 1 - sameEnd])
+        ++sameEnd;
+    if (sameEnd > 0 && now[now.size() - sameEnd].isLowSurrogate())
+        --sameEnd;
+    const QStringView before = now.first(same);
+    const QStringView after = now.last(sameEnd);
+    const QStringView removed = was.sliced(same, was.size() - same - sameEnd);
+    const QStringView added = now.sliced(same, now.size() - same - sameEnd);
+
+    QString change;
+    if (removed.isEmpty())
+        change = QStringLiteral("追加：%1").arg(partOf(added, kPart));
+    else if (added.isEmpty())
+        change = QStringLiteral("削除：%1").arg(partOf(removed, kPart));
+    else
+        change = QStringLiteral("変更：%1→%2").arg(partOf(removed, kPart / 2), partOf(added, kPart / 2));
+    const QStringView lead = tailOf(before, kContext);
+    const QStringView trail = headOf(after, kContext);
+    return QStringLiteral("%1%2【%3】%4%5")
+        .arg(lead.size() < before.size() ? QStringLiteral("…") : QString(), oneLine(lead), change, oneLine(trail),
+             trail.size() < after.size() ? QStringLiteral("…") : QString());
 }
 
 QString describeEntries(const QList<JournalEntry>& entries)

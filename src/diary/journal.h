@@ -129,9 +129,21 @@ struct RestoreOutcome {
 };
 RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& entries);
 
+// Whether the entry's field belongs to `year`: its day, or for a week's field a week the 週案
+// view may show in it (one that touches the year, from its Sunday to the Sunday after).
+bool belongsTo(const JournalEntry& entry, const SchoolYear& year);
+
 // Where an entry's text belongs, for the teacher: "6月12日（水） 内容2", or for a week's field
 // "6月15日（月）の週 めあて".
 QString placeOf(const JournalEntry& entry);
+// The same, led by the entry's own school year when it does not belong to `year`:
+// "2003年度 4月30日（水） 今日の予定".
+QString placeOf(const JournalEntry& entry, const SchoolYear& year);
+// What the entry changes in the text its box had loaded, on one line for a list: the changed
+// part in 【】 with a few characters around it, "…晴れた。【追加：午後は雨】", "【削除：宿題】…",
+// "…の【変更：復習→練習】…"; the start of the text when the box was empty. Line ends show as
+// （改行）. At most some sixty characters.
+QString changeOf(const JournalEntry& entry);
 // The entries as text for the teacher: date, field, then the text, for each.
 QString describeEntries(const QList<JournalEntry>& entries);
 // Keeps the entries once as backup/recovery-YYYYMMDD-HHMMSS.txt in `folder` (UTF-8, from

@@ -413,4 +413,50 @@ TEST_F(JournalTest, KeepsADamagedJournalWholeForItsOwnerOnly)
     EXPECT_TRUE(keepDamagedJournal(dir.path(), dir.filePath(QStringLiteral("none")), now).isEmpty());
 }
 
+// Where an entry belongs, said with its own school year when that is not the diary's.
+TEST(JournalPlaces, NameAnotherYearsEntryWithItsYear)
+{
+    const SchoolYear year = SchoolYear::starting(2002);
+    const struct {
+        JournalEntry entry;
+        const char16_t* place;
+    } cases[] = {
+        {{kDay, column::kSchedule, {}, {}}, u"6月12日（水） 今日の予定"},
+        {{QDate(2003, 3, 31), column::kImpressions, {}, {}}, u"3月31日（月） 感想"},
+        {{QDate(2003, 4, 30), column::kSchedule, {}, {}}, u"2003年度 4月30日（水） 今日の予定"},
+        {{QDate(2002, 3, 29), column::period_content(2), {}, {}}, u"2001年度 3月29日（金） 内容2"},
+        // A week from Sunday 30 March: the year's last week, shown in it.
+        {{QDate(2003, 3, 31), weekfield::kAims, {}, {}}, u"3月31日（月）の週 めあて"},
+        {{QDate(2003, 4, 7), weekfield::kAims, {}, {}}, u"2003年度 4月7日（月）の週 めあて"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(placeOf(c.entry, year).toStdString(), QString::fromUtf16(c.place).toStdString());
+        EXPECT_EQ(belongsTo(c.entry, year), !QString::fromUtf16(c.place).contains(u"年度"));
+    }
+}
+
+// What a text changes in the stored one, on one line: an addition at the end shows as well as
+// one at the start, and a character outside the BMP is never cut in half.
+TEST(JournalChanges, ShowWhatDiffersFromTheStoredText)
+{
+    const QString stored = QStringLiteral("今日は朝から雨だったが、昼には晴れて運動場で遊んだ");
+    const struct {
+        QString loaded;
+        QString text;
+        const char16_t* shown;
+    } cases[] = {
+        {stored, stored + QStringLiteral("。明日は遠足"), u"…晴れて運動場で遊んだ【追加：。明日は遠足】"},
+        {stored, QStringLiteral("※") + stored, u"【追加：※】今日は朝から雨だった…"},
+        {stored, QString(stored).replace(QStringLiteral("運動場"), QStringLiteral("体育館")),
+         u"…ったが、昼には晴れて【変更：運動場→体育館】で遊んだ"},
+        {QStringLiteral("宿題：漢字"), QString(), u"【削除：宿題：漢字】"},
+        {QString(), stored + stored, u"今日は朝から雨だったが、昼には晴れて運動場で遊ん…"},
+        {QStringLiteral("一行目"), QStringLiteral("一行目\r\n二行目\tです"), u"一行目【追加：↵二行目 です】"},
+        {QStringLiteral("a😀b"), QStringLiteral("a😁b"), u"a【変更：😀→😁】b"},
+        {QStringLiteral("😀😀"), QStringLiteral("😀😁😀"), u"😀【追加：😁】😀"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(changeOf({kDay, column::kImpressions, c.text, c.loaded}).toStdString(), QString::fromUtf16(c.shown).toStdString());
+}
+
 } // namespace
