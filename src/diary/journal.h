@@ -16,8 +16,9 @@
 // the box's text and the text the box had loaded) or a field stored; a week's field has records
 // of its own kind, which a reader that does not know them skips as damaged. Records are appended and
 // made durable (fdatasync) by a writer thread, at most about once a second, so that noting
-// costs the typing thread only a copy under a lock. Reading gives every whole record and skips
-// damaged ones (a record cut short by a crash), never failing.
+// costs the typing thread only a copy under a lock. Reading gives every whole record and counts
+// every line that is none (a record cut short by a crash, a flipped bit), never failing: a journal
+// with such a line is kept whole in backup/ at start, so that no typed text goes without a word.
 
 #include "diary/entries.h"
 
