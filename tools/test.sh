@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the core alone without Qt Widgets, builds everything with
 # AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, builds the Debian package and
-# checks it with lintian, then builds the fuzzers of the workbook reader and the CSV readers with
-# clang and runs each for a bounded time on its seed corpus.
+# checks it with lintian, then builds the fuzzers of the workbook reader, the CSV readers and the
+# recovery journal's reader with clang and runs each for a bounded time on its seed corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/packages.sh"
@@ -41,7 +41,7 @@ echo "package: its Depends has every font the program draws with"
 
 fuzz="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLE_FUZZ=ON -DCORVELLE_TESTS=OFF >/dev/null
-cmake --build "$fuzz" --target fuzz_workbook fuzz_csv -j"$jobs"
+cmake --build "$fuzz" --target fuzz_workbook fuzz_csv fuzz_journal -j"$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus" "$corpus.log"' EXIT
 cp "$top"/fuzz/corpus/* "$corpus"/
@@ -68,3 +68,12 @@ ASAN_OPTIONS=fast_unwind_on_malloc=0 "$fuzz/fuzz/fuzz_csv" -max_total_time="$csv
 rm -rf "$csv_corpus"
 grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
 echo "fuzz_csv: no crash in $csv_seconds s"
+# The recovery journal's reader, briefly: every line of a damaged journal read or counted.
+journal_seconds=${FUZZ_JOURNAL_SECONDS:-20}
+journal_corpus=$(mktemp -d)
+cp "$top"/fuzz/corpus-journal/* "$journal_corpus"/
+ASAN_OPTIONS=fast_unwind_on_malloc=0 "$fuzz/fuzz/fuzz_journal" -max_total_time="$journal_seconds" -rss_limit_mb=2048 \
+  -timeout=10 "$journal_corpus" >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; rm -rf "$journal_corpus"; exit 1; }
+rm -rf "$journal_corpus"
+grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
+echo "fuzz_journal: no crash in $journal_seconds s"

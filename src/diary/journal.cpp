@@ -2,7 +2,9 @@
 
 #include "diary/diary.h"
 #include "diary/weekfields.h"
+#include "store/atomicfile.h"
 #include "store/diarybook.h"
+#include "store/safefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <zlib.h>
 
@@ -42,6 +45,8 @@ constexpr auto kSlice = std::chrono::milliseconds(20);
 constexpr qint64 kCompactFrom = 256 * 1024;
 // Reading gives up beyond this size (a journal holds a few fields of a cell each).
 constexpr qint64 kReadLimit = 64 * 1024 * 1024;
+// A damaged journal is copied whole up to this size (beyond it, no copy is made).
+constexpr qsizetype kCopyLimit = 4 * kReadLimit;
 
 struct Key {
     qint64 day;
@@ -73,8 +78,21 @@ QByteArray escaped(const QString& text)
     return out;
 }
 
+// The writer writes UTF-8 only: anything else is no text of ours, and would be read with
+// replacement characters in it, a change nobody sees. A leading U+FEFF is the text's own.
+std::optional<QString> utf8Text(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
 std::optional<QString> unescaped(QByteArrayView field)
 {
+    if (!field.contains('\\'))
+        return utf8Text(field); // most texts have nothing escaped
     QByteArray out;
     out.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -92,7 +110,7 @@ std::optional<QString> unescaped(QByteArrayView field)
         }
         out += c;
     }
-    return QString::fromUtf8(out);
+    return utf8Text(out);
 }
 
 quint32 checksum(QByteArrayView bytes)
@@ -594,6 +612,15 @@ Journal::Contents Journal::read(const QString& path)
         return contents;
     }
     const QByteArray bytes = file.read(kReadLimit);
+    contents = parse(bytes);
+    if (bytes.size() == kReadLimit && !file.atEnd())
+        ++contents.damaged; // the rest is not read: never dropped without a word
+    return contents;
+}
+
+Journal::Contents Journal::parse(QByteArrayView bytes)
+{
+    Contents contents;
     std::map<Key, JournalEntry> unsaved;
     std::vector<Key> order;
     for (QByteArrayView rest(bytes); !rest.isEmpty();) {
@@ -607,6 +634,7 @@ Journal::Contents Journal::read(const QString& path)
             ++contents.damaged;
             continue;
         }
+        ++contents.records;
         const Key key = keyOf(change->entry.date, change->entry.column);
         if (change->stored) {
             unsaved.erase(key);
@@ -622,6 +650,40 @@ Journal::Contents Journal::read(const QString& path)
     return contents;
 }
 
+QString keepDamagedJournal(const QString& folder, const QString& journal, const QDateTime& now)
+{
+    QByteArray bytes;
+    try {
+        bytes = store::readRegularFile(journal, kCopyLimit);
+    } catch (const store::FileReadError&) {
+        return {};
+    }
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("backup")))
+        return {};
+    const QString stem = dir.filePath(QStringLiteral("backup/recovery-%1").arg(now.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    // Made first under its own name, for its owner only: the replacing keeps that mode, so the
+    // teacher's texts are never readable by others, not even for a moment.
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? stem + QStringLiteral(".journal") : QStringLiteral("%1-%2.journal").arg(stem).arg(n);
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return {};
+        ::close(fd);
+        try {
+            store::replaceFileAtomically(name, bytes);
+        } catch (const store::SaveFailure&) {
+            ::unlink(encoded.constData());
+            return {};
+        }
+        return name;
+    }
+    return {};
+}
+
 RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& entries)
 {
     RestoreOutcome outcome;
@@ -635,7 +697,7 @@ RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& ent
             // A week the 週案 view may show: one that touches the year, from its Sunday to the
             // Sunday after.
             const QDate monday = weekKey(entry.date);
-            if (!entry.date.isValid() || monday.addDays(6) < year.first() || monday.addDays(-1) > year.last()) {
+            if (!belongsTo(entry, year)) {
                 outcome.outside.push_back(entry);
                 continue;
             }
@@ -674,6 +736,116 @@ QString placeOf(const JournalEntry& entry)
     const QString day = dayCaption(entry.date);
     const QString when = weekfield::isWeekField(entry.column) ? QStringLiteral("%1の週").arg(day) : day;
     return QStringLiteral("%1 %2").arg(when, fieldName(entry.column));
+}
+
+bool belongsTo(const JournalEntry& entry, const SchoolYear& year)
+{
+    if (!entry.date.isValid())
+        return false;
+    if (!weekfield::isWeekField(entry.column))
+        return year.contains(entry.date);
+    const QDate monday = weekKey(entry.date);
+    return monday.addDays(6) >= year.first() && monday.addDays(-1) <= year.last();
+}
+
+QString placeOf(const JournalEntry& entry, const SchoolYear& year)
+{
+    if (!entry.date.isValid() || belongsTo(entry, year))
+        return placeOf(entry);
+    const QDate day = weekfield::isWeekField(entry.column) ? weekKey(entry.date) : entry.date;
+    return QStringLiteral("%1 %2").arg(SchoolYear::containing(day).caption(), placeOf(entry));
+}
+
+namespace {
+
+// Characters of context around a change, and of a changed part, in changeOf.
+constexpr qsizetype kContext = 10;
+constexpr qsizetype kPart = 24;
+
+// The first `n` code units of `text`, never half a surrogate pair.
+QStringView headOf(QStringView text, qsizetype n)
+{
+    if (n >= text.size())
+        return text;
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.first(n);
+}
+
+// The last `n` code units of `text`, never half a surrogate pair.
+QStringView tailOf(QStringView text, qsizetype n)
+{
+    if (n >= text.size())
+        return text;
+    qsizetype from = text.size() - n;
+    if (text[from].isLowSurrogate())
+        ++from;
+    return text.sliced(from);
+}
+
+// A piece of text on one line: a line end as ↵, a tab as a space.
+QString oneLine(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        if (c == u'\n' || c == u'\r')
+            out += u'↵';
+        else if (c == u'\t')
+            out += u' ';
+        else
+            out += c;
+    }
+    return out;
+}
+
+// At most `n` code units of a changed part, with … where it goes on.
+QString partOf(QStringView text, qsizetype n)
+{
+    const QStringView head = headOf(text, n);
+    return head.size() < text.size() ? oneLine(head) + u'…' : oneLine(head);
+}
+
+} // namespace
+
+QString changeOf(const JournalEntry& entry)
+{
+    const QStringView was(entry.loaded);
+    const QStringView now(entry.text);
+    if (was.isEmpty() || was == now)
+        return partOf(now, kPart);
+    // The common start and end, never splitting a surrogate pair, and never overlapping.
+    const qsizetype shorter = std::min(was.size(), now.size());
+    qsizetype same = 0;
+    while (same < shorter && was[same] == now[same])
+        ++same;
+    if (same > 0 && now[same - 1].isHighSurrogate())
+        --same;
+    qsizetype sameEnd = 0;
+    while (sameEnd < shorter - same && was[was.size() - 1 - sameEnd] == now[now.size() - 1 - sameEnd])
+        ++sameEnd;
+    if (sameEnd > 0 && now[now.size() - sameEnd].isLowSurrogate())
+        --sameEnd;
+    const QStringView before = now.first(same);
+    const QStringView after = now.last(sameEnd);
+    const QStringView removed = was.sliced(same, was.size() - same - sameEnd);
+    const QStringView added = now.sliced(same, now.size() - same - sameEnd);
+
+    QString change;
+    if (removed.isEmpty())
+        change = QStringLiteral("追加：%1").arg(partOf(added, kPart));
+    else if (added.isEmpty())
+        change = QStringLiteral("削除：%1").arg(partOf(removed, kPart));
+    else
+        change = QStringLiteral("変更：%1→%2").arg(partOf(removed, kPart / 2), partOf(added, kPart / 2));
+    const QStringView lead = tailOf(before, kContext);
+    const QStringView trail = headOf(after, kContext);
+    return QStringLiteral("%1%2【%3】%4%5")
+        .arg(lead.size() < before.size() ? QStringLiteral("…") : QString(), oneLine(lead), change, oneLine(trail),
+             trail.size() < after.size() ? QStringLiteral("…") : QString());
 }
 
 QString describeEntries(const QList<JournalEntry>& entries)

@@ -16,11 +16,13 @@
 // the box's text and the text the box had loaded) or a field stored; a week's field has records
 // of its own kind, which a reader that does not know them skips as damaged. Records are appended and
 // made durable (fdatasync) by a writer thread, at most about once a second, so that noting
-// costs the typing thread only a copy under a lock. Reading gives every whole record and skips
-// damaged ones (a record cut short by a crash), never failing.
+// costs the typing thread only a copy under a lock. Reading gives every whole record and counts
+// every line that is none (a record cut short by a crash, a flipped bit), never failing: a journal
+// with such a line is kept whole in backup/ at start, so that no typed text goes without a word.
 
 #include "diary/entries.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -96,14 +98,19 @@ public:
     // A clean exit: the writer stops and the file is removed.
     void finish();
 
-    // Every whole record of a journal file, replayed: the texts it holds unsaved. `damaged`
-    // counts records that could not be read. A missing file, or one that is no regular file (a
-    // FIFO, a device), holds nothing and never blocks.
+    // Every whole record of a journal file, replayed: the texts it holds unsaved. Every line
+    // that is not empty is either one of `records` or one of `damaged` (a cut or changed record,
+    // a text that is not UTF-8, a kind of record this reader does not know); what lies beyond the
+    // reading limit counts as one more damaged. A missing file, or one that is no regular file
+    // (a FIFO, a device), holds nothing and never blocks.
     struct Contents {
         QList<JournalEntry> entries;
+        int records = 0; // texts noted and fields stored, read whole
         int damaged = 0;
     };
     static Contents read(const QString& path);
+    // The same from the file's bytes.
+    static Contents parse(QByteArrayView bytes);
 
 private:
     struct Writer;
@@ -123,13 +130,29 @@ struct RestoreOutcome {
 };
 RestoreOutcome restoreEntries(const Diary& diary, const QList<JournalEntry>& entries);
 
+// Whether the entry's field belongs to `year`: its day, or for a week's field a week the 週案
+// view may show in it (one that touches the year, from its Sunday to the Sunday after).
+bool belongsTo(const JournalEntry& entry, const SchoolYear& year);
+
 // Where an entry's text belongs, for the teacher: "6月12日（水） 内容2", or for a week's field
 // "6月15日（月）の週 めあて".
 QString placeOf(const JournalEntry& entry);
+// The same, led by the entry's own school year when it does not belong to `year`:
+// "2003年度 4月30日（水） 今日の予定".
+QString placeOf(const JournalEntry& entry, const SchoolYear& year);
+// What the entry changes in the text its box had loaded, on one line for a list: the changed
+// part in 【】 with a few characters around it, "…晴れた。【追加：午後は雨】", "【削除：宿題】…",
+// "…の【変更：復習→練習】…"; the start of the text when the box was empty. Line ends show as
+// （改行）. At most some sixty characters.
+QString changeOf(const JournalEntry& entry);
 // The entries as text for the teacher: date, field, then the text, for each.
 QString describeEntries(const QList<JournalEntry>& entries);
 // Keeps the entries once as backup/recovery-YYYYMMDD-HHMMSS.txt in `folder` (UTF-8, from
 // describeEntries). Gives the file's path, or nothing when it could not be written.
 QString keepRecoveryCopy(const QString& folder, const QList<JournalEntry>& entries, const QDateTime& now);
+// Keeps the journal file itself, as it is, as backup/recovery-YYYYMMDD-HHMMSS.journal in `folder`
+// (readable by its owner only, like the journal): for a journal that could not be read whole.
+// Gives the copy's path, or nothing when it could not be made.
+QString keepDamagedJournal(const QString& folder, const QString& journal, const QDateTime& now);
 
 } // namespace corvelle::diary

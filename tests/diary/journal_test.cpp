@@ -322,4 +322,141 @@ TEST(JournalRestore, KeepsACopyForTheTeacher)
     EXPECT_TRUE(text.contains(QStringLiteral("6月10日（月）の週 反省")));
 }
 
+// The lines of a journal that are not empty, counted apart from the reader.
+int linesIn(const QByteArray& bytes)
+{
+    int lines = 0;
+    for (const QByteArray& line : bytes.split('\n'))
+        lines += !line.isEmpty();
+    return lines;
+}
+
+// Whatever damage a journal takes, every line is either read or counted as damaged: the start
+// keeps a journal with a damaged line whole, so nothing in it goes without a word.
+TEST_F(JournalTest, EveryLineIsReadOrCountedAsDamaged)
+{
+    {
+        Journal journal(path);
+        for (const JournalEntry& entry : kEntries)
+            journal.note(entry);
+    }
+    const QByteArray whole = contentsOf(path);
+    const QList<QByteArray> records = whole.split('\n').first(kEntries.size());
+    const auto joined = [](const QList<QByteArray>& lines) { return lines.join('\n') + '\n'; };
+    const auto flipped = [](QByteArray line, qsizetype at) {
+        line[at] = char(line[at] ^ 0x01);
+        return line;
+    };
+    const JournalEntry later{kDay, column::period_content(5), QStringLiteral("次の実行"), QString()};
+    const struct {
+        const char* damage;
+        QByteArray bytes;
+        QList<JournalEntry> entries;
+        int damaged;
+    } cases[] = {
+        {"a flipped bit in a text", joined({records[0], flipped(records[1], records[1].size() - 2), records[2], records[3]}),
+         {kEntries[0], kEntries[2], kEntries[3]}, 1},
+        {"a flipped bit in a checksum", joined({records[0], records[1], flipped(records[2], 3), records[3]}),
+         {kEntries[0], kEntries[1], kEntries[3]}, 1},
+        {"a last line cut by a crash", whole.first(whole.size() - 5), {kEntries[0], kEntries[1], kEntries[2]}, 1},
+        {"a line cut by a crash, then the next run's record",
+         joined({records[0], records[1], records[2], records[3].first(20)}) + record("N\t2002-06-12\t" + QByteArray::number(later.column) + "\t次の実行\t"),
+         {kEntries[0], kEntries[1], kEntries[2], later}, 1},
+        {"a text that is not UTF-8 under a right checksum", whole + record("N\t2002-06-12\t18\t\xff\xfe\t"), kEntries, 1},
+        {"zeros that a power cut left at the end", whole + QByteArray(4096, '\0'), kEntries, 1},
+        {"every record damaged",
+         joined({flipped(records[0], 12), flipped(records[1], 12), flipped(records[2], 12), flipped(records[3], 12)}), {}, 4},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, c.bytes);
+        const Journal::Contents read = Journal::read(path);
+        EXPECT_EQ(read.entries, c.entries) << c.damage;
+        EXPECT_EQ(read.damaged, c.damaged) << c.damage;
+        EXPECT_EQ(read.records + read.damaged, linesIn(c.bytes)) << c.damage;
+    }
+}
+
+// A journal larger than the reader reads: the rest is counted, not dropped without a word.
+TEST_F(JournalTest, WhatLiesBeyondTheReadingLimitCountsAsDamaged)
+{
+    constexpr qsizetype kLimit = 64 * 1024 * 1024;
+    const QByteArray last = record("N\t2002-06-12\t2\tafter the limit\t");
+    // One long record up to the limit, its line end the limit's last byte, then another.
+    QByteArray bytes = record("N\t2002-06-12\t18\t" + QByteArray(kLimit - 27, 'a') + "\t");
+    ASSERT_EQ(bytes.size(), kLimit);
+    bytes += last;
+    writeFile(path, bytes);
+    const Journal::Contents read = Journal::read(path);
+    EXPECT_EQ(read.records, 1);
+    EXPECT_EQ(read.damaged, 1);
+}
+
+TEST_F(JournalTest, KeepsADamagedJournalWholeForItsOwnerOnly)
+{
+    const QByteArray bytes = record("N\t2002-06-12\t2\t遠足\t") + "0123abcd N\t2002-06-12\t3\tcut sh";
+    writeFile(path, bytes);
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    const mode_t was = ::umask(022);
+    const QDateTime now(QDate(2002, 6, 13), QTime(8, 30, 5));
+    const QString first = keepDamagedJournal(dir.path(), path, now);
+    const QString second = keepDamagedJournal(dir.path(), path, now);
+    ::umask(was);
+    EXPECT_EQ(first, dir.filePath(QStringLiteral("backup/recovery-20020613-083005.journal")));
+    EXPECT_EQ(second, dir.filePath(QStringLiteral("backup/recovery-20020613-083005-2.journal")));
+    for (const QString& copy : {first, second}) {
+        EXPECT_EQ(contentsOf(copy), bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << copy.toStdString();
+    }
+    EXPECT_EQ(contentsOf(path), bytes) << "the journal itself stays until the start is done with it";
+    EXPECT_TRUE(keepDamagedJournal(dir.path(), dir.filePath(QStringLiteral("none")), now).isEmpty());
+}
+
+// Where an entry belongs, said with its own school year when that is not the diary's.
+TEST(JournalPlaces, NameAnotherYearsEntryWithItsYear)
+{
+    const SchoolYear year = SchoolYear::starting(2002);
+    const struct {
+        JournalEntry entry;
+        const char16_t* place;
+    } cases[] = {
+        {{kDay, column::kSchedule, {}, {}}, u"6月12日（水） 今日の予定"},
+        {{QDate(2003, 3, 31), column::kImpressions, {}, {}}, u"3月31日（月） 感想"},
+        {{QDate(2003, 4, 30), column::kSchedule, {}, {}}, u"2003年度 4月30日（水） 今日の予定"},
+        {{QDate(2002, 3, 29), column::period_content(2), {}, {}}, u"2001年度 3月29日（金） 内容2"},
+        // A week from Sunday 30 March: the year's last week, shown in it.
+        {{QDate(2003, 3, 31), weekfield::kAims, {}, {}}, u"3月31日（月）の週 めあて"},
+        {{QDate(2003, 4, 7), weekfield::kAims, {}, {}}, u"2003年度 4月7日（月）の週 めあて"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(placeOf(c.entry, year).toStdString(), QString::fromUtf16(c.place).toStdString());
+        EXPECT_EQ(belongsTo(c.entry, year), !QString::fromUtf16(c.place).contains(u"年度"));
+    }
+}
+
+// What a text changes in the stored one, on one line: an addition at the end shows as well as
+// one at the start, and a character outside the BMP is never cut in half.
+TEST(JournalChanges, ShowWhatDiffersFromTheStoredText)
+{
+    const QString stored = QStringLiteral("今日は朝から雨だったが、昼には晴れて運動場で遊んだ");
+    const struct {
+        QString loaded;
+        QString text;
+        const char16_t* shown;
+    } cases[] = {
+        {stored, stored + QStringLiteral("。明日は遠足"), u"…晴れて運動場で遊んだ【追加：。明日は遠足】"},
+        {stored, QStringLiteral("※") + stored, u"【追加：※】今日は朝から雨だった…"},
+        {stored, QString(stored).replace(QStringLiteral("運動場"), QStringLiteral("体育館")),
+         u"…ったが、昼には晴れて【変更：運動場→体育館】で遊んだ"},
+        {QStringLiteral("宿題：漢字"), QString(), u"【削除：宿題：漢字】"},
+        {QString(), stored + stored, u"今日は朝から雨だったが、昼には晴れて運動場で遊ん…"},
+        {QStringLiteral("一行目"), QStringLiteral("一行目\r\n二行目\tです"), u"一行目【追加：↵二行目 です】"},
+        {QStringLiteral("a😀b"), QStringLiteral("a😁b"), u"a【変更：😀→😁】b"},
+        {QStringLiteral("😀😀"), QStringLiteral("😀😁😀"), u"😀【追加：😁】😀"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(changeOf({kDay, column::kImpressions, c.text, c.loaded}).toStdString(), QString::fromUtf16(c.shown).toStdString());
+}
+
 } // namespace
