@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -13,8 +14,8 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
-// CP932 through glibc's iconv: Qt without ICU knows no Shift_JIS.
-std::optional<QString> fromCp932(const QByteArray& bytes)
+// CP932 through glibc's iconv: Qt without ICU knows no Shift_JIS. `stop` is where it failed.
+std::optional<QString> fromCp932(const QByteArray& bytes, qsizetype& stop)
 {
     iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == iconv_t(-1))
@@ -26,10 +27,35 @@ std::optional<QString> fromCp932(const QByteArray& bytes)
     std::size_t outLeft = std::size_t(out.size());
     const std::size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
     iconv_close(cd);
+    stop = in - bytes.constData();
     if (r == std::size_t(-1) || inLeft != 0)
         return std::nullopt;
     out.resize(out.size() - qsizetype(outLeft));
     return QString::fromUtf8(out);
+}
+
+// The line (1-based) that holds the byte at `offset`.
+int lineAt(QByteArrayView bytes, qsizetype offset)
+{
+    return int(bytes.first(std::min(offset, bytes.size())).count('\n')) + 1;
+}
+
+// The line of the first bytes that are not UTF-8. A multi-byte character never holds a line
+// feed, so each line reads alone.
+int firstLineNotUtf8(QByteArrayView bytes)
+{
+    int line = 1;
+    for (qsizetype at = 0; at < bytes.size(); ++line) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes.sliced(at, end - at)); // decodes when made a QString
+        if (utf8.hasError())
+            return line;
+        at = end + 1;
+    }
+    return line;
 }
 
 store::SheetRows sheetRowsOf(const CsvTable& table)
@@ -44,11 +70,15 @@ store::SheetRows sheetRowsOf(const CsvTable& table)
     return rows;
 }
 
-// The table's row numbers in an error become the file's line numbers.
+// The table's row numbers in an error become the file's line numbers. `head` is the row the
+// table starts with.
 template<typename T, typename Read>
-T readMapped(const QByteArray& bytes, Read read)
+T readMapped(const QByteArray& bytes, const QString& head, Read read)
 {
     const CsvTable table = parseCsv(decodeCsv(bytes));
+    // What a failed download, a full disk or a wrong pick leaves holds no table, not an empty one.
+    if (table.rows.isEmpty())
+        throw TableError(0, QStringLiteral("ファイルが空です。表は「%1」の行で始めます。中身のある CSV ファイルを選んでください。").arg(head));
     try {
         return read(sheetRowsOf(table));
     } catch (const TableError& e) {
@@ -114,15 +144,26 @@ QString decodeCsv(const QByteArray& bytes)
         const int line = int(QByteArrayView(bytes.constData(), nul).count('\n')) + 1;
         throw TableError(line, QStringLiteral("%1行目：文字でないデータ（NUL）があります。UTF-8 か Shift_JIS の CSV ファイルを選んでください。").arg(line));
     }
-    if (bytes.startsWith(kBom))
-        return QString::fromUtf8(bytes.mid(kBom.size()));
+    const bool bom = bytes.startsWith(kBom);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? kBom.size() : 0);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
+    const QString text = utf8.decode(body);
     if (!utf8.hasError())
         return text;
-    if (const std::optional<QString> sjis = fromCp932(bytes))
+    // The byte-order mark says UTF-8: bytes that are not are an error, never Shift_JIS.
+    int line = firstLineNotUtf8(body);
+    if (bom)
+        throw TableError(line, QStringLiteral("%1行目：UTF-8 として読めないバイトがあります（ファイルは UTF-8 の印で始まっています）。"
+                                              "表計算ソフトで UTF-8 か Shift_JIS の CSV として保存し直してください。")
+                                   .arg(line));
+    qsizetype stop = 0;
+    if (const std::optional<QString> sjis = fromCp932(bytes, stop))
         return *sjis;
-    throw TableError(0, QStringLiteral("ファイルの文字コードが読めません。UTF-8 か Shift_JIS で保存してください。"));
+    // Whichever reading went further is the more likely one; its line is named.
+    line = std::max(line, lineAt(bytes, stop));
+    throw TableError(line, QStringLiteral("%1行目：UTF-8 としても Shift_JIS としても読めないバイトがあります。"
+                                          "表計算ソフトで UTF-8 か Shift_JIS の CSV として保存し直してください。")
+                               .arg(line));
 }
 
 CsvTable parseCsv(const QString& text)
@@ -198,12 +239,14 @@ CsvTable parseCsv(const QString& text)
 
 Timetables readTimetableCsv(const QByteArray& bytes)
 {
-    return readMapped<Timetables>(bytes, [](const store::SheetRows& rows) { return timetablesFromRows(rows); });
+    return readMapped<Timetables>(bytes, QStringLiteral("時限,月,火,水,木,金,土"),
+                                  [](const store::SheetRows& rows) { return timetablesFromRows(rows); });
 }
 
 SchoolCalendar readCalendarCsv(const QByteArray& bytes)
 {
-    return readMapped<SchoolCalendar>(bytes, [](const store::SheetRows& rows) { return calendarFromRows(rows); });
+    return readMapped<SchoolCalendar>(bytes, QStringLiteral("開始日,終了日,種別,内容,曜日,時限数"),
+                                      [](const store::SheetRows& rows) { return calendarFromRows(rows); });
 }
 
 QByteArray timetableCsv(const Timetables& timetables) { return csvOf(timetableRows(timetables)); }

@@ -1,5 +1,6 @@
 // The CSV files of the timetable and the calendar: written and read back, read in UTF-8 (with
-// and without a byte-order mark) and Shift_JIS, and a bad row reported by its line.
+// and without a byte-order mark) and Shift_JIS, a bad row reported by its line, and a file that
+// holds no table refused.
 
 #include "plan/csv.h"
 #include "plantest.h"
@@ -176,5 +177,62 @@ TEST(CsvFile, IsReadNoFurtherThanTheLimit)
         }
     }
 }
+
+// Files a teacher may pick by mistake: each is refused, naming the line to look at (0: the whole
+// file), and nothing is taken.
+enum class Table { Timetable, Calendar };
+
+struct Refused {
+    const char* name;
+    Table table;
+    QByteArray bytes;
+    int line;
+    const char* says; // a part of the message
+};
+
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
+
+const QByteArray kBom("\xEF\xBB\xBF");
+const QByteArray kTimetableHead = QStringLiteral("時限,月,火,水,木,金,土\n").toUtf8();
+
+class RefusedCsv : public testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedCsv, NamesTheLineAndTakesNothing)
+{
+    const Refused& c = GetParam();
+    try {
+        if (c.table == Table::Timetable)
+            readTimetableCsv(c.bytes);
+        else
+            readCalendarCsv(c.bytes);
+        FAIL() << "read";
+    } catch (const TableError& e) {
+        EXPECT_EQ(e.line(), c.line) << e.message().toStdString();
+        if (c.line > 0) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("%1行目：").arg(c.line))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedCsv,
+    testing::Values(
+        // No table at all: what a failed download or a full disk leaves.
+        Refused{"CalendarEmpty", Table::Calendar, QByteArray(), 0, "空"},
+        Refused{"CalendarBomOnly", Table::Calendar, kBom, 0, "空"},
+        Refused{"CalendarBlankLines", Table::Calendar, "\r\n\r\n", 1, "開始日,終了日"},
+        Refused{"CalendarNoHeader", Table::Calendar, QStringLiteral("2026/10/10,,行事,運動会,,\n").toUtf8(), 1, "開始日,終了日"},
+        Refused{"TimetableEmpty", Table::Timetable, QByteArray(), 0, "空"},
+        Refused{"TimetableBomOnly", Table::Timetable, kBom, 0, "空"},
+        Refused{"TimetableBlankLines", Table::Timetable, "\n\n", 1, "時限,月"},
+        Refused{"TimetableNoHeader", Table::Timetable, QStringLiteral("1,国語,算数,,,,\n").toUtf8(), 1, "時限,月"},
+        // A byte-order mark says UTF-8: bytes that are not are refused as they are without it.
+        Refused{"BomThenNotUtf8", Table::Calendar,
+                kBom + kHead + QStringLiteral("2026/10/10,,行事,運動会,,\n").toUtf8() + "2026/10/11,,\xE8\xA1,x,,\n", 3, "UTF-8"},
+        Refused{"BomThenShiftJis", Table::Timetable, kBom + kTimetableHead + "1,\x8D\x91\x8C\xEA,,,,,\n", 2, "UTF-8"},
+        Refused{"NeitherUtf8NorShiftJis", Table::Calendar, kHead + "2026/10/10,,行事,x,,\n" + "2026/10/11,,行事,\xFF\xFE,,\n", 3,
+                "Shift_JIS"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
