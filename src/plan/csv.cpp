@@ -237,16 +237,18 @@ CsvTable parseCsv(const QString& text)
     return table;
 }
 
-Timetables readTimetableCsv(const QByteArray& bytes)
+Timetables readTimetableCsv(const QByteArray& bytes, const std::optional<diary::SchoolYear>& year)
 {
-    return readMapped<Timetables>(bytes, QStringLiteral("時限,月,火,水,木,金,土"),
-                                  [](const store::SheetRows& rows) { return timetablesFromRows(rows); });
+    return readMapped<Timetables>(bytes, QStringLiteral("時限,月,火,水,木,金,土"), [&year](const store::SheetRows& rows) {
+        return timetablesFromRows(rows, TableChecks{true, year});
+    });
 }
 
-SchoolCalendar readCalendarCsv(const QByteArray& bytes)
+SchoolCalendar readCalendarCsv(const QByteArray& bytes, const std::optional<diary::SchoolYear>& year)
 {
-    return readMapped<SchoolCalendar>(bytes, QStringLiteral("開始日,終了日,種別,内容,曜日,時限数"),
-                                      [](const store::SheetRows& rows) { return calendarFromRows(rows); });
+    return readMapped<SchoolCalendar>(bytes, QStringLiteral("開始日,終了日,種別,内容,曜日,時限数"), [&year](const store::SheetRows& rows) {
+        return calendarFromRows(rows, TableChecks{false, year});
+    });
 }
 
 QByteArray timetableCsv(const Timetables& timetables) { return csvOf(timetableRows(timetables)); }

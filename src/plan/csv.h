@@ -44,8 +44,10 @@ struct CsvTable {
 };
 CsvTable parseCsv(const QString& text);
 
-Timetables readTimetableCsv(const QByteArray& bytes);
-SchoolCalendar readCalendarCsv(const QByteArray& bytes);
+// A file holds the table and nothing else (TableChecks::nothingElse); with `year`, its dates lie
+// in that year (the choices of days, the calendar's entries).
+Timetables readTimetableCsv(const QByteArray& bytes, const std::optional<diary::SchoolYear>& year = {});
+SchoolCalendar readCalendarCsv(const QByteArray& bytes, const std::optional<diary::SchoolYear>& year = {});
 QByteArray timetableCsv(const Timetables& timetables);
 QByteArray calendarCsv(const SchoolCalendar& calendar);
 

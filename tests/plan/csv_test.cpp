@@ -1,6 +1,6 @@
 // The CSV files of the timetable and the calendar: written and read back, read in UTF-8 (with
-// and without a byte-order mark) and Shift_JIS, a bad row reported by its line, and a file that
-// holds no table refused.
+// and without a byte-order mark) and Shift_JIS, a bad row reported by its line, a file that
+// holds no table (or more than the table, or days outside the year) refused.
 
 #include "plan/csv.h"
 #include "plantest.h"
@@ -178,8 +178,8 @@ TEST(CsvFile, IsReadNoFurtherThanTheLimit)
     }
 }
 
-// Files a teacher may pick by mistake: each is refused, naming the line to look at (0: the whole
-// file), and nothing is taken.
+// Files a teacher may pick by mistake, or that hold more than the table or other years' days:
+// each is refused, naming the line to look at (0: the whole file), and nothing is taken.
 enum class Table { Timetable, Calendar };
 
 struct Refused {
@@ -195,16 +195,27 @@ void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
 const QByteArray kBom("\xEF\xBB\xBF");
 const QByteArray kTimetableHead = QStringLiteral("時限,月,火,水,木,金,土\n").toUtf8();
 
+QByteArray timetableRowsUtf8(const QString& rows) { return kTimetableHead + rows.toUtf8(); }
+
+QByteArray sevenPeriods()
+{
+    QByteArray rows;
+    for (int p = 1; p <= 7; ++p)
+        rows += QByteArray::number(p) + ",国語,算数,,,,\n";
+    return rows;
+}
+
 class RefusedCsv : public testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedCsv, NamesTheLineAndTakesNothing)
 {
     const Refused& c = GetParam();
+    const corvelle::diary::SchoolYear year = corvelle::diary::SchoolYear::starting(2026);
     try {
         if (c.table == Table::Timetable)
-            readTimetableCsv(c.bytes);
+            readTimetableCsv(c.bytes, year);
         else
-            readCalendarCsv(c.bytes);
+            readCalendarCsv(c.bytes, year);
         FAIL() << "read";
     } catch (const TableError& e) {
         EXPECT_EQ(e.line(), c.line) << e.message().toStdString();
@@ -232,7 +243,53 @@ INSTANTIATE_TEST_SUITE_P(
                 kBom + kHead + QStringLiteral("2026/10/10,,行事,運動会,,\n").toUtf8() + "2026/10/11,,\xE8\xA1,x,,\n", 3, "UTF-8"},
         Refused{"BomThenShiftJis", Table::Timetable, kBom + kTimetableHead + "1,\x8D\x91\x8C\xEA,,,,,\n", 2, "UTF-8"},
         Refused{"NeitherUtf8NorShiftJis", Table::Calendar, kHead + "2026/10/10,,行事,x,,\n" + "2026/10/11,,行事,\xFF\xFE,,\n", 3,
-                "Shift_JIS"}),
+                "Shift_JIS"},
+        // Days outside the diary's year (2026年度).
+        Refused{"DayOffOfAllYears", Table::Calendar, kHead + QStringLiteral("1999/4/1,2099/3/31,休業日,x,,\n").toUtf8(), 2, "年度"},
+        Refused{"EntryIntoNextYear", Table::Calendar,
+                kHead + QStringLiteral("2026/7/21,2026/8/31,休業日,夏季休業,,\n2027/3/26,2027/4/5,休業日,春季休業,,\n").toUtf8(), 3,
+                "2027/03/31"},
+        Refused{"ChoiceBeforeTheYear", Table::Timetable,
+                timetableRowsUtf8(QString::fromUtf8(sevenPeriods()) +
+                                  QStringLiteral("\n短縮日課\n時限,月,火,水,木,金,土\n") + QString::fromUtf8(sevenPeriods()) +
+                                  QStringLiteral("\n日課の指定\n開始日,終了日,日課\n2026/6/8,2026/6/13,短縮日課\n1900/1/1,9999/12/31,短縮日課\n")),
+                23, "年度"},
+        // More than the table: kept silently, it would be lost.
+        Refused{"EighthPeriod", Table::Timetable, timetableRowsUtf8(QString::fromUtf8(sevenPeriods()) + QStringLiteral("8,クラブ,,,,,\n")), 9,
+                "1～7 時限"},
+        Refused{"SundayColumn", Table::Timetable,
+                QStringLiteral("時限,月,火,水,木,金,土,日\n").toUtf8() + sevenPeriods(), 1, "8列目の「日」"},
+        Refused{"SubjectRightOfSaturday", Table::Timetable,
+                timetableRowsUtf8(QStringLiteral("1,国語,,,,,,,体育\n")) + sevenPeriods().mid(sevenPeriods().indexOf('\n') + 1), 2,
+                "9列目の「体育」"},
+        Refused{"NoteBelowTheTable", Table::Timetable, timetableRowsUtf8(QString::fromUtf8(sevenPeriods()) + QStringLiteral("\n,※水曜は下校が早い\n")),
+                10, "どの表にも当たりません"},
+        Refused{"NameWithoutItsTable", Table::Timetable, timetableRowsUtf8(QString::fromUtf8(sevenPeriods()) + QStringLiteral("\n短縮日課\n")), 10,
+                "どの表にも当たりません"},
+        Refused{"NoteBesideAChoice", Table::Timetable,
+                timetableRowsUtf8(QString::fromUtf8(sevenPeriods()) + QStringLiteral("\nB週\n時限,月,火,水,木,金,土\n") +
+                                  QString::fromUtf8(sevenPeriods()) +
+                                  QStringLiteral("\n日課の指定\n開始日,終了日,日課\n2026/6/8,2026/6/13,B週,雨なら中止\n")),
+                22, "4列目の「雨なら中止」"},
+        Refused{"ChoiceOfNoPattern", Table::Timetable,
+                timetableRowsUtf8(QString::fromUtf8(sevenPeriods()) + QStringLiteral("\n日課の指定\n開始日,終了日,日課\n2026/6/8,2026/6/13,B週\n")), 12,
+                "「B週」という日課の表がありません"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A table that is all there is reads, with days in the year and the first and last days of it.
+TEST(Csv, ATableOfTheYearReadsWithItsYear)
+{
+    const corvelle::diary::SchoolYear year = corvelle::diary::SchoolYear::starting(2026);
+    YearPlan plan = plantest::samplePlan();
+    plan.calendar.entries.append({year.first(), year.first(), EntryKind::Event, QStringLiteral("着任式"), 0, 0});
+    plan.calendar.entries.append({QDate(2027, 3, 26), year.last(), EntryKind::Closed, QStringLiteral("春季休業"), 0, 0});
+    plan.timetables.choices.append({QDate(2027, 3, 29), year.last(), QStringLiteral("短縮日課")});
+    EXPECT_EQ(readTimetableCsv(timetableCsv(plan.timetables), year), plan.timetables);
+    EXPECT_EQ(readCalendarCsv(calendarCsv(plan.calendar), year), plan.calendar);
+    // Only a file is held to the year: a worksheet's table reads as it is.
+    EXPECT_EQ(readCalendarCsv(calendarCsv(plan.calendar)), plan.calendar);
+    // A header and nothing else is an empty calendar, taken as such.
+    EXPECT_EQ(readCalendarCsv(kBom + kHead, year), SchoolCalendar{});
+}
 
 } // namespace
