@@ -58,13 +58,30 @@ int firstLineNotUtf8(QByteArrayView bytes)
     return line;
 }
 
+// A spreadsheet opening a CSV file takes a field that begins with = + - @ for a formula (some
+// after a TAB or a CR too), and a formula may send the sheet's cells away. Such a field is
+// written after an apostrophe, which spreadsheets show as text with it; so is a field that
+// itself begins with an apostrophe, so that reading takes exactly one off and every text comes
+// back as it was.
+bool beginsLikeFormula(QStringView field)
+{
+    return !field.isEmpty() && QStringView(u"=+-@\t\r'").contains(field.front());
+}
+
+QString asText(const QString& field) { return beginsLikeFormula(field) ? u'\'' + field : field; }
+
+QString fromText(const QString& field)
+{
+    return field.startsWith(u'\'') && beginsLikeFormula(QStringView(field).mid(1)) ? field.mid(1) : field;
+}
+
 store::SheetRows sheetRowsOf(const CsvTable& table)
 {
     store::SheetRows rows;
     for (const QStringList& r : table.rows) {
         QList<store::SheetValue> row;
         for (const QString& f : r)
-            row.append(store::SheetValue{f, {}, {}});
+            row.append(store::SheetValue{fromText(f), {}, {}});
         rows.append(row);
     }
     return rows;
@@ -108,7 +125,7 @@ QByteArray csvOf(const store::SheetRows& rows)
     for (const QList<store::SheetValue>& row : rows) {
         QStringList fields;
         for (const store::SheetValue& v : row)
-            fields.append(quoted(v.date ? v.date->toString(Qt::ISODate) : v.text));
+            fields.append(quoted(asText(v.date ? v.date->toString(Qt::ISODate) : v.text)));
         text += fields.join(u',') + QStringLiteral("\r\n");
     }
     return kBom + text.toUtf8();

@@ -5,7 +5,10 @@
 // spreadsheet writes by default), told apart by whether the bytes are valid UTF-8; dates as
 // 2026-04-06 or 2026/4/6. Nothing is taken unless every row reads: a row that does not is a
 // TableError naming its line, and so is a file without the table's first row (an empty file
-// among them). Written: UTF-8 with a byte-order mark, CR LF line ends.
+// among them). Written: UTF-8 with a byte-order mark, CR LF line ends. A field a spreadsheet
+// would take for a formula (one beginning with = + - @, a TAB or a CR) is written after an
+// apostrophe, so that it shows as text; so is one beginning with an apostrophe. Reading takes
+// that apostrophe off again: every text reads back as it was written.
 
 #include "plan/sheets.h"
 #include "plan/timetable.h"
