@@ -31,7 +31,7 @@ public:
     bool save();
 
     QTableWidget* table() const { return m_table; }
-    // A new row (dated on `date`, a 行事) at the end, selected.
+    // A new row (dated on `date`, a 行事) among the rows in date order, selected.
     void addRow(QDate date);
     void deleteSelectedRows();
     // The entries as the table shows them; nothing when a row does not read (the teacher told).
@@ -39,7 +39,8 @@ public:
     // The table shows `calendar`.
     void show(const plan::SchoolCalendar& calendar);
 
-    // The file buttons' work; each false when it failed (the teacher told).
+    // The file buttons' work; each false when it failed (the teacher told). An import refuses a
+    // file with an entry outside the diary's year; the exports write the entries by date.
     bool importCsv(const QString& path);
     bool exportCsv(const QString& path);
     bool exportIcs(const QString& path);

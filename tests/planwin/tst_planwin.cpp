@@ -1,10 +1,12 @@
 // The 時間割 and 行事予定 windows against a 2026 diary on disk: what is edited is stored in the
 // workbook's sheets and read back by loadPlan; a row that does not read stores nothing; the
-// year's fill asks first and says how much it filled.
+// year's fill asks first and says how much it filled; the 行事予定 window keeps its rows by date,
+// and refuses a CSV file the readers refuse.
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "look/problems.h"
+#include "plan/csv.h"
 #include "plan/dayrule.h"
 #include "plan/planstore.h"
 #include "planwin/calendarwindow.h"
@@ -222,10 +224,12 @@ private slots:
             window.addRow(QDate(2026, 10, 10));
             QTableWidget* table = window.table();
             table->item(0, CalendarWindow::Text)->setText(QStringLiteral("運動会"));
+            // Added before the row of a later day: it takes its place in date order.
             window.addRow(QDate(2026, 7, 21));
-            table->item(1, CalendarWindow::Last)->setText(QStringLiteral("2026/8/31"));
-            static_cast<QComboBox*>(table->cellWidget(1, CalendarWindow::Kind))->setCurrentText(QStringLiteral("休業日"));
-            table->item(1, CalendarWindow::Text)->setText(QStringLiteral("夏季休業"));
+            QCOMPARE(table->currentRow(), 0);
+            table->item(0, CalendarWindow::Last)->setText(QStringLiteral("2026/8/31"));
+            static_cast<QComboBox*>(table->cellWidget(0, CalendarWindow::Kind))->setCurrentText(QStringLiteral("休業日"));
+            table->item(0, CalendarWindow::Text)->setText(QStringLiteral("夏季休業"));
             QVERIFY(window.save());
 
             // A row that does not read: told which, nothing stored.
@@ -255,11 +259,76 @@ private slots:
         }
         const plan::YearPlan plan = plan::loadPlan(*m_store);
         QCOMPARE(plan.calendar.entries.size(), 2);
-        QCOMPARE(plan.calendar.entries[0].text, QStringLiteral("運動会"));
-        QCOMPARE(plan.calendar.entries[0].kind, plan::EntryKind::Event);
-        QCOMPARE(plan.calendar.entries[1].kind, plan::EntryKind::Closed);
-        QCOMPARE(plan.calendar.entries[1].first, QDate(2026, 7, 21));
-        QCOMPARE(plan.calendar.entries[1].last, QDate(2026, 8, 31));
+        QCOMPARE(plan.calendar.entries[1].text, QStringLiteral("運動会"));
+        QCOMPARE(plan.calendar.entries[1].kind, plan::EntryKind::Event);
+        QCOMPARE(plan.calendar.entries[0].kind, plan::EntryKind::Closed);
+        QCOMPARE(plan.calendar.entries[0].first, QDate(2026, 7, 21));
+        QCOMPARE(plan.calendar.entries[0].last, QDate(2026, 8, 31));
+    }
+    void calendarRowsKeptInDateOrder()
+    {
+        CalendarWindow window(diary());
+        window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(window.load());
+        QTableWidget* table = window.table();
+        const auto firstDays = [table] {
+            QStringList days;
+            for (int row = 0; row < table->rowCount(); ++row)
+                days << table->item(row, CalendarWindow::First)->text() + table->item(row, CalendarWindow::Text)->text();
+            return days;
+        };
+        for (const auto& [date, text] : {std::pair{QDate(2026, 10, 10), "運動会"}, std::pair{QDate(2026, 7, 21), "夏季休業"},
+                                         std::pair{QDate(2027, 3, 19), "修了式"}, std::pair{QDate(2026, 10, 10), "PTA"},
+                                         std::pair{QDate(2026, 4, 6), "始業式"}}) {
+            window.addRow(date);
+            table->item(table->currentRow(), CalendarWindow::Text)->setText(QString::fromUtf8(text));
+        }
+        QCOMPARE(firstDays(), (QStringList{QStringLiteral("2026/04/06始業式"), QStringLiteral("2026/07/21夏季休業"),
+                                           QStringLiteral("2026/10/10運動会"), QStringLiteral("2026/10/10PTA"),
+                                           QStringLiteral("2027/03/19修了式")}));
+
+        // A row's day changed by hand stays where it is in the table; the exports are by date.
+        table->item(4, CalendarWindow::First)->setText(QStringLiteral("2026/5/1"));
+        table->item(4, CalendarWindow::Last)->setText(QStringLiteral("2026/5/1"));
+        const QString csv = m_dir->filePath(QStringLiteral("行事予定.csv"));
+        QVERIFY(window.exportCsv(csv));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const plan::SchoolCalendar exported = plan::readCalendarCsv(file.readAll());
+        QStringList texts;
+        for (const plan::CalendarEntry& entry : exported.entries)
+            texts << entry.text;
+        QCOMPARE(texts, (QStringList{QStringLiteral("始業式"), QStringLiteral("修了式"), QStringLiteral("夏季休業"),
+                                     QStringLiteral("運動会"), QStringLiteral("PTA")}));
+        QCOMPARE(table->item(4, CalendarWindow::Text)->text(), QStringLiteral("修了式"));
+    }
+
+    // A CSV file that holds no table, or days of another year, is refused whole: the table stays.
+    void calendarImportRefusesAndKeepsTheTable()
+    {
+        CalendarWindow window(diary());
+        window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(window.load());
+        window.addRow(QDate(2026, 10, 10));
+        const QByteArray head = QStringLiteral("開始日,終了日,種別,内容,曜日,時限数\r\n").toUtf8();
+        const std::pair<QByteArray, QString> files[] = {
+            {QByteArray(), QStringLiteral("空")},
+            {QByteArray("\xEF\xBB\xBF"), QStringLiteral("空")},
+            {QByteArray("\xEF\xBB\xBF") + head + "2026/10/11,,\xE8\xA1\x8C\xE4\xBA\x8B,x,,\r\n2026/10/12,,\xE8\xA1\x8C\xE4\xBA\x8B,\xE8,,\r\n",
+             QStringLiteral("3行目：UTF-8")},
+            {head + QStringLiteral("1999/4/1,2099/3/31,休業日,x,,\r\n").toUtf8(), QStringLiteral("2行目：日付が年度")},
+        };
+        const QString path = m_dir->filePath(QStringLiteral("import.csv"));
+        for (const auto& [bytes, says] : files) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+            file.close();
+            QVERIFY(!window.importCsv(path));
+            QVERIFY2(m_told.last().contains(says), qPrintable(m_told.last()));
+            QVERIFY(m_told.last().contains(QStringLiteral("表は変わっていません")));
+            QCOMPARE(window.table()->rowCount(), 1);
+        }
     }
 };
 
