@@ -4,15 +4,16 @@
 #include "plan/csv.h"
 #include "plan/ical.h"
 #include "plan/sheets.h"
+#include "planwin/filepick.h"
 #include "planwin/planwindows.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,6 +29,13 @@ constexpr std::array kKinds{plan::EntryKind::Closed, plan::EntryKind::Event, pla
                             plan::EntryKind::Short, plan::EntryKind::SchoolDay};
 
 QString dateText(QDate date) { return date.toString(QStringLiteral("yyyy/MM/dd")); }
+
+// The export's suggested name: 行事予定 and the filter's extension (「CSV ファイル (*.csv)」).
+QString exportName(const QString& filter)
+{
+    static const QRegularExpression extension(QStringLiteral("\\(\\*(\\.\\w+)"));
+    return QStringLiteral("行事予定") + extension.match(filter).captured(1);
+}
 
 // The entries by their first day (entries of one day as they were): the order a teacher reads an
 // exported calendar in.
@@ -105,9 +113,9 @@ CalendarWindow::CalendarWindow(diary::Diary diary, QWidget* parent) : QDialog(pa
 
 void CalendarWindow::setDialogs(PickFile pickFile, Tell tell)
 {
-    m_pickFile = pickFile ? std::move(pickFile) : PickFile([](QWidget* parent, const QString& filter, bool save) {
-        return save ? QFileDialog::getSaveFileName(parent, QStringLiteral("書き出し先"), {}, filter)
-                    : QFileDialog::getOpenFileName(parent, QStringLiteral("読み込むファイル"), {}, filter);
+    m_pickFile = pickFile ? std::move(pickFile) : PickFile([this](QWidget* parent, const QString& filter, bool save) {
+        return planwin::pickFile(parent, FilePick{save ? QStringLiteral("書き出し先") : QStringLiteral("読み込むファイル"),
+                                                  m_diary.store().folder(), save ? exportName(filter) : QString(), filter, save});
     });
     m_tell = tell ? std::move(tell) : Tell(tellInfo);
 }

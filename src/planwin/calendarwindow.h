@@ -46,7 +46,7 @@ public:
     bool exportIcs(const QString& path);
 
     // How the window picks files and tells; tests replace them so that no dialog blocks them.
-    // `save` says whether the file is to be written.
+    // `save` says whether the file is to be written. The window's own opens in the diary's folder.
     using PickFile = std::function<QString(QWidget* parent, const QString& filter, bool save)>;
     using Tell = std::function<void(QWidget* parent, const QString& text)>;
     void setDialogs(PickFile pickFile, Tell tell);

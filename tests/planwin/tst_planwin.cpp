@@ -1,7 +1,7 @@
 // The 時間割 and 行事予定 windows against a 2026 diary on disk: what is edited is stored in the
 // workbook's sheets and read back by loadPlan; a row that does not read stores nothing; the
 // year's fill asks first and says how much it filled; the 行事予定 window keeps its rows by date,
-// and refuses a CSV file the readers refuse.
+// refuses a CSV file the readers refuse, and opens its file dialog in the diary's folder.
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
@@ -13,12 +13,19 @@
 #include "planwin/timetablewindow.h"
 #include "store/diarybook.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 using corvelle::diary::Diary;
 using corvelle::diary::SchoolYear;
@@ -329,6 +336,71 @@ private slots:
             QVERIFY(m_told.last().contains(QStringLiteral("表は変わっていません")));
             QCOMPARE(window.table()->rowCount(), 1);
         }
+    }
+
+    // The window's own file dialog: in the diary's folder (not the folder the program started
+    // in), an export's name filled in, and its list's columns as wide as what they show.
+    void fileDialogsOpenInTheDiarysFolderAndFit_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("CSV import") << QStringLiteral("CSV 読み込み") << QString();
+        QTest::newRow("CSV export") << QStringLiteral("CSV 書き出し") << QStringLiteral("行事予定.csv");
+        QTest::newRow("iCalendar export") << QStringLiteral("iCalendar 書き出し") << QStringLiteral("行事予定.ics");
+    }
+
+    void fileDialogsOpenInTheDiarysFolderAndFit()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        for (const QString& file : {QStringLiteral("2026年度 年間行事予定（第5学年）.csv"), QStringLiteral("時間割.csv"),
+                                    QStringLiteral("2026年度 年間行事予定（第5学年）.ics"), QStringLiteral("行事予定.ics")}) {
+            QFile f(m_dir->filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(123456, 'x'));
+        }
+        CalendarWindow window(diary());
+        window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(window.load());
+        QPushButton* press = nullptr;
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == button)
+                press = b;
+        QVERIFY(press);
+
+        QString folder;
+        QString chosen;
+        int listed = 0;
+        QStringList cut;
+        QTimer::singleShot(0, &window, [&] {
+            QFileDialog* dialog = nullptr;
+            if (!QTest::qWaitFor([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }))
+                return;
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!QTest::qWaitFor([&] { return list && list->model()->rowCount(list->rootIndex()) >= 2; })) {
+                dialog->reject();
+                return;
+            }
+            QTest::qWait(50); // the sizes and dates come after the names
+            folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+            chosen = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            if (list) {
+                listed = list->model()->rowCount(list->rootIndex());
+                for (int row = 0; row < listed; ++row)
+                    for (int column = 0; column < list->header()->count(); ++column) {
+                        const QModelIndex index = list->model()->index(row, column, list->rootIndex());
+                        if (!list->header()->isSectionHidden(column)
+                            && list->sizeHintForIndex(index).width() > list->header()->sectionSize(column))
+                            cut << index.data().toString();
+                    }
+            }
+            dialog->reject();
+        });
+        press->click();
+        QCOMPARE(folder, QFileInfo(m_dir->path()).canonicalFilePath());
+        QCOMPARE(chosen, name);
+        QVERIFY(listed >= 2);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" / "))));
     }
 };
 
