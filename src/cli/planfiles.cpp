@@ -1,6 +1,7 @@
 #include "cli/planfiles.h"
 
 #include "diary/datafolder.h"
+#include "diary/yearfiles.h"
 #include "plan/csv.h"
 #include "plan/sheets.h"
 
@@ -106,26 +107,27 @@ QString storeFailure(const QString& what, const store::StoreError& error)
 }
 
 int importSheet(const Invocation& invocation, const QString& path, const QString& sheet,
-                const std::function<store::SheetRows(const QByteArray& csv, QString& done)>& read)
+                const std::function<store::SheetRows(const QByteArray& csv, const diary::SchoolYear& year, QString& done)>& read)
 {
     const std::optional<QByteArray> bytes = readInput(path);
     if (!bytes)
         return 1;
-    store::SheetRows rows;
-    QString done;
-    try {
-        rows = read(*bytes, done);
-    } catch (const plan::TableError& error) {
-        return fail(QStringLiteral("「%1」を読み込めませんでした。日記は変わっていません。\n%2")
-                        .arg(QDir::toNativeSeparators(path), error.message()),
-                    1);
-    }
     const std::optional<store::DiaryStore> store = existingDiary(invocation);
     if (!store)
         return 1;
+    QString done;
     try {
         const std::unique_ptr<store::DiaryLock> lock = holdDiary(*store);
         store::DiaryBook book = store::open_diary_book(*store);
+        // The file's dates are checked against the diary's year: read with the diary open.
+        store::SheetRows rows;
+        try {
+            rows = read(*bytes, diary::yearOf(book), done);
+        } catch (const plan::TableError& error) {
+            return fail(QStringLiteral("「%1」を読み込めませんでした。日記は変わっていません。\n%2")
+                            .arg(QDir::toNativeSeparators(path), error.message()),
+                        1);
+        }
         book.write_sheet(sheet, rows);
         book.save_diary_book();
         book.close_diary_book();

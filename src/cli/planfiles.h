@@ -5,6 +5,7 @@
 // file a CSV comes from or goes to, and their messages.
 
 #include "cli/command.h"
+#include "diary/schoolyear.h"
 #include "store/diarybook.h"
 #include "store/lock.h"
 
@@ -39,12 +40,13 @@ QString refusal(const ParseFailure& failure, const QString& usage);
 // "日記を読めませんでした" and the store's message; for exit status 1.
 QString storeFailure(const QString& what, const store::StoreError& error);
 
-// An importing command: reads the CSV file `path` with `read` (which throws plan::TableError for
-// a row it cannot read, so nothing is taken unless every row reads), then, holding the diary,
-// replaces the worksheet `sheet` of data.xls with the rows it gives, in one save with the day's
-// backup; no other sheet and no cell of the diary changes. `done` is the line printed after.
+// An importing command: holding the diary, reads the CSV file `path` with `read` for the year
+// data.xls holds (it throws plan::TableError for a row it cannot read or a date outside that
+// year, so nothing is taken unless every row reads), then replaces the worksheet `sheet` of
+// data.xls with the rows it gives, in one save with the day's backup; no other sheet and no cell
+// of the diary changes. `done` is the line printed after.
 int importSheet(const Invocation& invocation, const QString& path, const QString& sheet,
-                const std::function<store::SheetRows(const QByteArray& csv, QString& done)>& read);
+                const std::function<store::SheetRows(const QByteArray& csv, const diary::SchoolYear& year, QString& done)>& read);
 
 // An exporting command: the worksheet `sheet` of data.xls (nothing when it has none) made into
 // bytes by `write` (which may throw plan::TableError), to `target` as writeOutput does. Reads

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -13,8 +14,8 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
-// CP932 through glibc's iconv: Qt without ICU knows no Shift_JIS.
-std::optional<QString> fromCp932(const QByteArray& bytes)
+// CP932 through glibc's iconv: Qt without ICU knows no Shift_JIS. `stop` is where it failed.
+std::optional<QString> fromCp932(const QByteArray& bytes, qsizetype& stop)
 {
     iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == iconv_t(-1))
@@ -26,10 +27,52 @@ std::optional<QString> fromCp932(const QByteArray& bytes)
     std::size_t outLeft = std::size_t(out.size());
     const std::size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
     iconv_close(cd);
+    stop = in - bytes.constData();
     if (r == std::size_t(-1) || inLeft != 0)
         return std::nullopt;
     out.resize(out.size() - qsizetype(outLeft));
     return QString::fromUtf8(out);
+}
+
+// The line (1-based) that holds the byte at `offset`.
+int lineAt(QByteArrayView bytes, qsizetype offset)
+{
+    return int(bytes.first(std::min(offset, bytes.size())).count('\n')) + 1;
+}
+
+// The line of the first bytes that are not UTF-8. A multi-byte character never holds a line
+// feed, so each line reads alone.
+int firstLineNotUtf8(QByteArrayView bytes)
+{
+    int line = 1;
+    for (qsizetype at = 0; at < bytes.size(); ++line) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes.sliced(at, end - at)); // decodes when made a QString
+        if (utf8.hasError())
+            return line;
+        at = end + 1;
+    }
+    return line;
+}
+
+// A spreadsheet opening a CSV file takes a field that begins with = + - @ for a formula (some
+// after a TAB or a CR too), and a formula may send the sheet's cells away. Such a field is
+// written after an apostrophe, which spreadsheets show as text with it; so is a field that
+// itself begins with an apostrophe, so that reading takes exactly one off and every text comes
+// back as it was.
+bool beginsLikeFormula(QStringView field)
+{
+    return !field.isEmpty() && QStringView(u"=+-@\t\r'").contains(field.front());
+}
+
+QString asText(const QString& field) { return beginsLikeFormula(field) ? u'\'' + field : field; }
+
+QString fromText(const QString& field)
+{
+    return field.startsWith(u'\'') && beginsLikeFormula(QStringView(field).mid(1)) ? field.mid(1) : field;
 }
 
 store::SheetRows sheetRowsOf(const CsvTable& table)
@@ -38,17 +81,21 @@ store::SheetRows sheetRowsOf(const CsvTable& table)
     for (const QStringList& r : table.rows) {
         QList<store::SheetValue> row;
         for (const QString& f : r)
-            row.append(store::SheetValue{f, {}, {}});
+            row.append(store::SheetValue{fromText(f), {}, {}});
         rows.append(row);
     }
     return rows;
 }
 
-// The table's row numbers in an error become the file's line numbers.
+// The table's row numbers in an error become the file's line numbers. `head` is the row the
+// table starts with.
 template<typename T, typename Read>
-T readMapped(const QByteArray& bytes, Read read)
+T readMapped(const QByteArray& bytes, const QString& head, Read read)
 {
     const CsvTable table = parseCsv(decodeCsv(bytes));
+    // What a failed download, a full disk or a wrong pick leaves holds no table, not an empty one.
+    if (table.rows.isEmpty())
+        throw TableError(0, QStringLiteral("ファイルが空です。表は「%1」の行で始めます。中身のある CSV ファイルを選んでください。").arg(head));
     try {
         return read(sheetRowsOf(table));
     } catch (const TableError& e) {
@@ -78,7 +125,7 @@ QByteArray csvOf(const store::SheetRows& rows)
     for (const QList<store::SheetValue>& row : rows) {
         QStringList fields;
         for (const store::SheetValue& v : row)
-            fields.append(quoted(v.date ? v.date->toString(Qt::ISODate) : v.text));
+            fields.append(quoted(asText(v.date ? v.date->toString(Qt::ISODate) : v.text)));
         text += fields.join(u',') + QStringLiteral("\r\n");
     }
     return kBom + text.toUtf8();
@@ -114,15 +161,26 @@ QString decodeCsv(const QByteArray& bytes)
         const int line = int(QByteArrayView(bytes.constData(), nul).count('\n')) + 1;
         throw TableError(line, QStringLiteral("%1行目：文字でないデータ（NUL）があります。UTF-8 か Shift_JIS の CSV ファイルを選んでください。").arg(line));
     }
-    if (bytes.startsWith(kBom))
-        return QString::fromUtf8(bytes.mid(kBom.size()));
+    const bool bom = bytes.startsWith(kBom);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom ? kBom.size() : 0);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
+    const QString text = utf8.decode(body);
     if (!utf8.hasError())
         return text;
-    if (const std::optional<QString> sjis = fromCp932(bytes))
+    // The byte-order mark says UTF-8: bytes that are not are an error, never Shift_JIS.
+    int line = firstLineNotUtf8(body);
+    if (bom)
+        throw TableError(line, QStringLiteral("%1行目：UTF-8 として読めないバイトがあります（ファイルは UTF-8 の印で始まっています）。"
+                                              "表計算ソフトで UTF-8 か Shift_JIS の CSV として保存し直してください。")
+                                   .arg(line));
+    qsizetype stop = 0;
+    if (const std::optional<QString> sjis = fromCp932(bytes, stop))
         return *sjis;
-    throw TableError(0, QStringLiteral("ファイルの文字コードが読めません。UTF-8 か Shift_JIS で保存してください。"));
+    // Whichever reading went further is the more likely one; its line is named.
+    line = std::max(line, lineAt(bytes, stop));
+    throw TableError(line, QStringLiteral("%1行目：UTF-8 としても Shift_JIS としても読めないバイトがあります。"
+                                          "表計算ソフトで UTF-8 か Shift_JIS の CSV として保存し直してください。")
+                               .arg(line));
 }
 
 CsvTable parseCsv(const QString& text)
@@ -196,14 +254,18 @@ CsvTable parseCsv(const QString& text)
     return table;
 }
 
-Timetables readTimetableCsv(const QByteArray& bytes)
+Timetables readTimetableCsv(const QByteArray& bytes, const std::optional<diary::SchoolYear>& year)
 {
-    return readMapped<Timetables>(bytes, [](const store::SheetRows& rows) { return timetablesFromRows(rows); });
+    return readMapped<Timetables>(bytes, QStringLiteral("時限,月,火,水,木,金,土"), [&year](const store::SheetRows& rows) {
+        return timetablesFromRows(rows, TableChecks{true, year});
+    });
 }
 
-SchoolCalendar readCalendarCsv(const QByteArray& bytes)
+SchoolCalendar readCalendarCsv(const QByteArray& bytes, const std::optional<diary::SchoolYear>& year)
 {
-    return readMapped<SchoolCalendar>(bytes, [](const store::SheetRows& rows) { return calendarFromRows(rows); });
+    return readMapped<SchoolCalendar>(bytes, QStringLiteral("開始日,終了日,種別,内容,曜日,時限数"), [&year](const store::SheetRows& rows) {
+        return calendarFromRows(rows, TableChecks{false, year});
+    });
 }
 
 QByteArray timetableCsv(const Timetables& timetables) { return csvOf(timetableRows(timetables)); }

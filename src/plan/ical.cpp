@@ -39,6 +39,18 @@ QByteArray uidOf(const CalendarEntry& e, int repeat)
     return uid + "@corvelle";
 }
 
+// A TEXT value (RFC 5545) holds no control character but the TAB and the line feed (which
+// libical writes as \n): the others are left out.
+QString textValue(const QString& text)
+{
+    QString value;
+    value.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control || c == u'\t' || c == u'\n')
+            value += c;
+    return value;
+}
+
 } // namespace
 
 QByteArray calendarIcs(const SchoolCalendar& calendar, const QDateTime& stamp)
@@ -59,7 +71,8 @@ QByteArray calendarIcs(const SchoolCalendar& calendar, const QDateTime& stamp)
         const int repeat = seen.value(uidBase, 0);
         seen.insert(uidBase, repeat + 1);
         const QString kind = kindName(e.kind);
-        const QString summary = e.text.trimmed().isEmpty() ? kind : e.text;
+        const QString text = textValue(e.text);
+        const QString summary = text.trimmed().isEmpty() ? kind : text;
 
         icalcomponent* event = icalcomponent_new_vevent();
         icalcomponent_add_property(event, icalproperty_new_uid(uidOf(e, repeat).constData()));

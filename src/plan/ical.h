@@ -2,9 +2,10 @@
 
 // The school calendar's 行事 and 休業日 as an iCalendar file (RFC 5545) for a desktop calendar:
 // one all-day event per entry, from its first date to the day after its last (the end is
-// exclusive), named by its 内容 (or, without one, by its kind), its kind as the category. Each
-// event's UID is made from the entry's fields, so that the same entry exported again replaces the
-// event a calendar holds instead of adding a second one. Written with libical.
+// exclusive), named by its 内容 without control characters (or, without one, by its kind), its
+// kind as the category. Each event's UID is made from the entry's fields, so that the same entry
+// exported again replaces the event a calendar holds instead of adding a second one. Written
+// with libical.
 
 #include "plan/timetable.h"
 

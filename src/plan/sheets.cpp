@@ -80,6 +80,14 @@ TableError::TableError(int line, const QString& message)
 {
 }
 
+QString outsideYear(QDate first, QDate last, const diary::SchoolYear& year)
+{
+    if (year.contains(first) && year.contains(last))
+        return {};
+    const auto day = [](QDate date) { return date.toString(QStringLiteral("yyyy/MM/dd")); };
+    return QStringLiteral("日付が年度（%1〜%2）の外です。").arg(day(year.first()), day(year.last()));
+}
+
 SheetRows timetableRows(const Timetables& timetables)
 {
     SheetRows rows;
@@ -99,19 +107,49 @@ SheetRows timetableRows(const Timetables& timetables)
     return rows;
 }
 
-Timetables timetablesFromRows(const SheetRows& rows)
+Timetables timetablesFromRows(const SheetRows& rows, const TableChecks& checks)
 {
     Timetables result;
     bool base = false;
     QString lastLabel;
+    int labelLine = 0; // a file's pattern name still waiting for its table
     bool inChoices = false;
+    QList<int> choiceLines;
+    // A file's row that no table takes: an 8th period, a line of notes, a name without its table.
+    const auto unplaced = [&rows, &base](int line) {
+        if (!base)
+            return TableError(line, QStringLiteral("%1行目：時間割の表は「時限,月,火,水,木,金,土」の行で始めます。").arg(line));
+        const QString first = cellAt(rows[line - 1], 0);
+        bool number = false;
+        first.toDouble(&number);
+        if (number)
+            return TableError(line, QStringLiteral("%1行目：時間割は 1～%2 時限です。「%3」の行は読めません。").arg(line).arg(kPeriods).arg(first));
+        return TableError(line, QStringLiteral("%1行目：この行は時間割のどの表にも当たりません。日課の名前なら 1 列目だけに書き、"
+                                               "すぐ下に「時限,月,火,水,木,金,土」の行を置きます。")
+                                    .arg(line));
+    };
+    // A file's cell right of the table's columns.
+    const auto refuseBeyond = [&rows](qsizetype r, int columns, const QString& table) {
+        const QList<SheetValue>& row = rows[r];
+        for (int c = columns; c < row.size(); ++c)
+            if (!row[c].text.trimmed().isEmpty())
+                throw TableError(int(r + 1), QStringLiteral("%1行目：%2列目の「%3」は読めません。%4")
+                                                 .arg(r + 1)
+                                                 .arg(c + 1)
+                                                 .arg(row[c].text.trimmed(), table));
+    };
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QList<SheetValue>& row = rows[r];
         if (isBlank(row))
             continue;
         if (isTimetableHead(row)) {
             inChoices = false;
+            if (checks.nothingElse && labelLine > 0 && !base)
+                throw unplaced(labelLine); // the base timetable has no name
             Timetable t = readTimetable(rows, r, base ? lastLabel : QString());
+            if (checks.nothingElse)
+                for (qsizetype p = r; p <= r + kPeriods; ++p)
+                    refuseBeyond(p, kWeekdays + 1, QStringLiteral("時間割の表は「時限」と月～土の 7 列です（日曜の列はありません）。"));
             if (!base) {
                 result.base = t;
                 base = true;
@@ -123,10 +161,13 @@ Timetables timetablesFromRows(const SheetRows& rows)
                 result.patterns.append(t);
             }
             lastLabel.clear();
+            labelLine = 0;
             r += kPeriods;
             continue;
         }
         if (cellAt(row, 0) == kChoicesHead[0] && cellAt(row, 2) == kChoicesHead[2]) {
+            if (labelLine > 0)
+                throw unplaced(labelLine);
             inChoices = true;
             continue;
         }
@@ -136,18 +177,37 @@ Timetables timetablesFromRows(const SheetRows& rows)
             const QString name = cellAt(row, 2);
             if (!first || !last || *last < *first || name.isEmpty())
                 throw TableError(int(r + 1), QStringLiteral("%1行目：日課の指定は「開始日,終了日,日課」の順に、日付（2026-04-06 か 2026/4/6）と日課の名前で書きます。").arg(r + 1));
+            if (checks.nothingElse)
+                refuseBeyond(r, int(kChoicesHead.size()), QStringLiteral("日課の指定は「開始日,終了日,日課」の 3 列です。"));
+            if (checks.year)
+                if (const QString outside = outsideYear(*first, *last, *checks.year); !outside.isEmpty())
+                    throw TableError(int(r + 1), QStringLiteral("%1行目：日課の指定の%2").arg(r + 1).arg(outside));
             result.choices.append({*first, *last, name});
+            choiceLines.append(int(r + 1));
             continue;
+        }
+        if (checks.nothingElse) {
+            // A name waits for its table on the next row; a name is the row's only cell.
+            if (labelLine > 0)
+                throw unplaced(labelLine);
+            if (cellAt(row, 0).isEmpty() || !isBlank(row.mid(1)))
+                throw unplaced(int(r + 1));
         }
         lastLabel = cellAt(row, 0);
         if (lastLabel == kChoicesTitle)
             lastLabel.clear();
+        else if (checks.nothingElse)
+            labelLine = int(r + 1);
     }
     if (!base && !rows.isEmpty())
         throw TableError(1, QStringLiteral("1行目：時間割の表は「時限,月,火,水,木,金,土」の行で始めます。"));
-    for (const PatternChoice& c : result.choices)
-        if (!result.pattern(c.pattern))
-            throw TableError(0, QStringLiteral("日課の指定にある「%1」という日課の表がありません。").arg(c.pattern));
+    if (labelLine > 0)
+        throw unplaced(labelLine);
+    for (qsizetype i = 0; i < result.choices.size(); ++i)
+        if (!result.pattern(result.choices[i].pattern))
+            throw TableError(choiceLines[i], QStringLiteral("%1行目：日課の指定にある「%2」という日課の表がありません。")
+                                                 .arg(choiceLines[i])
+                                                 .arg(result.choices[i].pattern));
     return result;
 }
 
@@ -165,7 +225,7 @@ SheetRows calendarRows(const SchoolCalendar& calendar)
     return rows;
 }
 
-SchoolCalendar calendarFromRows(const SheetRows& rows)
+SchoolCalendar calendarFromRows(const SheetRows& rows, const TableChecks& checks)
 {
     SchoolCalendar calendar;
     if (rows.isEmpty())
@@ -190,6 +250,9 @@ SchoolCalendar calendarFromRows(const SheetRows& rows)
             throw bad(QStringLiteral("終了日「%1」が日付（2026-04-06 か 2026/4/6）ではありません。").arg(cellAt(row, 1)));
         if (*last < *first)
             throw bad(QStringLiteral("終了日が開始日より前です。"));
+        if (checks.year)
+            if (const QString outside = outsideYear(*first, *last, *checks.year); !outside.isEmpty())
+                throw bad(outside + QStringLiteral("この年度の行事予定には、年度の中の日付だけを書きます。"));
         const std::optional<EntryKind> kind = kindOfName(cellAt(row, 2));
         if (!kind)
             throw bad(QStringLiteral("種別「%1」は 休業日・行事・曜日変更・短縮・授業日 のどれでもありません。").arg(cellAt(row, 2)));

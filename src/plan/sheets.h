@@ -10,11 +10,13 @@
 // 「行事予定」: row 1 「開始日,終了日,種別,内容,曜日,時限数」, then one row per entry: date cells,
 //   the kind's name, the text, 「月」..「日」 or nothing, a number or nothing.
 
+#include "diary/schoolyear.h"
 #include "plan/timetable.h"
 #include "store/diarybook.h"
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace corvelle::plan {
@@ -35,13 +37,28 @@ private:
     QString m_message;
 };
 
+// What a table is held to beyond its own form. A worksheet is read as it is: the teacher's notes
+// beside and below its tables are no part of them. A file to import must hold the table and
+// nothing else, its dates within the year it goes into.
+struct TableChecks {
+    // The timetable's rows and columns are all there is: a cell right of 土 (a 日 column), a row
+    // that belongs to no table (an 8th period) is refused by its line instead of being left out.
+    bool nothingElse = false;
+    // Every date lies in this year: the days that choose a pattern, the calendar's entries.
+    std::optional<diary::SchoolYear> year;
+};
+
+// 「日付が年度（2026/04/01〜2027/03/31）の外です。」 when `first`..`last` does not lie wholly in
+// `year`; empty when it does. What the timetable window and the imports say alike.
+QString outsideYear(QDate first, QDate last, const diary::SchoolYear& year);
+
 store::SheetRows timetableRows(const Timetables& timetables);
 // Throws TableError.
-Timetables timetablesFromRows(const store::SheetRows& rows);
+Timetables timetablesFromRows(const store::SheetRows& rows, const TableChecks& checks = {});
 
 store::SheetRows calendarRows(const SchoolCalendar& calendar);
 // Throws TableError; nothing is taken unless every row reads.
-SchoolCalendar calendarFromRows(const store::SheetRows& rows);
+SchoolCalendar calendarFromRows(const store::SheetRows& rows, const TableChecks& checks = {});
 
 // A date as a cell or a CSV field gives it: a date cell, 2026-04-06 or 2026/4/6.
 using store::dateOfCell;

@@ -4,19 +4,21 @@
 #include "plan/csv.h"
 #include "plan/ical.h"
 #include "plan/sheets.h"
+#include "planwin/filepick.h"
 #include "planwin/planwindows.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace corvelle::planwin {
@@ -27,6 +29,22 @@ constexpr std::array kKinds{plan::EntryKind::Closed, plan::EntryKind::Event, pla
                             plan::EntryKind::Short, plan::EntryKind::SchoolDay};
 
 QString dateText(QDate date) { return date.toString(QStringLiteral("yyyy/MM/dd")); }
+
+// The export's suggested name: 行事予定 and the filter's extension (「CSV ファイル (*.csv)」).
+QString exportName(const QString& filter)
+{
+    static const QRegularExpression extension(QStringLiteral("\\(\\*(\\.\\w+)"));
+    return QStringLiteral("行事予定") + extension.match(filter).captured(1);
+}
+
+// The entries by their first day (entries of one day as they were): the order a teacher reads an
+// exported calendar in.
+plan::SchoolCalendar inDateOrder(plan::SchoolCalendar calendar)
+{
+    std::stable_sort(calendar.entries.begin(), calendar.entries.end(),
+                     [](const plan::CalendarEntry& a, const plan::CalendarEntry& b) { return a.first < b.first; });
+    return calendar;
+}
 
 } // namespace
 
@@ -95,9 +113,9 @@ CalendarWindow::CalendarWindow(diary::Diary diary, QWidget* parent) : QDialog(pa
 
 void CalendarWindow::setDialogs(PickFile pickFile, Tell tell)
 {
-    m_pickFile = pickFile ? std::move(pickFile) : PickFile([](QWidget* parent, const QString& filter, bool save) {
-        return save ? QFileDialog::getSaveFileName(parent, QStringLiteral("書き出し先"), {}, filter)
-                    : QFileDialog::getOpenFileName(parent, QStringLiteral("読み込むファイル"), {}, filter);
+    m_pickFile = pickFile ? std::move(pickFile) : PickFile([this](QWidget* parent, const QString& filter, bool save) {
+        return planwin::pickFile(parent, FilePick{save ? QStringLiteral("書き出し先") : QStringLiteral("読み込むファイル"),
+                                                  m_diary.store().folder(), save ? exportName(filter) : QString(), filter, save});
     });
     m_tell = tell ? std::move(tell) : Tell(tellInfo);
 }
@@ -137,7 +155,15 @@ void CalendarWindow::setRow(int row, const plan::CalendarEntry& entry)
 
 void CalendarWindow::addRow(QDate date)
 {
-    const int row = m_table->rowCount();
+    // In date order: after the last row that starts on `date` or before (a row whose date does
+    // not read stays where it is).
+    int row = m_table->rowCount();
+    for (; row > 0; --row) {
+        const QTableWidgetItem* first = m_table->item(row - 1, First);
+        const std::optional<QDate> day = plan::dateOfCell(store::SheetValue{first ? first->text() : QString(), {}, {}});
+        if (!day || *day <= date)
+            break;
+    }
     m_table->insertRow(row);
     setRow(row, plan::CalendarEntry{date, date, plan::EntryKind::Event, {}, 0, 0});
     m_table->selectRow(row);
@@ -207,7 +233,7 @@ bool CalendarWindow::save()
 bool CalendarWindow::importCsv(const QString& path)
 {
     try {
-        show(plan::readCalendarCsv(plan::readCsvFile(path)));
+        show(plan::readCalendarCsv(plan::readCsvFile(path), m_diary.year()));
     } catch (const plan::TableError& error) {
         m_tell(this, QStringLiteral("「%1」を読み込めませんでした。表は変わっていません。\n\n%2")
                          .arg(QFileInfo(path).fileName(), error.message()));
@@ -220,13 +246,13 @@ bool CalendarWindow::importCsv(const QString& path)
 bool CalendarWindow::exportCsv(const QString& path)
 {
     const std::optional<plan::SchoolCalendar> calendar = entries();
-    return calendar && writeFile(path, plan::calendarCsv(*calendar));
+    return calendar && writeFile(path, plan::calendarCsv(inDateOrder(*calendar)));
 }
 
 bool CalendarWindow::exportIcs(const QString& path)
 {
     const std::optional<plan::SchoolCalendar> calendar = entries();
-    return calendar && writeFile(path, plan::calendarIcs(*calendar));
+    return calendar && writeFile(path, plan::calendarIcs(inDateOrder(*calendar)));
 }
 
 bool CalendarWindow::writeFile(const QString& path, const QByteArray& bytes)

@@ -31,7 +31,7 @@ public:
     bool save();
 
     QTableWidget* table() const { return m_table; }
-    // A new row (dated on `date`, a 行事) at the end, selected.
+    // A new row (dated on `date`, a 行事) among the rows in date order, selected.
     void addRow(QDate date);
     void deleteSelectedRows();
     // The entries as the table shows them; nothing when a row does not read (the teacher told).
@@ -39,13 +39,14 @@ public:
     // The table shows `calendar`.
     void show(const plan::SchoolCalendar& calendar);
 
-    // The file buttons' work; each false when it failed (the teacher told).
+    // The file buttons' work; each false when it failed (the teacher told). An import refuses a
+    // file with an entry outside the diary's year; the exports write the entries by date.
     bool importCsv(const QString& path);
     bool exportCsv(const QString& path);
     bool exportIcs(const QString& path);
 
     // How the window picks files and tells; tests replace them so that no dialog blocks them.
-    // `save` says whether the file is to be written.
+    // `save` says whether the file is to be written. The window's own opens in the diary's folder.
     using PickFile = std::function<QString(QWidget* parent, const QString& filter, bool save)>;
     using Tell = std::function<void(QWidget* parent, const QString& text)>;
     void setDialogs(PickFile pickFile, Tell tell);

@@ -234,8 +234,6 @@ void TimetableWindow::deleteSelectedChoices()
 
 std::optional<QList<plan::PatternChoice>> TimetableWindow::choicesShown(bool tell)
 {
-    const QDate yearFirst = m_diary.year().first();
-    const QDate yearLast = m_diary.year().last();
     QList<plan::PatternChoice> choices;
     for (int row = 0; row < m_choices->rowCount(); ++row) {
         const auto date = [&](int column) {
@@ -250,8 +248,8 @@ std::optional<QList<plan::PatternChoice>> TimetableWindow::choicesShown(bool tel
             fault = QStringLiteral("開始日と終了日は 2026/4/6 の形で入れてください。");
         else if (*last < *first)
             fault = QStringLiteral("終了日が開始日より前です。");
-        else if (*first < yearFirst || *last > yearLast)
-            fault = QStringLiteral("日付が年度（%1〜%2）の外です。").arg(dateText(yearFirst), dateText(yearLast));
+        else if (const QString outside = plan::outsideYear(*first, *last, m_diary.year()); !outside.isEmpty())
+            fault = outside;
         else if (m_plan.timetables.pattern(pattern) == nullptr)
             fault = QStringLiteral("日課を選んでください。");
         if (!fault.isEmpty()) {

@@ -115,4 +115,41 @@ TEST(CalendarIcs, NamesAreEscapedAndEqualEntriesKeptApart)
     EXPECT_NE(events[0].uid, events[1].uid);
 }
 
+// A TEXT value holds no control character but the TAB and the line feed (escaped): whatever a
+// spreadsheet let into the 内容 cell is left out, and a name of nothing else falls back to the kind.
+struct ControlCase {
+    const char* name;
+    QString text;
+    QString summary;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+
+class SummaryControls : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(SummaryControls, AreLeftOut)
+{
+    const CalendarEntry e{QDate(2026, 10, 14), QDate(2026, 10, 14), EntryKind::Event, GetParam().text, 0, 0};
+    const QByteArray ics = calendarIcs(SchoolCalendar{{e}}, kStamp);
+    for (qsizetype i = 0; i < ics.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(ics[i]);
+        const bool lineEnd = ics.mid(i, 2) == "\r\n" || (byte == '\n' && i > 0 && ics[i - 1] == '\r');
+        EXPECT_TRUE(lineEnd || byte == '\t' || (byte >= 0x20 && byte != 0x7F))
+            << "byte " << int(byte) << " at " << i << ":\n" << ics.constData();
+    }
+    const QList<Event> events = eventsOf(ics);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].summary, GetParam().summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SummaryControls,
+    testing::Values(ControlCase{"Bell", QStringLiteral("運動会\u0007"), QStringLiteral("運動会")},
+                    ControlCase{"CrLf", QStringLiteral("遠足\r\n雨天延期"), QStringLiteral("遠足\n雨天延期")},
+                    ControlCase{"Escape", QStringLiteral("\u001b[31m避難訓練\u001b[0m\u007f"), QStringLiteral("[31m避難訓練[0m")},
+                    ControlCase{"NextLine", QStringLiteral("音楽会\u0085"), QStringLiteral("音楽会")},
+                    ControlCase{"Tab", QStringLiteral("授業参観\t5年"), QStringLiteral("授業参観\t5年")},
+                    ControlCase{"OnlyControls", QStringLiteral("\u0001\u0002\r"), QStringLiteral("行事")}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 } // namespace

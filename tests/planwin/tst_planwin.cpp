@@ -1,22 +1,31 @@
 // The 時間割 and 行事予定 windows against a 2026 diary on disk: what is edited is stored in the
 // workbook's sheets and read back by loadPlan; a row that does not read stores nothing; the
-// year's fill asks first and says how much it filled.
+// year's fill asks first and says how much it filled; the 行事予定 window keeps its rows by date,
+// refuses a CSV file the readers refuse, and opens its file dialog in the diary's folder.
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "look/problems.h"
+#include "plan/csv.h"
 #include "plan/dayrule.h"
 #include "plan/planstore.h"
 #include "planwin/calendarwindow.h"
 #include "planwin/timetablewindow.h"
 #include "store/diarybook.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 using corvelle::diary::Diary;
 using corvelle::diary::SchoolYear;
@@ -253,10 +262,12 @@ private slots:
             window.addRow(QDate(2026, 10, 10));
             QTableWidget* table = window.table();
             table->item(0, CalendarWindow::Text)->setText(QStringLiteral("運動会"));
+            // Added before the row of a later day: it takes its place in date order.
             window.addRow(QDate(2026, 7, 21));
-            table->item(1, CalendarWindow::Last)->setText(QStringLiteral("2026/8/31"));
-            static_cast<QComboBox*>(table->cellWidget(1, CalendarWindow::Kind))->setCurrentText(QStringLiteral("休業日"));
-            table->item(1, CalendarWindow::Text)->setText(QStringLiteral("夏季休業"));
+            QCOMPARE(table->currentRow(), 0);
+            table->item(0, CalendarWindow::Last)->setText(QStringLiteral("2026/8/31"));
+            static_cast<QComboBox*>(table->cellWidget(0, CalendarWindow::Kind))->setCurrentText(QStringLiteral("休業日"));
+            table->item(0, CalendarWindow::Text)->setText(QStringLiteral("夏季休業"));
             QVERIFY(window.save());
 
             // A row that does not read: told which, nothing stored.
@@ -286,11 +297,141 @@ private slots:
         }
         const plan::YearPlan plan = plan::loadPlan(*m_store);
         QCOMPARE(plan.calendar.entries.size(), 2);
-        QCOMPARE(plan.calendar.entries[0].text, QStringLiteral("運動会"));
-        QCOMPARE(plan.calendar.entries[0].kind, plan::EntryKind::Event);
-        QCOMPARE(plan.calendar.entries[1].kind, plan::EntryKind::Closed);
-        QCOMPARE(plan.calendar.entries[1].first, QDate(2026, 7, 21));
-        QCOMPARE(plan.calendar.entries[1].last, QDate(2026, 8, 31));
+        QCOMPARE(plan.calendar.entries[1].text, QStringLiteral("運動会"));
+        QCOMPARE(plan.calendar.entries[1].kind, plan::EntryKind::Event);
+        QCOMPARE(plan.calendar.entries[0].kind, plan::EntryKind::Closed);
+        QCOMPARE(plan.calendar.entries[0].first, QDate(2026, 7, 21));
+        QCOMPARE(plan.calendar.entries[0].last, QDate(2026, 8, 31));
+    }
+    void calendarRowsKeptInDateOrder()
+    {
+        CalendarWindow window(diary());
+        window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(window.load());
+        QTableWidget* table = window.table();
+        const auto firstDays = [table] {
+            QStringList days;
+            for (int row = 0; row < table->rowCount(); ++row)
+                days << table->item(row, CalendarWindow::First)->text() + table->item(row, CalendarWindow::Text)->text();
+            return days;
+        };
+        for (const auto& [date, text] : {std::pair{QDate(2026, 10, 10), "運動会"}, std::pair{QDate(2026, 7, 21), "夏季休業"},
+                                         std::pair{QDate(2027, 3, 19), "修了式"}, std::pair{QDate(2026, 10, 10), "PTA"},
+                                         std::pair{QDate(2026, 4, 6), "始業式"}}) {
+            window.addRow(date);
+            table->item(table->currentRow(), CalendarWindow::Text)->setText(QString::fromUtf8(text));
+        }
+        QCOMPARE(firstDays(), (QStringList{QStringLiteral("2026/04/06始業式"), QStringLiteral("2026/07/21夏季休業"),
+                                           QStringLiteral("2026/10/10運動会"), QStringLiteral("2026/10/10PTA"),
+                                           QStringLiteral("2027/03/19修了式")}));
+
+        // A row's day changed by hand stays where it is in the table; the exports are by date.
+        table->item(4, CalendarWindow::First)->setText(QStringLiteral("2026/5/1"));
+        table->item(4, CalendarWindow::Last)->setText(QStringLiteral("2026/5/1"));
+        const QString csv = m_dir->filePath(QStringLiteral("行事予定.csv"));
+        QVERIFY(window.exportCsv(csv));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const plan::SchoolCalendar exported = plan::readCalendarCsv(file.readAll());
+        QStringList texts;
+        for (const plan::CalendarEntry& entry : exported.entries)
+            texts << entry.text;
+        QCOMPARE(texts, (QStringList{QStringLiteral("始業式"), QStringLiteral("修了式"), QStringLiteral("夏季休業"),
+                                     QStringLiteral("運動会"), QStringLiteral("PTA")}));
+        QCOMPARE(table->item(4, CalendarWindow::Text)->text(), QStringLiteral("修了式"));
+    }
+
+    // A CSV file that holds no table, or days of another year, is refused whole: the table stays.
+    void calendarImportRefusesAndKeepsTheTable()
+    {
+        CalendarWindow window(diary());
+        window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(window.load());
+        window.addRow(QDate(2026, 10, 10));
+        const QByteArray head = QStringLiteral("開始日,終了日,種別,内容,曜日,時限数\r\n").toUtf8();
+        const std::pair<QByteArray, QString> files[] = {
+            {QByteArray(), QStringLiteral("空")},
+            {QByteArray("\xEF\xBB\xBF"), QStringLiteral("空")},
+            {QByteArray("\xEF\xBB\xBF") + head + "2026/10/11,,\xE8\xA1\x8C\xE4\xBA\x8B,x,,\r\n2026/10/12,,\xE8\xA1\x8C\xE4\xBA\x8B,\xE8,,\r\n",
+             QStringLiteral("3行目：UTF-8")},
+            {head + QStringLiteral("1999/4/1,2099/3/31,休業日,x,,\r\n").toUtf8(), QStringLiteral("2行目：日付が年度")},
+        };
+        const QString path = m_dir->filePath(QStringLiteral("import.csv"));
+        for (const auto& [bytes, says] : files) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+            file.close();
+            QVERIFY(!window.importCsv(path));
+            QVERIFY2(m_told.last().contains(says), qPrintable(m_told.last()));
+            QVERIFY(m_told.last().contains(QStringLiteral("表は変わっていません")));
+            QCOMPARE(window.table()->rowCount(), 1);
+        }
+    }
+
+    // The window's own file dialog: in the diary's folder (not the folder the program started
+    // in), an export's name filled in, and its list's columns as wide as what they show.
+    void fileDialogsOpenInTheDiarysFolderAndFit_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("CSV import") << QStringLiteral("CSV 読み込み") << QString();
+        QTest::newRow("CSV export") << QStringLiteral("CSV 書き出し") << QStringLiteral("行事予定.csv");
+        QTest::newRow("iCalendar export") << QStringLiteral("iCalendar 書き出し") << QStringLiteral("行事予定.ics");
+    }
+
+    void fileDialogsOpenInTheDiarysFolderAndFit()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        for (const QString& file : {QStringLiteral("2026年度 年間行事予定（第5学年）.csv"), QStringLiteral("時間割.csv"),
+                                    QStringLiteral("2026年度 年間行事予定（第5学年）.ics"), QStringLiteral("行事予定.ics")}) {
+            QFile f(m_dir->filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(123456, 'x'));
+        }
+        CalendarWindow window(diary());
+        window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(window.load());
+        QPushButton* press = nullptr;
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == button)
+                press = b;
+        QVERIFY(press);
+
+        QString folder;
+        QString chosen;
+        int listed = 0;
+        QStringList cut;
+        QTimer::singleShot(0, &window, [&] {
+            QFileDialog* dialog = nullptr;
+            if (!QTest::qWaitFor([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }))
+                return;
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!QTest::qWaitFor([&] { return list && list->model()->rowCount(list->rootIndex()) >= 2; })) {
+                dialog->reject();
+                return;
+            }
+            QTest::qWait(50); // the sizes and dates come after the names
+            folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+            chosen = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            if (list) {
+                listed = list->model()->rowCount(list->rootIndex());
+                for (int row = 0; row < listed; ++row)
+                    for (int column = 0; column < list->header()->count(); ++column) {
+                        const QModelIndex index = list->model()->index(row, column, list->rootIndex());
+                        if (!list->header()->isSectionHidden(column)
+                            && list->sizeHintForIndex(index).width() > list->header()->sectionSize(column))
+                            cut << index.data().toString();
+                    }
+            }
+            dialog->reject();
+        });
+        press->click();
+        QCOMPARE(folder, QFileInfo(m_dir->path()).canonicalFilePath());
+        QCOMPARE(chosen, name);
+        QVERIFY(listed >= 2);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" / "))));
     }
 };
 
