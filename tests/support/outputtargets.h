@@ -53,6 +53,18 @@ public:
     QString inDiary(const QString& name) const { return QDir(diary()).filePath(name); }
     QString inHandIn(const QString& name) const { return QDir(handIn()).filePath(name); }
 
+    // A real workbook in place of data.xls's stand-in, made by `make` in the diary's folder (the
+    // stand-ins of the locks, which a store refuses to write beside, put back after it).
+    void replaceDiary(const std::function<void(const QString& folder)>& make) const
+    {
+        const QStringList locks{inDiary(QStringLiteral(".data.xls.corvelle-lock")), inDiary(QStringLiteral(".~lock.data.xls#"))};
+        for (const QString& file : locks + QStringList{inDiary(QStringLiteral("data.xls"))})
+            QFile::remove(file);
+        make(diary());
+        for (const QString& lock : locks)
+            put(lock, "a lock");
+    }
+
     static void put(const QString& path, const QByteArray& bytes)
     {
         QFile file(path);
@@ -197,6 +209,15 @@ inline const std::vector<OutputTarget>& outputTargets()
         {"a file named like the diary elsewhere", std::nullopt, [](const OutputFolders& f) { return f.inHandIn(QStringLiteral("data.xls")); }},
     };
     return targets;
+}
+
+// The row of outputTargets() of that name.
+inline const OutputTarget& outputTarget(const QString& name)
+{
+    for (const OutputTarget& target : outputTargets())
+        if (QString::fromUtf8(target.name) == name)
+            return target;
+    qFatal("no output target named %s", qPrintable(name));
 }
 
 } // namespace corvelle::test
