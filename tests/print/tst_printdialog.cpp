@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -246,6 +247,31 @@ private slots:
         QCOMPARE(refusals.size(), 1);
         QVERIFY2(refusals.first().contains(link ? QStringLiteral("シンボリックリンク") : QStringLiteral("日記（data.xls）そのもの")),
                  qPrintable(refusals.first()));
+    }
+
+    // 「PDF に保存」 to data.xls, chosen in its file dialog: told, nothing written.
+    void savePdfNeverReplacesTheDiary()
+    {
+        QTemporaryDir diaryFolder;
+        store::DiaryStore store(diaryFolder.path());
+        diary::createDiaryIfMissing(store, diary::SchoolYear::starting(2026));
+        QFile file(store.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        print::setPdfPathChooser([&](QWidget*, const QString&) { return store.path(); });
+        QString told;
+        whenShown<QMessageBox>([&](QMessageBox* box) { told = box->text(); box->accept(); }, QStringLiteral("pdfWritten"));
+        m_reported.clear();
+        const bool saved = print::savePdf(nullptr, [](double) { return std::make_unique<QTextDocument>(QStringLiteral("週案")); },
+                                          QStringLiteral("週案"), print::PdfTarget{QStringLiteral("週案.pdf"), diaryFolder.path()}, {});
+        print::setPdfPathChooser({});
+        QVERIFY(!saved);
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY2(m_reported.first().contains(QStringLiteral("日記（data.xls）そのもの")), qPrintable(m_reported.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
 private:
