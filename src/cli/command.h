@@ -67,9 +67,21 @@ struct Command {
     std::function<int(const Invocation&)> run;
 };
 
-// Writes to standard output or standard error, UTF-8, unbuffered.
-void writeOut(const QByteArray& bytes);
+// Writes to standard output or standard error, UTF-8, unbuffered. writeOut gives false when not
+// every byte reached standard output (a full disk, a closed pipe): a command whose output is its
+// result then ends with outputFailed().
+bool writeOut(const QByteArray& bytes);
 void writeError(const QString& text); // adds the line end
+
+// Says that the result did not reach standard output, and gives exit status 1.
+int outputFailed();
+
+// A file a command makes for a person (`what`: "PDF ファイル", "CSV ファイル"), written by
+// store::writeOutputFile: checkOutput is its check before any work, writeOutputFile the write
+// at the end. Each gives 0, or writes why not and gives the exit status: 2 for one of the
+// diary's own files (an argument no command takes), 1 for any other refusal or failure.
+int checkOutput(const QString& what, const QString& path, const QString& diaryFolder);
+int writeOutputFile(const QString& what, const QString& path, const QByteArray& bytes, const QString& diaryFolder);
 
 // Writes `text` to standard error and gives `status`.
 int fail(const QString& text, int status);

@@ -1,13 +1,17 @@
 #include "cli/commandline.h"
 
 #include "diary/schoolyear.h"
+#include "store/outputfile.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace corvelle::cli {
 
@@ -33,10 +37,55 @@ const QList<Command>& commands()
     return all;
 }
 
-void writeOut(const QByteArray& bytes)
+namespace {
+
+int g_outputError = 0; // why standard output failed, for outputFailed()
+
+int outputFileFailure(const QString& what, const QString& path, const store::OutputFileError& error)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    return fail(QStringLiteral("%1「%2」を書き込めませんでした。\n%3").arg(what, QDir::toNativeSeparators(path), error.message()),
+                error.kind() == store::OutputFileError::Kind::DiaryFile ? 2 : 1);
+}
+
+} // namespace
+
+bool writeOut(const QByteArray& bytes)
+{
+    errno = 0;
+    const std::size_t written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    if (std::fflush(stdout) == 0 && written == static_cast<std::size_t>(bytes.size()) && !std::ferror(stdout))
+        return true;
+    if (g_outputError == 0)
+        g_outputError = errno != 0 ? errno : EIO;
+    return false;
+}
+
+int outputFailed()
+{
+    return fail(QStringLiteral("結果を標準出力に書き込めませんでした（%1）。出力先のディスクの空きや、"
+                               "出力をつないだ先を確かめてください。")
+                    .arg(QString::fromLocal8Bit(std::strerror(g_outputError != 0 ? g_outputError : EIO))),
+                1);
+}
+
+int checkOutput(const QString& what, const QString& path, const QString& diaryFolder)
+{
+    try {
+        store::checkOutputFile(path, diaryFolder);
+    } catch (const store::OutputFileError& error) {
+        return outputFileFailure(what, path, error);
+    }
+    return 0;
+}
+
+int writeOutputFile(const QString& what, const QString& path, const QByteArray& bytes, const QString& diaryFolder)
+{
+    try {
+        store::writeOutputFile(path, bytes, diaryFolder);
+    } catch (const store::OutputFileError& error) {
+        return outputFileFailure(what, path, error);
+    }
+    return 0;
 }
 
 void writeError(const QString& text)

@@ -63,7 +63,8 @@ int run(const Invocation& invocation)
     QString lines;
     for (const diary::Match& match : findings.matches)
         lines += lineOf(match);
-    writeOut(lines.toUtf8());
+    if (!writeOut(lines.toUtf8()))
+        return outputFailed();
     // What could not be searched is said, and the status tells a script the list is not whole.
     for (const diary::YearFailure& failure : findings.failures)
         writeError(QStringLiteral("%1 は読めないので検索していません。\n%2").arg(failure.fileName, failure.message));

@@ -47,8 +47,7 @@ Command holidaysCommand()
         const std::optional<QString> listing = holidayListing(invocation.values.value(0));
         if (!listing)
             return fail(refusal(), 2);
-        writeOut(listing->toUtf8());
-        return 0;
+        return writeOut(listing->toUtf8()) ? 0 : outputFailed();
     };
     return command;
 }

@@ -8,21 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace corvelle::cli::planfiles {
-
-namespace {
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo x(a), y(b);
-    if (x.exists() && y.exists())
-        return x.canonicalFilePath() == y.canonicalFilePath();
-    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
-}
-
-} // namespace
 
 std::optional<store::DiaryStore> existingDiary(const Invocation& invocation)
 {
@@ -71,18 +58,9 @@ std::optional<QByteArray> readInput(const QString& path)
 
 int writeOutput(const QString& target, const QByteArray& bytes, const store::DiaryStore& store)
 {
-    if (target == QStringLiteral("-")) {
-        writeOut(bytes);
-        return 0;
-    }
-    if (sameFile(target, store.path()))
-        return fail(QStringLiteral("書き込み先に日記（data.xls）そのものが指定されています。別のファイル名を指定してください。"), 2);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return fail(QStringLiteral("ファイル「%1」を書けませんでした（%2）。書き込み先と許可を確かめてください。")
-                        .arg(QDir::toNativeSeparators(target), file.errorString()),
-                    1);
-    return 0;
+    if (target == QStringLiteral("-"))
+        return writeOut(bytes) ? 0 : outputFailed();
+    return writeOutputFile(QStringLiteral("ファイル"), target, bytes, store.folder());
 }
 
 QString refusal(const ParseFailure& failure, const QString& usage)
@@ -144,6 +122,10 @@ int exportSheet(const Invocation& invocation, const QString& target, const QStri
     const std::optional<store::DiaryStore> store = existingDiary(invocation);
     if (!store)
         return 1;
+    if (target != QStringLiteral("-")) {
+        if (const int refused = checkOutput(QStringLiteral("ファイル"), target, store->folder()))
+            return refused;
+    }
     QByteArray bytes;
     try {
         store::DiaryBook book = store::open_diary_book(*store);

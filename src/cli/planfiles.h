@@ -29,9 +29,9 @@ std::unique_ptr<store::DiaryLock> holdDiary(const store::DiaryStore& store);
 // The bytes of an input file (a CSV file); nothing (and the message written) when unreadable.
 std::optional<QByteArray> readInput(const QString& path);
 
-// Writes `bytes` to `target`: "-" is standard output, any other name a file replaced whole.
-// Refuses data.xls itself. Gives the exit status (0, 1 for a file that could not be written,
-// 2 for data.xls).
+// Writes `bytes` to `target`: "-" is standard output, any other name a file written as
+// writeOutputFile (command.h) writes it, never one of the diary's own files. Gives the exit
+// status (0; 1 for output that could not be written; 2 for one of the diary's files).
 int writeOutput(const QString& target, const QByteArray& bytes, const store::DiaryStore& store);
 
 // The refusal of a command line a plan command cannot use, with its usage line.
@@ -49,8 +49,9 @@ int importSheet(const Invocation& invocation, const QString& path, const QString
                 const std::function<store::SheetRows(const QByteArray& csv, const diary::SchoolYear& year, QString& done)>& read);
 
 // An exporting command: the worksheet `sheet` of data.xls (nothing when it has none) made into
-// bytes by `write` (which may throw plan::TableError), to `target` as writeOutput does. Reads
-// data.xls once and never writes it; takes no lock.
+// bytes by `write` (which may throw plan::TableError), to `target` as writeOutput does, the
+// target checked before the diary is read. Reads data.xls once and never writes it; takes no
+// lock.
 int exportSheet(const Invocation& invocation, const QString& target, const QString& sheet,
                 const std::function<QByteArray(const std::optional<store::SheetRows>& rows)>& write);
 

@@ -103,6 +103,8 @@ int run(bool week, const Invocation& invocation)
                        .arg(QDir::toNativeSeparators(store.path())));
         return 1;
     }
+    if (const int refused = checkOutput(QStringLiteral("PDF ファイル"), output, store.folder()))
+        return refused;
     try {
         const diary::SchoolYear year = diary::readYear(store);
         const diary::Diary diary(store, year);
@@ -116,7 +118,7 @@ int run(bool week, const Invocation& invocation)
             auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when, print::keptHoursChoice()));
             const print::WeekOptions options = print::rememberedWeekOptions();
             print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, output,
-                            print::PaperChoice{}, print::weekTitle(*plan));
+                            print::PaperChoice{}, print::weekTitle(*plan), store.folder());
         } else {
             if (!diary.monthInYear(*when)) {
                 writeError(QStringLiteral("%1年%2月は、この日記の年度 %3 の月ではありません。年度の中の月を指定してください。")
@@ -127,7 +129,7 @@ int run(bool week, const Invocation& invocation)
             }
             auto plan = std::make_shared<const print::MonthPlan>(print::readMonthPlan(diary, *when));
             print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, output,
-                            print::PaperChoice{}, print::monthTitle(*plan));
+                            print::PaperChoice{}, print::monthTitle(*plan), store.folder());
         }
     } catch (const store::StoreError& error) {
         writeError(QStringLiteral("日記を読めなかったので、PDF を作れませんでした。\n") + error.message());

@@ -24,8 +24,6 @@
 #include "tally/table.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -36,14 +34,6 @@ namespace {
 const QString kSchool = QStringLiteral("school");
 const QString kGrade = QStringLiteral("grade");
 const QString kCsv = QStringLiteral("csv");
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo x(a), y(b);
-    if (x.exists() && y.exists())
-        return x.canonicalFilePath() == y.canonicalFilePath();
-    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
-}
 
 int run(const Invocation& invocation)
 {
@@ -101,8 +91,10 @@ int run(const Invocation& invocation)
                         + QStringLiteral("--data-dir で data.xls のあるフォルダーを指定してください。"),
                     1);
     const bool toFile = invocation.isSet(kCsv) && invocation.value(kCsv) != QStringLiteral("-");
-    if (toFile && sameFile(invocation.value(kCsv), store.path()))
-        return fail(QStringLiteral("CSV の書き込み先に日記（data.xls）そのものが指定されています。別のファイル名を指定してください。"), 2);
+    if (toFile) {
+        if (const int refused = checkOutput(QStringLiteral("CSV ファイル"), invocation.value(kCsv), store.folder()))
+            return refused;
+    }
 
     diary::SchoolYear year = diary::SchoolYear::legacy();
     QList<diary::DaySubjects> days;
@@ -147,20 +139,12 @@ int run(const Invocation& invocation)
             fields.front() = fields.front().simplified(); // a line break or tab in a name stays in its field
             text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
         }
-        writeOut(text.toUtf8());
-        return 0;
+        return writeOut(text.toUtf8()) ? 0 : outputFailed();
     }
     const QByteArray csv = tally::toCsv(table);
-    if (!toFile) {
-        writeOut(csv);
-        return 0;
-    }
-    QSaveFile file(invocation.value(kCsv));
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-        return fail(QStringLiteral("CSV ファイル「%1」を書けませんでした（%2）。書き込み先と許可を確かめてください。")
-                        .arg(QDir::toNativeSeparators(invocation.value(kCsv)), file.errorString()),
-                    1);
-    return 0;
+    if (!toFile)
+        return writeOut(csv) ? 0 : outputFailed();
+    return writeOutputFile(QStringLiteral("CSV ファイル"), invocation.value(kCsv), csv, store.folder());
 }
 
 QString refusal(const ParseFailure& failure)

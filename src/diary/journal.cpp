@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <zlib.h>
@@ -312,7 +311,10 @@ QString Journal::pathFor(const store::DiaryStore& store)
 
 // The unsaved texts and the writer thread that keeps the file in step with them.
 struct Journal::Writer {
-    explicit Writer(QString file) : path(std::move(file)), thread([this] { run(); }) {}
+    Writer(QString file, store::OutputFaults compactionFaults)
+        : path(std::move(file)), faults(std::move(compactionFaults)), thread([this] { run(); })
+    {
+    }
 
     // Under `lock`.
     std::map<Key, JournalEntry> unsaved;
@@ -336,6 +338,7 @@ struct Journal::Writer {
 
     // The writer's own.
     const QString path;
+    const store::OutputFaults faults;
     int fd = -1;
     qint64 fileBytes = 0;
     bool complained = false;
@@ -371,21 +374,22 @@ struct Journal::Writer {
             const quint64 upTo = queued;
             const bool nothingUnsaved = unsaved.empty();
             std::vector<JournalEntry> whole;
-            if (!nothingUnsaved && fileBytes > kCompactFrom) {
+            // A file that is no longer the one at the journal's name (replaced or removed by
+            // someone) holds nothing anyone will read: everything goes into a new one.
+            const bool lost = fd >= 0 && !stillAtItsName();
+            if (!nothingUnsaved && (lost || fileBytes > kCompactFrom)) {
                 qint64 bytes = 0;
                 for (const auto& [key, entry] : unsaved)
                     bytes += (entry.text.size() + entry.loaded.size()) * 3 + 40;
-                if (fileBytes > 4 * bytes)
+                if (lost || fileBytes > 4 * bytes)
                     for (const Key& key : order)
                         whole.push_back(unsaved.at(key));
             }
             held.unlock();
             if (nothingUnsaved)
                 removeFile();
-            else if (!whole.empty())
-                rewrite(whole);
-            else
-                append(batch);
+            else if (whole.empty() || !rewrite(whole))
+                append(batch); // a compaction that failed leaves the old journal, which this completes
             held.lock();
             lastWrite = Clock::now();
             written = upTo;
@@ -409,14 +413,39 @@ struct Journal::Writer {
         complained = true;
     }
 
+    // Whether the open file is still the one at the journal's name.
+    bool stillAtItsName() const
+    {
+        struct stat open {}, named {};
+        return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+               && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    }
+
+    // The journal never writes through a link: appending would put the diary's texts into the
+    // file it points to, a compaction would replace that file. A link put at the journal's name
+    // (there is no reason for one) is removed, and the journal made anew as a file of its own.
+    void removeLinkAtItsName()
+    {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (::unlink(name.constData()) == 0)
+                qWarning("recovery journal %s: a link had its name; the link was removed", qPrintable(path));
+            else
+                complain("unlink (a link had its name)");
+        }
+    }
+
     bool openFile()
     {
         if (fd >= 0)
             return true;
+        removeLinkAtItsName();
         const QByteArray name = QFile::encodeName(path);
         const bool existed = ::access(name.constData(), F_OK) == 0;
-        // Not blocking: a FIFO of that name would wait for a reader forever.
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0600);
+        // Not blocking: a FIFO of that name would wait for a reader forever. Never through a
+        // link, even one put there since.
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
         if (fd < 0) {
             complain("open");
             return false;
@@ -451,20 +480,27 @@ struct Journal::Writer {
         fileBytes += bytes.size();
     }
 
-    void rewrite(const std::vector<JournalEntry>& whole)
+    // Writes the unsaved texts as a new journal, beside the old one and renamed over it once
+    // every byte is written and synced. False when that failed (a full disk): the old journal
+    // is left as it was and still holds every text.
+    bool rewrite(const std::vector<JournalEntry>& whole)
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return append({});
+        QByteArray bytes;
         for (const JournalEntry& entry : whole)
-            file.write(encode({false, entry}));
-        if (!file.commit()) // flushed, synced and renamed over the old one
-            return complain("rewrite");
+            bytes += encode({false, entry});
+        removeLinkAtItsName();
+        try {
+            store::writeOwnFile(path, bytes, 0600, faults);
+        } catch (const store::OutputFileError& error) {
+            errno = error.error();
+            complain("rewrite");
+            return false;
+        }
         if (fd >= 0)
             ::close(fd);
         fd = -1;
-        syncFolderOf(path);
         openFile();
+        return true;
     }
 
     void removeFile()
@@ -491,7 +527,10 @@ struct Journal::Writer {
     }
 };
 
-Journal::Journal(QString path) : m_path(std::move(path)), d(std::make_unique<Writer>(m_path)) {}
+Journal::Journal(QString path, store::OutputFaults compactionFaults)
+    : m_path(std::move(path)), d(std::make_unique<Writer>(m_path, std::move(compactionFaults)))
+{
+}
 
 Journal::~Journal() { d->stop(false); }
 
@@ -866,13 +905,21 @@ QString keepRecoveryCopy(const QString& folder, const QList<JournalEntry>& entri
     QString name = stem + QStringLiteral(".txt");
     for (int n = 2; dir.exists(name); ++n)
         name = QStringLiteral("%1-%2.txt").arg(stem).arg(n);
-    QSaveFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
+    // As private as the diary, like the daily copies beside it: the teacher's texts are no more
+    // readable here than in data.xls (only this user's, when data.xls is).
+    struct stat diary {};
+    const mode_t mode = ::stat(QFile::encodeName(dir.filePath(QStringLiteral("data.xls"))).constData(), &diary) == 0
+                            ? diary.st_mode & 0666
+                            : 0600;
+    const QByteArray text = QStringLiteral("Corvelle が保存できなかった入力（%1）\n\n")
+                                .arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                .toUtf8()
+                            + describeEntries(entries).toUtf8();
+    try {
+        store::writeOwnFile(dir.filePath(name), text, mode);
+    } catch (const store::OutputFileError&) {
         return {};
-    file.write(QStringLiteral("Corvelle が保存できなかった入力（%1）\n\n").arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8());
-    file.write(describeEntries(entries).toUtf8());
-    if (!file.commit())
-        return {};
+    }
     return dir.filePath(name);
 }
 

@@ -19,8 +19,14 @@
 // costs the typing thread only a copy under a lock. Reading gives every whole record and counts
 // every line that is none (a record cut short by a crash, a flipped bit), never failing: a journal
 // with such a line is kept whole in backup/ at start, so that no typed text goes without a word.
+//
+// The file is never written through a link: a link at its name is removed and the journal made
+// anew as a file of its own. A file grown large is compacted into a new one written beside it
+// (store/outputfile.h), which replaces it only once whole; a compaction that fails (a full disk)
+// leaves the old file, which the writer goes on appending to.
 
 #include "diary/entries.h"
+#include "store/outputfile.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -66,8 +72,9 @@ public:
     // The journal of a diary file: `.<file name>.recovery` beside it.
     static QString pathFor(const store::DiaryStore& store);
 
-    // Starts empty; the file is made with the first unsaved text.
-    explicit Journal(QString path);
+    // Starts empty; the file is made with the first unsaved text. `compactionFaults`, for tests,
+    // make the writing of a compacted journal fail.
+    explicit Journal(QString path, store::OutputFaults compactionFaults = {});
     // Writes what was noted and stops the writer; the file stays (the program did not end
     // cleanly, or a test looks at it).
     ~Journal();
@@ -148,7 +155,8 @@ QString changeOf(const JournalEntry& entry);
 // The entries as text for the teacher: date, field, then the text, for each.
 QString describeEntries(const QList<JournalEntry>& entries);
 // Keeps the entries once as backup/recovery-YYYYMMDD-HHMMSS.txt in `folder` (UTF-8, from
-// describeEntries). Gives the file's path, or nothing when it could not be written.
+// describeEntries), with the permissions of the folder's data.xls (only this user's when it has
+// none). Gives the file's path, or nothing when it could not be written.
 QString keepRecoveryCopy(const QString& folder, const QList<JournalEntry>& entries, const QDateTime& now);
 // Keeps the journal file itself, as it is, as backup/recovery-YYYYMMDD-HHMMSS.journal in `folder`
 // (readable by its owner only, like the journal): for a journal that could not be read whole.

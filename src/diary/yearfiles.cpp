@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvelle::diary {
@@ -67,9 +68,16 @@ int writeSwitchNote(const QString& folder, int from, int to)
 {
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(kSwitchNote));
     const QByteArray text = QStringLiteral("Corvelle year switch\nfrom %1\nto %2\n").arg(from).arg(to).toLatin1();
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never through a link at its name (the note would go into the file it points to), never
+    // waiting on a FIFO or writing into a device.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0)
         return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
     int error = 0;
     if (::write(fd, text.constData(), static_cast<size_t>(text.size())) != text.size())
         error = errno != 0 ? errno : EIO;

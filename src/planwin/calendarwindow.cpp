@@ -6,6 +6,7 @@
 #include "plan/sheets.h"
 #include "planwin/filepick.h"
 #include "planwin/planwindows.h"
+#include "store/outputfile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -257,22 +257,14 @@ bool CalendarWindow::exportIcs(const QString& path)
 
 bool CalendarWindow::writeFile(const QString& path, const QByteArray& bytes)
 {
-    // The diary's own file is never an export's target.
-    const QFileInfo target(path);
-    const QFileInfo diaryFile(m_diary.store().path());
-    const bool sameFile = target.absoluteFilePath() == diaryFile.absoluteFilePath() ||
-                          (!target.canonicalFilePath().isEmpty() && target.canonicalFilePath() == diaryFile.canonicalFilePath());
-    if (sameFile) {
-        m_tell(this, QStringLiteral("日記のファイル data.xls には書き出せません。別の名前を選んでください。"));
+    // Never one of the diary's own files, never through a link, and whole or not at all.
+    try {
+        store::writeOutputFile(path, bytes, m_diary.store().folder());
+    } catch (const store::OutputFileError& error) {
+        m_tell(this, QStringLiteral("「%1」に書き出せませんでした。\n%2").arg(QDir::toNativeSeparators(path), error.message()));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_tell(this, QStringLiteral("「%1」に書き出せませんでした（%2）。保存先を確かめてください。")
-                         .arg(QFileInfo(path).fileName(), file.errorString()));
-        return false;
-    }
-    m_tell(this, QStringLiteral("行事予定を「%1」に書き出しました。").arg(QDir::toNativeSeparators(target.absoluteFilePath())));
+    m_tell(this, QStringLiteral("行事予定を「%1」に書き出しました。").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     return true;
 }
 

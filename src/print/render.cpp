@@ -1,16 +1,15 @@
 #include "print/render.h"
 
+#include "store/outputfile.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -219,56 +218,41 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
     return painter.end();
 }
 
-void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice& paper, const QString& title)
+void writePdfOnLayout(const DocumentMaker& make, const QString& path, const QPageLayout& layout, const QString& title,
+                      const QString& diaryFolder)
 {
-    const QString shown = QDir::toNativeSeparators(path);
     const auto cannotWrite = [&](const QString& why) {
-        return PrintError(QStringLiteral("PDF ファイル「%1」を書き込めませんでした。\n%2\n\n"
-                                         "保存先のフォルダーがあって書き込めること、ディスクに空きがあることを確かめてください。")
-                              .arg(shown, why));
+        return PrintError(QStringLiteral("PDF ファイル「%1」を書き込めませんでした。\n%2").arg(QDir::toNativeSeparators(path), why));
     };
-    if (QFileInfo(path).isDir())
-        throw cannotWrite(QStringLiteral("同じ名前のフォルダーがあります。"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(file.errorString());
+    try {
+        // Told before the pages are made, which takes a while.
+        store::checkOutputFile(path, diaryFolder);
+    } catch (const store::OutputFileError& error) {
+        throw cannotWrite(error.message());
+    }
     // Made in memory first: its text is completed before the file is written.
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     QList<DrawnCharacter> outsideBmp;
     {
         QPdfWriter writer(&pdf);
-        writer.setPageLayout(pageLayout(paper));
+        writer.setPageLayout(layout);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Corvelle"));
-        if (!renderPages(make, writer, &outsideBmp)) {
-            file.cancelWriting();
-            throw cannotWrite(QStringLiteral("PDF を作れませんでした。"));
-        }
+        if (!renderPages(make, writer, &outsideBmp))
+            throw cannotWrite(QStringLiteral("PDF を作れませんでした。ディスクに空きがあることを確かめて、やり直してください。"));
     }
-    const QByteArray bytes = mapCharactersOutsideBmp(pdf.data(), outsideBmp);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw cannotWrite(file.errorString());
+    try {
+        store::writeOutputFile(path, mapCharactersOutsideBmp(pdf.data(), outsideBmp), diaryFolder);
+    } catch (const store::OutputFileError& error) {
+        throw cannotWrite(error.message());
     }
-    if (!file.commit())
-        throw cannotWrite(file.errorString());
 }
 
-bool completePdfText(const QString& path, const QList<DrawnCharacter>& outsideBmp)
+void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice& paper, const QString& title,
+              const QString& diaryFolder)
 {
-    if (outsideBmp.isEmpty())
-        return true;
-    QFile written(path);
-    if (!written.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray before = written.readAll();
-    written.close();
-    const QByteArray after = mapCharactersOutsideBmp(before, outsideBmp);
-    if (after.size() == before.size())
-        return true;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(after) == after.size() && file.commit();
+    writePdfOnLayout(make, path, pageLayout(paper), title, diaryFolder);
 }
 
 } // namespace corvelle::print

@@ -6,6 +6,7 @@
 #include "print/paper.h"
 #include "print/pdf/pdftext.h"
 
+#include <QPageLayout>
 #include <QString>
 #include <QTextFormat>
 
@@ -44,14 +45,14 @@ private:
 // given, receives the characters outside the BMP drawn, for mapCharactersOutsideBmp.
 bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp = nullptr);
 
-// Maps the characters outside the BMP in the PDF file `path` that renderPages just wrote (Qt's
-// PDF writer leaves them out of the file's text). The file is replaced whole, or left as it was
-// when it cannot be: then false, and the caller tells the teacher that the file's text lacks
-// those characters.
-[[nodiscard]] bool completePdfText(const QString& path, const QList<DrawnCharacter>& outsideBmp);
-
-// Writes the PDF file `path`, replacing it only once the whole file is written. Throws
-// PrintError.
-void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice& paper, const QString& title);
+// Writes the PDF file `path` on the paper chosen: made whole in memory, then written as every
+// file for a person is (store/outputfile.h): never through a link, never over one of the files
+// of the diary in `diaryFolder` (tools and tests that write elsewhere leave it empty), the old
+// file replaced only once every byte is written. Throws PrintError.
+void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice& paper, const QString& title,
+              const QString& diaryFolder = {});
+// The same on any page layout (the one a print dialog set up).
+void writePdfOnLayout(const DocumentMaker& make, const QString& path, const QPageLayout& layout, const QString& title,
+                      const QString& diaryFolder);
 
 } // namespace corvelle::print

@@ -200,7 +200,7 @@ bool savePdf(QWidget* parent, const DocumentMaker& make, const QString& title, c
     if (path.isEmpty())
         return false;
     try {
-        writePdf(make, path, paper, title);
+        writePdf(make, path, paper, title, target.diaryFolder);
     } catch (const PrintError& error) {
         look::reportProblem(parent, error.message());
         return false;
@@ -233,24 +233,26 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
     if (!target.fileName.isEmpty())
         new PrintDialogPdfPath(&dialog, target);
     // The preview paints through the same signal as the print: it draws into pictures (its own
-    // paint engine, of type Picture), a print into the printer's engine. A PDF printed gets the
-    // text of the characters outside the BMP at once, and is told once the preview closes.
+    // paint engine, of type Picture), a print into the printer's engine. A PDF that Qt's print
+    // dialog saves is written as 「PDF に保存」 writes one (writePdfOnLayout): made whole, then
+    // put in its file without following a link or replacing one of the diary's files; the
+    // printer, which would open any name it holds and write into it, never paints then. It is
+    // told once the preview closes.
     QString printedPdf;
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&dialog, &printedPdf, make](QPrinter* p) {
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&dialog, &printedPdf, make, title, target](QPrinter* p) {
         const bool preview = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Picture;
-        QList<DrawnCharacter> outsideBmp;
-        if (!renderPages(make, *p, &outsideBmp)) {
-            look::reportProblem(&dialog, printFailure(*p));
+        if (!preview && p->outputFormat() == QPrinter::PdfFormat && !p->outputFileName().isEmpty()) {
+            try {
+                writePdfOnLayout(make, p->outputFileName(), p->pageLayout(), title, target.diaryFolder);
+                printedPdf = p->outputFileName();
+            } catch (const PrintError& error) {
+                look::reportProblem(&dialog, error.message());
+            }
             return;
         }
-        if (preview || p->outputFormat() != QPrinter::PdfFormat || p->outputFileName().isEmpty())
-            return;
-        printedPdf = p->outputFileName();
-        if (!completePdfText(printedPdf, outsideBmp))
-            look::reportProblem(&dialog, QStringLiteral("PDF ファイルは保存しましたが、𠮷 などの拡張漢字や絵文字を、PDF の中の文字として"
-                                                        "書き足せませんでした。印刷した見た目はそのままですが、PDF から文字をコピーしたり"
-                                                        "検索したりすると、これらの文字は抜けます。\n\n"
-                                                        "保存先を確かめてから、もう一度 PDF に保存してください。"));
+        if (!renderPages(make, *p))
+            look::reportProblem(&dialog, printFailure(*p));
     });
 
     // The three papers of a school, in the preview's own tool bar.

@@ -7,6 +7,7 @@
 #include "print/plans.h"
 #include "print/render.h"
 #include "printpreview/preview.h"
+#include "store/outputfile.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -154,6 +155,16 @@ bool submitWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
     settings.setValue(kFolderKey, folder);
 
     const QString path = QDir(folder).filePath(submissionFileName(diary.year(), anyDay, teacher));
+    // A link (someone's, in a shared folder), a FIFO or one of the diary's own files at the name
+    // is told before anything is asked, and never written through.
+    try {
+        store::checkOutputFile(path, diary.store().folder());
+    } catch (const store::OutputFileError& error) {
+        look::reportProblem(parent, QStringLiteral("提出できませんでした。週案は日記に保存してあります。\n\n"
+                                                   "「%1」に書き込めません。\n%2")
+                                        .arg(QDir::toNativeSeparators(path), error.message()));
+        return false;
+    }
     if (QFileInfo::exists(path) && !askReplace(parent, path))
         return false;
 
@@ -171,7 +182,7 @@ bool submitWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
     if (!read)
         return false;
     try {
-        writePdf(printable->first, path, rememberedPaper(), printable->second);
+        writePdf(printable->first, path, rememberedPaper(), printable->second, diary.store().folder());
     } catch (const PrintError& error) {
         look::reportProblem(parent, QStringLiteral("提出できませんでした。週案は日記に保存してあります。\n\n") + error.message());
         return false;

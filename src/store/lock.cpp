@@ -1,6 +1,7 @@
 #include "store/lock.h"
 
 #include "store/diarybook.h"
+#include "store/outputfile.h"
 #include "store/safefile.h"
 
 #include <QDateTime>
@@ -593,12 +594,13 @@ void DiaryLock::writeOfficeLock()
     lock.date = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     lock.profile = QUrl::fromLocalFile(QDir(QFileInfo(m_dataPath).absolutePath()).absolutePath()).toString();
     const QByteArray bytes = composeOfficeLock(lock);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        file.remove();
+    // Never through a link or into a FIFO or device at its name; readable by the spreadsheet
+    // programs of others who open the diary's folder.
+    try {
+        writeOwnFile(path, bytes, 0644);
+    } catch (const OutputFileError&) {
         return; // a courtesy to other programs; the diary works without it
     }
-    file.close();
     m_officeLock = bytes;
     ownOfficeLocks().insert(path, bytes);
 }

@@ -7,6 +7,7 @@
 #include "look/units.h"
 #include "look/widgets.h"
 #include "store/diarybook.h"
+#include "store/outputfile.h"
 #include "tallywindow/aliasdialog.h"
 
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -293,16 +293,14 @@ void TallyWindow::saveCsv()
 
 bool TallyWindow::exportCsv(const QString& path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray bytes = toCsv(m_table);
-        if (file.write(bytes) == bytes.size() && file.commit())
-            return true;
+    try {
+        store::writeOutputFile(path, toCsv(m_table), m_diary.store().folder());
+        return true;
+    } catch (const store::OutputFileError& error) {
+        look::reportProblem(this, QStringLiteral("授業時数のCSVファイル「%1」を保存できませんでした。\n%2")
+                                      .arg(QDir::toNativeSeparators(path), error.message()));
+        return false;
     }
-    look::reportProblem(this, QStringLiteral("授業時数のCSVファイル「%1」を保存できませんでした。\n%2\n\n"
-                                             "保存する場所と書き込みの許可を確かめて、もう一度保存してください。")
-                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return false;
 }
 
 } // namespace corvelle::tally

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <zlib.h>
@@ -305,6 +306,96 @@ TEST(JournalRestore, WritesOnlyWhereTheDiaryHoldsTheLoadedText)
     EXPECT_EQ(after.contents[0], QStringLiteral("someone else's"));
     EXPECT_EQ(readWeekNotes(diary, kDay),
               (WeekNotes{QStringLiteral("typed aims"), QStringLiteral("someone else's"), QStringLiteral("typed notes")}));
+}
+
+// The journal never writes through a link: a link at its name (to a file outside the diary)
+// is removed and the journal made as a file of its own, also when the link is put there while
+// the journal is open; the file it points to stays as it was.
+TEST_F(JournalTest, NeverWritesThroughALink)
+{
+    const QString outside = dir.filePath(QStringLiteral("notes.txt"));
+    writeFile(outside, "the teacher's own notes\n");
+    const auto isOwnFile = [&] {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+
+    ASSERT_TRUE(QFile::link(outside, path));
+    Journal journal(path);
+    journal.note(kEntries[0]);
+    journal.flush();
+    EXPECT_EQ(contentsOf(outside), "the teacher's own notes\n");
+    EXPECT_TRUE(isOwnFile());
+    EXPECT_EQ(Journal::read(path).entries, QList<JournalEntry>{kEntries[0]});
+
+    // Replaced by a link while open: what was noted before goes into a new file of its own too.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(outside, path));
+    journal.note(kEntries[1]);
+    journal.flush();
+    EXPECT_EQ(contentsOf(outside), "the teacher's own notes\n");
+    EXPECT_TRUE(isOwnFile());
+    EXPECT_EQ(Journal::read(path).entries, (QList<JournalEntry>{kEntries[0], kEntries[1]}));
+}
+
+// A journal grown past its compaction size is written anew; when that write fails (the disk
+// full after some bytes, a sync or a rename that fails) the old journal stays, nothing is left
+// beside it, and the text whose note set off the compaction is appended to the old one.
+struct CompactionCase {
+    const char* name;
+    corvelle::store::OutputFaults faults;
+    bool compacted;
+};
+void PrintTo(const CompactionCase& c, std::ostream* out) { *out << c.name; }
+
+class JournalCompaction : public testing::TestWithParam<CompactionCase> {};
+
+TEST_P(JournalCompaction, KeepsEveryTextWhenItFails)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral(".data.xls.recovery"));
+    Journal journal(path, GetParam().faults);
+    JournalEntry entry{kDay, column::kImpressions, {}, QString()};
+    for (int n = 0; n < 60; ++n) {
+        entry.text = QStringLiteral("感想 %1 ").arg(n) + QString(2000, QChar(0x3042)); // about 6 KB a record
+        journal.note(entry);
+        journal.flush();
+    }
+    EXPECT_EQ(Journal::read(path).entries, QList<JournalEntry>{entry});
+    EXPECT_EQ(QFileInfo(path).size() < 256 * 1024, GetParam().compacted) << QFileInfo(path).size();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".data.xls.recovery")});
+}
+
+corvelle::store::SaveFaults failingAt(corvelle::store::SaveStep at, int error)
+{
+    return [at, error](corvelle::store::SaveStep step) { return step == at ? error : 0; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JournalCompaction,
+    testing::Values(CompactionCase{"written", {}, true}, CompactionCase{"diskFullAfter100Bytes", {100, {}}, false},
+                    CompactionCase{"diskFullAtOnce", {0, {}}, false},
+                    CompactionCase{"syncFails", {std::nullopt, failingAt(corvelle::store::SaveStep::Sync, EIO)}, false},
+                    CompactionCase{"renameFails", {std::nullopt, failingAt(corvelle::store::SaveStep::Rename, EXDEV)}, false}),
+    [](const testing::TestParamInfo<CompactionCase>& row) { return std::string(row.param.name); });
+
+// The copy of unsaved texts in backup/ is as private as data.xls (0600 when data.xls is), whatever
+// the umask; without a data.xls, only the teacher's.
+TEST(JournalRestore, TheCopyIsAsPrivateAsTheDiary)
+{
+    const mode_t umask = ::umask(022);
+    for (const auto& [diaryMode, copyMode] : {std::pair<int, mode_t>{0600, 0600}, {0640, 0640}, {0644, 0644}, {-1, 0600}}) {
+        QTemporaryDir dir;
+        if (diaryMode >= 0) {
+            writeFile(dir.filePath(QStringLiteral("data.xls")), "a diary");
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("data.xls"))).constData(), static_cast<mode_t>(diaryMode)), 0);
+        }
+        const QString copy = keepRecoveryCopy(dir.path(), kEntries, QDateTime(QDate(2002, 6, 13), QTime(8, 30)));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, copyMode) << "data.xls " << std::oct << diaryMode;
+    }
+    ::umask(umask);
 }
 
 TEST(JournalRestore, KeepsACopyForTheTeacher)

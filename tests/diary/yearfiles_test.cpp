@@ -268,6 +268,25 @@ INSTANTIATE_TEST_SUITE_P(
                  2025, 2025, "新しい日記は作らず"}),
     [](const testing::TestParamInfo<CutShort>& param) { return std::string(param.param.name); });
 
+// A link at the note's name (to a file outside the diary) is never written through: the switch
+// is refused before anything moves, and the file it points to stays as it was.
+TEST_F(Switching, ALinkAtTheNotesNameIsNeverWrittenThrough)
+{
+    QTemporaryDir outside;
+    const QString notes = QDir(outside.path()).filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the teacher's notes");
+    }
+    ASSERT_TRUE(QFile::link(notes, file(switchNoteName())));
+    const QByteArray before = digest(file("data.xls"));
+    EXPECT_THROW(switchYear(dir.path(), SchoolYear::starting(2025), 2026), StoreError);
+    EXPECT_EQ(digest(notes), QCryptographicHash::hash("the teacher's notes", QCryptographicHash::Sha256));
+    EXPECT_EQ(digest(file("data.xls")), before);
+    EXPECT_EQ(readYear(inUse).startYear(), 2025);
+}
+
 TEST_F(Switching, ANoteLeftBesideDataXlsIsRemovedAndNothingMoves)
 {
     switchYear(dir.path(), SchoolYear::starting(2025), 2026);

@@ -12,6 +12,7 @@
 #include "planwin/calendarwindow.h"
 #include "planwin/timetablewindow.h"
 #include "store/diarybook.h"
+#include "support/outputtargets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -251,6 +252,40 @@ private slots:
         const auto week = diary().readWeek(QDate(2027, 3, 2));
         QCOMPARE(week.days[1].subjects[0], QStringLiteral("国語"));
         QCOMPARE(week.days[2].subjects[0], QStringLiteral("算数"));
+    }
+
+    // The exports never write through a link, into a FIFO or over one of the diary's own files
+    // (rows of the targets every writer is tried with): told, and nothing changes anywhere.
+    void calendarExportsRefuseWhatTheyMayNotWrite_data()
+    {
+        QTest::addColumn<bool>("ics");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("CSV over a link outside") << false << "link to a file outside" << "シンボリックリンク";
+        QTest::newRow("CSV over a kept year") << false << "a kept year" << "日記（data.xls）そのもの";
+        QTest::newRow("CSV into a FIFO") << false << "FIFO" << "ふつうのファイルではありません";
+        QTest::newRow("iCalendar over a link to data.xls") << true << "link to data.xls" << "シンボリックリンク";
+    }
+    void calendarExportsRefuseWhatTheyMayNotWrite()
+    {
+        QFETCH(bool, ics);
+        QFETCH(QString, target);
+        QFETCH(QString, told);
+        corvelle::test::OutputFolders folders;
+        folders.replaceDiary([](const QString& folder) {
+            corvelle::diary::createDiaryIfMissing(corvelle::store::DiaryStore(folder), SchoolYear::starting(2026));
+        });
+        const QString path = corvelle::test::outputTarget(target).make(folders);
+        const QByteArray before = folders.picture();
+
+        CalendarWindow window(Diary(corvelle::store::DiaryStore(folders.diary()), SchoolYear::starting(2026)));
+        window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+        QVERIFY(window.load());
+        window.addRow(QDate(2026, 10, 10));
+        window.table()->item(0, CalendarWindow::Text)->setText(QStringLiteral("運動会"));
+        QVERIFY(!(ics ? window.exportIcs(path) : window.exportCsv(path)));
+        QVERIFY2(!m_told.isEmpty() && m_told.last().contains(told), qPrintable(m_told.join(QLatin1Char('\n'))));
+        QCOMPARE(folders.picture(), before);
     }
 
     void calendarEntryAddedStoredAndReadBack()

@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -175,6 +176,102 @@ private slots:
         QVERIFY(pdf.read(5) == "%PDF-");
         for (const QString& problem : std::as_const(m_reported))
             QVERIFY2(problem.contains(QStringLiteral("プリンターが見つかりません")), qPrintable(problem));
+    }
+
+    // A PDF the print dialog saves over data.xls, or to a link to it, is refused like one saved
+    // with 「PDF に保存」: told, nothing written, data.xls as it was, nothing remembered.
+    void printToFileNeverReplacesTheDiary_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("data.xls itself") << false;
+        QTest::newRow("a link to data.xls") << true;
+    }
+    void printToFileNeverReplacesTheDiary()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir diaryFolder, elsewhere;
+        store::DiaryStore store(diaryFolder.path());
+        const diary::SchoolYear year = diary::SchoolYear::starting(2026);
+        diary::createDiaryIfMissing(store, year);
+        diary::Diary diary(store, year);
+        programSettings().remove(kPdfFolderKey);
+        const QString target = link ? elsewhere.filePath(QStringLiteral("週案.pdf")) : store.path();
+        if (link)
+            QVERIFY(QFile::link(store.path(), target));
+        const auto bytesOf = [&] {
+            QFile file(store.path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = bytesOf();
+
+        bool printed = false;
+        QString told;
+        whenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+            QAction* print = printAction(preview);
+            if (!print) {
+                preview->reject();
+                return;
+            }
+            whenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+                auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                if (!file) {
+                    dialog->reject();
+                    return;
+                }
+                if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers")))
+                    printers->setCurrentIndex(printers->count() - 1); // Print to File (PDF)
+                file->setText(target);
+                // Qt asks whether to overwrite the file that is there: yes.
+                whenShown<QMessageBox>([](QMessageBox* box) {
+                    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                        yes->click();
+                    else
+                        box->accept();
+                });
+                whenShown<QMessageBox>([&](QMessageBox* box) { told = box->text(); box->accept(); }, QStringLiteral("pdfWritten"));
+                printed = true;
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            print->trigger();
+            if (preview->isVisible())
+                preview->reject();
+        });
+        m_reported.clear();
+        QVERIFY(print::previewWeek(nullptr, diary, QDate(2026, 12, 17)));
+        QVERIFY(printed);
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+        QCOMPARE(bytesOf(), before);
+        QCOMPARE(QFileInfo(target).isSymLink(), link);
+        QVERIFY(programSettings().value(kPdfFolderKey).toString().isEmpty());
+        const QStringList refusals = m_reported.filter(QStringLiteral("を書き込めませんでした"));
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(link ? QStringLiteral("シンボリックリンク") : QStringLiteral("日記（data.xls）そのもの")),
+                 qPrintable(refusals.first()));
+    }
+
+    // 「PDF に保存」 to data.xls, chosen in its file dialog: told, nothing written.
+    void savePdfNeverReplacesTheDiary()
+    {
+        QTemporaryDir diaryFolder;
+        store::DiaryStore store(diaryFolder.path());
+        diary::createDiaryIfMissing(store, diary::SchoolYear::starting(2026));
+        QFile file(store.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        print::setPdfPathChooser([&](QWidget*, const QString&) { return store.path(); });
+        QString told;
+        whenShown<QMessageBox>([&](QMessageBox* box) { told = box->text(); box->accept(); }, QStringLiteral("pdfWritten"));
+        m_reported.clear();
+        const bool saved = print::savePdf(nullptr, [](double) { return std::make_unique<QTextDocument>(QStringLiteral("週案")); },
+                                          QStringLiteral("週案"), print::PdfTarget{QStringLiteral("週案.pdf"), diaryFolder.path()}, {});
+        print::setPdfPathChooser({});
+        QVERIFY(!saved);
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY2(m_reported.first().contains(QStringLiteral("日記（data.xls）そのもの")), qPrintable(m_reported.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 
 private:

@@ -40,6 +40,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace corvelle;
 
 namespace {
@@ -917,6 +919,78 @@ private slots:
         QVERIFY(!print::previewMonth(nullptr, sample.diary, QDate(2026, 5, 1)));
         QCOMPARE(m_reported.size(), 1);
         QVERIFY(m_reported.first().contains(QStringLiteral("印刷する内容を日記から読めませんでした")));
+    }
+
+    // 提出 into a shared folder where the name the hand-in takes is a link (to the teacher's
+    // data.xls, or to a file outside), a FIFO, or that is the diary's own backup/: told before
+    // anything is asked, nothing written anywhere, the diary as it was.
+    void submittingNeverWritesThroughALink_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a link to data.xls") << "link to data.xls" << "シンボリックリンク";
+        QTest::newRow("a link to a file outside") << "link outside" << "シンボリックリンク";
+        QTest::newRow("a FIFO") << "FIFO" << "ふつうのファイルではありません";
+        QTest::newRow("the diary's backup folder") << "backup" << "日記（data.xls）そのものか";
+    }
+    void submittingNeverWritesThroughALink()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, told);
+        Sample sample(2026);
+        const QDate monday(2026, 12, 14);
+        QTemporaryDir shared;
+        QString folder = shared.path();
+        if (what == QStringLiteral("backup")) {
+            folder = sample.dir.filePath(QStringLiteral("backup"));
+            QVERIFY(QDir().mkpath(folder));
+        }
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.setValue(QStringLiteral("submit/teacher"), QStringLiteral("山田花子"));
+            settings.setValue(QStringLiteral("submit/folder"), folder);
+        }
+        const QString path = QDir(folder).filePath(print::submissionFileName(sample.year, monday, QStringLiteral("山田花子")));
+        const QString outside = shared.filePath(QStringLiteral("notes.txt"));
+        QFile notes(outside);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("the teacher's notes");
+        notes.close();
+        if (what == QStringLiteral("link to data.xls"))
+            QVERIFY(QFile::link(sample.store.path(), path));
+        else if (what == QStringLiteral("link outside"))
+            QVERIFY(QFile::link(outside, path));
+        else if (what == QStringLiteral("FIFO"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const auto bytesOf = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray diaryBefore = bytesOf(sample.store.path());
+        const QFileInfo before(path);
+
+        QStringList asked;
+        print::setSubmitQuestions({
+            [&](QWidget*, const QString&) { asked << QStringLiteral("name"); return QString(); },
+            [&](QWidget*, const QString&) { asked << QStringLiteral("folder"); return QString(); },
+            [&](QWidget*, const QString&) { asked << QStringLiteral("replace"); return true; },
+            [&](QWidget*, const QString&) { asked << QStringLiteral("written"); },
+        });
+        m_reported.clear();
+        QVERIFY(!print::submitWeek(nullptr, sample.diary, monday));
+        print::setSubmitQuestions({});
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QLatin1Char(','))));
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY2(m_reported.first().contains(told) && m_reported.first().contains(QStringLiteral("日記に保存してあります")),
+                 qPrintable(m_reported.first()));
+        QCOMPARE(bytesOf(sample.store.path()), diaryBefore);
+        QCOMPARE(bytesOf(outside), QByteArray("the teacher's notes"));
+        QCOMPARE(QFileInfo(path).isSymLink(), before.isSymLink());
+        QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), before.exists() || before.isSymLink());
+        {
+            QSettings settings(QStringLiteral("Corvelle"), QStringLiteral("Corvelle"));
+            settings.remove(QStringLiteral("submit"));
+        }
     }
 
 private:

@@ -223,6 +223,21 @@ TEST(DiaryLock, WritesALibreOfficeLockWhileHeldAndRemovesItsTemporaries)
               (QStringList{".data.xls.keep", "data.xls", "notes.txt"}));
 }
 
+// A link at the spreadsheet lock's name, pointing to a file that is not there yet outside the
+// diary, is never written through: no file is made there.
+TEST(DiaryLock, NeverWritesItsSpreadsheetLockThroughALink)
+{
+    QTemporaryDir dir, outside;
+    const QString elsewhere = QDir(outside.path()).filePath("made.txt");
+    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath(".~lock.data.xls#")));
+    {
+        auto lock = DiaryLock::acquire(dir.path());
+        ASSERT_TRUE(lock->held());
+        EXPECT_FALSE(QFile::exists(elsewhere));
+    }
+    EXPECT_FALSE(QFile::exists(elsewhere));
+}
+
 TEST(DiaryLock, KeepsTheLockOfALiveSpreadsheetProgramAndTakesItBackOnceItIsClosed)
 {
     QTemporaryDir dir;

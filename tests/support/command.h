@@ -1,7 +1,8 @@
 #pragma once
 
 // The program run as a command, as a test runs it: no display at all (a window, had the program
-// tried one, would fail to open), and the teacher's settings replaced by `configHome` when given.
+// tried one, would fail to open), the teacher's settings replaced by `configHome` when given, and
+// standard output going to `standardOutput` when given (/dev/full: a full disk).
 
 #include <QByteArray>
 #include <QProcess>
@@ -17,9 +18,12 @@ struct CommandRun {
     QString err;
 };
 
-inline CommandRun runCommand(const QString& program, const QStringList& arguments, const QString& configHome = {})
+inline CommandRun runCommand(const QString& program, const QStringList& arguments, const QString& configHome = {},
+                             const QString& standardOutput = {})
 {
     QProcess process;
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString());
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());

@@ -3,10 +3,12 @@
 // and a failed read that leaves the window as it was.
 
 #include "diary/diary.h"
+#include "diary/yearfiles.h"
 #include "look/application.h"
 #include "look/problems.h"
 #include "store/diarybook.h"
 #include "support/accessrecorder.h"
+#include "support/outputtargets.h"
 #include "tallywindow/aliasdialog.h"
 #include "tallywindow/tallywindow.h"
 
@@ -133,6 +135,35 @@ private slots:
         QCOMPARE(dialog.aliases(), tally::AliasTable::standard());
         const std::unique_ptr<QSettings> settings = tally::openSettings();
         QVERIFY(tally::AliasTable::load(*settings).entries().contains(QStringLiteral("PE")));
+    }
+
+    // The CSV is never written through a link, into a FIFO or over one of the diary's own files
+    // (rows of the targets every writer is tried with): told, and nothing changes anywhere.
+    void csvIsNeverWrittenWhereItMayNot_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a link to data.xls") << "link to data.xls" << "シンボリックリンク";
+        QTest::newRow("a kept year") << "a kept year" << "日記（data.xls）そのもの";
+        QTest::newRow("a FIFO") << "FIFO" << "ふつうのファイルではありません";
+    }
+    void csvIsNeverWrittenWhereItMayNot()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, told);
+        test::OutputFolders folders;
+        folders.replaceDiary([](const QString& folder) { diary::createDiaryIfMissing(store::DiaryStore(folder), kYear); });
+        const QString path = test::outputTarget(target).make(folders);
+        const QByteArray before = folders.picture();
+
+        tally::TallyWindow window(diary::Diary(store::DiaryStore(folders.diary()), kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        m_messages.clear();
+        QVERIFY(!window.exportCsv(path));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.front().contains(told) && m_messages.front().contains(QStringLiteral("保存できませんでした")),
+                 qPrintable(m_messages.front()));
+        QCOMPARE(folders.picture(), before);
     }
 
     void csvIsSavedWhereTheTeacherSays()
