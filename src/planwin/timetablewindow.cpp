@@ -1,6 +1,7 @@
 #include "planwin/timetablewindow.h"
 
 #include "diary/failure.h"
+#include "look/choicelist.h"
 #include "look/problems.h"
 #include "plan/planstore.h"
 #include "plan/sheets.h"
@@ -9,7 +10,6 @@
 #include "tally/settings.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -66,9 +66,10 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
         patterns->addWidget(button);
     patterns->addStretch();
 
-    auto* completer = new QCompleter(subjectChoices(), this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
+    // The names offered while a subject is typed, in a strip under the grid: a list under the
+    // box would lie over the boxes below it and take a click aimed at them.
+    auto* offered = new look::ChoiceList(subjectChoices(), this);
+    offered->setObjectName(QStringLiteral("SubjectChoices"));
     auto* grid = new QGridLayout;
     const QStringList headers{QStringLiteral("時限"), QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
                               QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土")};
@@ -81,11 +82,15 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
             box->setObjectName(QStringLiteral("Cell%1_%2").arg(weekday).arg(period));
             box->setMaxLength(64);
             box->setMinimumWidth(90);
-            box->setCompleter(completer);
+            offered->serve(box);
             m_cells[static_cast<std::size_t>(weekday - 1)][static_cast<std::size_t>(period - 1)] = box;
             grid->addWidget(box, period, weekday);
         }
     }
+
+    auto* offers = new QHBoxLayout;
+    offers->addWidget(new QLabel(QStringLiteral("候補："), this));
+    offers->addWidget(offered, 1);
 
     auto* fill = new QHBoxLayout;
     fill->addWidget(new QLabel(QStringLiteral("この日から年度末まで："), this));
@@ -123,6 +128,7 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(patterns);
     layout->addLayout(grid);
+    layout->addLayout(offers);
     layout->addLayout(choiceButtons);
     layout->addWidget(m_choices);
     layout->addLayout(fill);

@@ -10,13 +10,18 @@
 #include "planwin/calendarwindow.h"
 #include "planwin/timetablewindow.h"
 #include "store/diarybook.h"
+#include "support/input.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 using corvelle::diary::Diary;
 using corvelle::diary::SchoolYear;
@@ -37,6 +42,30 @@ class TestPlanWindows : public QObject {
     {
         QFile file(m_store->path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The names offered while a subject is typed: the window's strip, or any list that pops up.
+    static int namesOffered(const TimetableWindow& window)
+    {
+        if (QApplication::activePopupWidget())
+            return 1;
+        const auto* strip = window.findChild<QListWidget*>(QStringLiteral("SubjectChoices"));
+        return strip ? strip->count() : 0;
+    }
+    // A click where `target` is on the screen, through the window system as a mouse's: whatever
+    // lies over the target there takes it.
+    static void clickOnScreen(QWidget* target)
+    {
+        QWidget* window = target->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, target->rect().center()));
+    }
+    TimetableWindow* shownTimetable(std::unique_ptr<TimetableWindow>& window)
+    {
+        window = std::make_unique<TimetableWindow>(diary());
+        quiet(*window);
+        if (!window->load())
+            return nullptr;
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get()) ? window.get() : nullptr;
     }
     void quiet(TimetableWindow& window, bool answer = true)
     {
@@ -98,6 +127,97 @@ private slots:
         window.deletePattern();
         QVERIFY(window.timetables().patterns.isEmpty());
         QVERIFY(window.timetables().choices.isEmpty());
+    }
+
+    // With names offered for a typed subject, a click aimed at another box lands in that box: the
+    // typed box keeps exactly what was typed, and the names are withdrawn.
+    void clickElsewhereKeepsTheTypedSubject_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("weekday");
+        QTest::addColumn<int>("period");
+        QTest::newRow("the box below") << QStringLiteral("国語") << 1 << 2;
+        QTest::newRow("the box to the right") << QStringLiteral("国語") << 2 << 1;
+        QTest::newRow("one name offered, a box far off") << QStringLiteral("総合") << 6 << 7;
+    }
+    void clickElsewhereKeepsTheTypedSubject()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, weekday);
+        QFETCH(int, period);
+        std::unique_ptr<TimetableWindow> holder;
+        TimetableWindow* window = shownTimetable(holder);
+        QVERIFY(window);
+        QLineEdit* box = window->cell(1, 1);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        corvelle::test::typeText(box, typed);
+        QVERIFY(namesOffered(*window) > 0);
+
+        QLineEdit* target = window->cell(weekday, period);
+        clickOnScreen(target);
+        QCOMPARE(box->text(), typed);
+        QCOMPARE(target->text(), QString());
+        QTRY_VERIFY(target->hasFocus());
+        QCOMPARE(namesOffered(*window), 0);
+        // What is pasted next goes where the teacher clicked.
+        QTest::keyClicks(target, QStringLiteral("abc"));
+        QCOMPARE(target->text(), QStringLiteral("abc"));
+        QCOMPARE(box->text(), typed);
+    }
+
+    // A name is taken only by a click on it, or picked with the arrows and taken with Return or
+    // Tab; picking alone, Escape and a Return with nothing picked leave the typed text.
+    void offeredNameTakenOnlyWhenChosen_data()
+    {
+        QTest::addColumn<QString>("keys"); // D ↓, U ↑, R Return, T Tab, E Escape, C a click on the 2nd name
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("moved"); // the focus went on to the next box
+        QTest::newRow("Return, nothing picked") << QStringLiteral("R") << QStringLiteral("国語") << false;
+        QTest::newRow("picked, not taken") << QStringLiteral("DD") << QStringLiteral("国語") << false;
+        QTest::newRow("picked, Escape") << QStringLiteral("DE") << QStringLiteral("国語") << false;
+        QTest::newRow("picked, Return") << QStringLiteral("DDR") << QStringLiteral("外国語") << false;
+        QTest::newRow("picked and back, Return") << QStringLiteral("DDUR") << QStringLiteral("国語") << false;
+        QTest::newRow("picked, Tab") << QStringLiteral("DT") << QStringLiteral("国語") << true;
+        QTest::newRow("Tab, nothing picked") << QStringLiteral("T") << QStringLiteral("国語") << true;
+        QTest::newRow("a click on a name") << QStringLiteral("C") << QStringLiteral("外国語") << false;
+    }
+    void offeredNameTakenOnlyWhenChosen()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(bool, moved);
+        std::unique_ptr<TimetableWindow> holder;
+        TimetableWindow* window = shownTimetable(holder);
+        QVERIFY(window);
+        auto* strip = window->findChild<QListWidget*>(QStringLiteral("SubjectChoices"));
+        QVERIFY(strip);
+        QLineEdit* box = window->cell(1, 1);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        corvelle::test::typeText(box, QStringLiteral("国語"));
+        QVERIFY(strip->count() >= 2);
+        QCOMPARE(strip->item(0)->text(), QStringLiteral("国語"));
+        QCOMPARE(strip->item(1)->text(), QStringLiteral("外国語"));
+        for (const QChar key : keys) {
+            if (key == u'C') {
+                const QRect place = strip->visualItemRect(strip->item(1));
+                QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, place.center());
+            } else {
+                const std::map<QChar, Qt::Key> named{{u'D', Qt::Key_Down}, {u'U', Qt::Key_Up}, {u'R', Qt::Key_Return},
+                                                     {u'T', Qt::Key_Tab}, {u'E', Qt::Key_Escape}};
+                QTest::keyClick(QApplication::focusWidget(), named.at(key));
+            }
+            if (key == u'D' || key == u'U')
+                QCOMPARE(box->text(), QStringLiteral("国語")); // picked, not yet taken
+        }
+        QCOMPARE(box->text(), text);
+        QCOMPARE(QApplication::focusWidget(), moved ? static_cast<QWidget*>(window->cell(2, 1)) : box);
+        QVERIFY(window->isVisible()); // neither Return nor Escape closed the window
+        if (text != QStringLiteral("国語")) { // a name taken is one step of Ctrl+Z
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->text(), QStringLiteral("国語"));
+        }
     }
 
     // Enter after typing a subject, or in the calendar's table, presses no button: it neither
