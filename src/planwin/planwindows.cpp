@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace corvelle::planwin {
 
@@ -109,6 +110,22 @@ bool askYesNo(QWidget* parent, const QString& question)
 {
     return QMessageBox::question(parent, QStringLiteral("Corvelle"), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+LeaveChoice askLeaveChanged(QWidget* parent, const QString& what)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Corvelle"),
+                    QStringLiteral("%1の変更はまだ保存されていません。保存しますか？").arg(what), QMessageBox::NoButton,
+                    parent);
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("破棄"), QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(QStringLiteral("戻る"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(stay);
+    box.exec();
+    return box.clickedButton() == save ? LeaveChoice::Save
+         : box.clickedButton() == discard ? LeaveChoice::Discard
+                                          : LeaveChoice::Stay;
 }
 
 void tellInfo(QWidget* parent, const QString& text) { look::tellTeacher(parent, text); }

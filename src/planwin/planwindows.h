@@ -33,6 +33,10 @@ void rememberSchoolDays(const diary::Diary& diary, const plan::SchoolCalendar& c
 void forgetSchoolDays();
 
 bool askYesNo(QWidget* parent, const QString& question);
+// Leaving a plan window that shows changes not stored (Escape, キャンセル, the close box):
+// 保存 stores them and closes, 破棄 closes without them, 戻る (and Escape) stays.
+enum class LeaveChoice { Save, Discard, Stay };
+LeaveChoice askLeaveChanged(QWidget* parent, const QString& what);
 void tellInfo(QWidget* parent, const QString& text);
 // What 時間割から and 前週をコピー tell when they filled no box.
 void tellNothingFilled(QWidget* parent);

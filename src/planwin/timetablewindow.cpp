@@ -107,7 +107,10 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     fill->addWidget(m_fillButton);
     fill->addStretch();
     auto* close = new QPushButton(QStringLiteral("保存して閉じる"), this);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setToolTip(QStringLiteral("保存せずに閉じます（変更があれば、保存するかどうかを聞きます）"));
     fill->addWidget(close);
+    fill->addWidget(cancel);
 
     auto* choiceButtons = new QHBoxLayout;
     choiceButtons->addWidget(new QLabel(QStringLiteral("日課の指定"), this));
@@ -157,6 +160,7 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     connect(removeChoiceButton, &QPushButton::clicked, this, &TimetableWindow::deleteSelectedChoices);
     connect(m_fillButton, &QPushButton::clicked, this, [this] { fillToYearEnd(m_fillFrom->date()); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Enter after a subject confirms what was typed; it must not press a button of the window
     // (the first one would ask for a new pattern's name).
     for (QPushButton* button : findChildren<QPushButton*>())
@@ -172,6 +176,8 @@ void TimetableWindow::setDialogs(Ask ask, AskName askName, Tell tell)
         return ok ? std::optional<QString>(text) : std::nullopt;
     });
     m_tell = tell ? std::move(tell) : Tell(tellInfo);
+    if (!m_askLeave)
+        m_askLeave = [](QWidget* parent) { return askLeaveChanged(parent, QStringLiteral("時間割")); };
 }
 
 bool TimetableWindow::load()
@@ -179,6 +185,7 @@ bool TimetableWindow::load()
     if (!readPlan(this, m_diary, m_plan))
         return false;
     m_loaded = true;
+    m_stored = m_plan.timetables;
     m_choices->setRowCount(0);
     for (const plan::PatternChoice& choice : m_plan.timetables.choices)
         addChoiceRow(choice);
@@ -385,7 +392,18 @@ bool TimetableWindow::save()
         return false; // nothing stored: the teacher was told which row
     keepShown();
     m_plan.timetables.choices = *choices;
-    return writePlan(this, m_diary, m_plan);
+    if (!writePlan(this, m_diary, m_plan))
+        return false;
+    m_stored = m_plan.timetables;
+    return true;
+}
+
+bool TimetableWindow::changed()
+{
+    if (!m_loaded)
+        return false;
+    const std::optional<QList<plan::PatternChoice>> choices = choicesShown(false);
+    return !choices || timetables() != m_stored;
 }
 
 std::optional<plan::FillResult> TimetableWindow::fillToYearEnd(QDate from)
@@ -416,6 +434,22 @@ void TimetableWindow::done(int result)
     if (!save())
         return;
     QDialog::done(result);
+}
+
+void TimetableWindow::reject()
+{
+    if (changed()) {
+        switch (m_askLeave(this)) {
+        case LeaveChoice::Stay:
+            return;
+        case LeaveChoice::Save:
+            accept(); // done() stores; a failed store keeps the window open
+            return;
+        case LeaveChoice::Discard:
+            break;
+        }
+    }
+    QDialog::done(Rejected); // past done(), which would store
 }
 
 void editTimetable(QWidget* parent, const diary::Diary& diary)

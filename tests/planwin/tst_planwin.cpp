@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@
 using corvelle::diary::Diary;
 using corvelle::diary::SchoolYear;
 using corvelle::planwin::CalendarWindow;
+using corvelle::planwin::LeaveChoice;
 using corvelle::planwin::TimetableWindow;
 namespace plan = corvelle::plan;
 
@@ -218,6 +220,91 @@ private slots:
             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(box->text(), QStringLiteral("国語"));
         }
+    }
+
+    // Escape, キャンセル and the close box leave a plan window without storing; when something
+    // changed they ask first: 保存 stores and closes, 破棄 closes, 戻る stays.
+    void cancelAsksWhenChanged_data()
+    {
+        QTest::addColumn<bool>("timetable"); // else the 行事予定 window
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("stored");
+        const int save = int(LeaveChoice::Save), discard = int(LeaveChoice::Discard), stay = int(LeaveChoice::Stay);
+        const QString escape = QStringLiteral("Escape"), button = QStringLiteral("キャンセル"), box = QStringLiteral("close box");
+        QTest::newRow("時間割, Escape, nothing changed") << true << escape << false << stay << true << false;
+        QTest::newRow("時間割, Escape, 保存") << true << escape << true << save << true << true;
+        QTest::newRow("時間割, Escape, 破棄") << true << escape << true << discard << true << false;
+        QTest::newRow("時間割, Escape, 戻る") << true << escape << true << stay << false << false;
+        QTest::newRow("時間割, キャンセル, 破棄") << true << button << true << discard << true << false;
+        QTest::newRow("時間割, close box, 戻る") << true << box << true << stay << false << false;
+        QTest::newRow("行事予定, Escape, nothing changed") << false << escape << false << stay << true << false;
+        QTest::newRow("行事予定, Escape, 戻る") << false << escape << true << stay << false << false;
+        QTest::newRow("行事予定, キャンセル, 保存") << false << button << true << save << true << true;
+        QTest::newRow("行事予定, close box, 破棄") << false << box << true << discard << true << false;
+    }
+    void cancelAsksWhenChanged()
+    {
+        QFETCH(bool, timetable);
+        QFETCH(QString, how);
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, stored);
+        int asked = 0;
+        const auto ask = [&](QWidget*) {
+            ++asked;
+            return LeaveChoice(answer);
+        };
+        std::unique_ptr<QDialog> window;
+        if (timetable) {
+            auto* t = new TimetableWindow(diary());
+            window.reset(t);
+            quiet(*t);
+            t->setLeaveQuestion(ask);
+            QVERIFY(t->load());
+            if (edited)
+                t->cell(1, 1)->setText(QStringLiteral("国語"));
+            t->cell(1, 2)->setFocus();
+        } else {
+            auto* c = new CalendarWindow(diary());
+            window.reset(c);
+            c->setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+            c->setLeaveQuestion(ask);
+            QVERIFY(c->load());
+            if (edited) {
+                c->addRow(QDate(2026, 10, 10));
+                c->table()->item(0, CalendarWindow::Text)->setText(QStringLiteral("運動会"));
+            }
+            c->table()->setFocus();
+        }
+        window->QDialog::show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QByteArray before = workbook();
+
+        if (how == QLatin1String("Escape")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (how == QLatin1String("close box")) {
+            window->close();
+        } else {
+            QPushButton* cancel = nullptr;
+            for (QPushButton* button : window->findChildren<QPushButton*>())
+                if (button->text() == how)
+                    cancel = button;
+            QVERIFY(cancel);
+            cancel->click();
+        }
+        QCOMPARE(asked, edited ? 1 : 0);
+        QCOMPARE(!window->isVisible(), closed);
+        QCOMPARE(workbook() != before, stored);
+        if (stored) {
+            const plan::YearPlan plan = plan::loadPlan(*m_store);
+            QVERIFY(timetable ? plan.timetables.base.subject(1, 1) == QStringLiteral("国語")
+                              : plan.calendar.entries.value(0).text == QStringLiteral("運動会"));
+        }
+        QVERIFY(m_told.isEmpty());
     }
 
     // Enter after typing a subject, or in the calendar's table, presses no button: it neither
