@@ -341,7 +341,9 @@ bool TimetableWindow::addPattern(const QString& name)
     if (!checked)
         return false;
     keepShown();
-    plan::Timetable pattern;
+    // A pattern differs from the base in a few periods (a 短縮日課 drops the afternoon): it starts
+    // as a copy of the base, to be changed where it differs.
+    plan::Timetable pattern = m_plan.timetables.base;
     pattern.name = *checked;
     m_plan.timetables.patterns.append(pattern);
     refillPatternBox(static_cast<int>(m_plan.timetables.patterns.size()));

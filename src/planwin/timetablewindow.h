@@ -55,7 +55,7 @@ public:
     // not read).
     plan::Timetables timetables();
 
-    // The pattern buttons' work: a new empty pattern (shown), the shown pattern renamed, the
+    // The pattern buttons' work: a new pattern, a copy of the base timetable (shown), the shown pattern renamed, the
     // shown pattern deleted (with the days that chose it). The base timetable keeps its place and
     // name. False for a name that is empty or taken (the teacher was told).
     bool addPattern(const QString& name);

@@ -99,7 +99,10 @@ private slots:
             window.cell(3, 7)->setText(QStringLiteral("総合的な学習の時間"));
             QVERIFY(window.addPattern(QStringLiteral("短縮日課")));
             QCOMPARE(window.patternBox()->currentText(), QStringLiteral("短縮日課"));
-            QCOMPARE(window.cell(1, 1)->text(), QString()); // a new pattern starts empty
+            // A new pattern starts as a copy of the base timetable.
+            QCOMPARE(window.cell(1, 1)->text(), QStringLiteral("国語"));
+            QCOMPARE(window.cell(3, 7)->text(), QStringLiteral("総合的な学習の時間"));
+            window.cell(3, 7)->clear();
             window.cell(2, 1)->setText(QStringLiteral("算数"));
             QVERIFY(!window.addPattern(QStringLiteral("短縮日課"))); // taken
             QVERIFY(!m_told.isEmpty());
@@ -111,7 +114,9 @@ private slots:
         QCOMPARE(stored.timetables.patterns.size(), 1);
         QCOMPARE(stored.timetables.patterns[0].name, QStringLiteral("短縮日課"));
         QCOMPARE(stored.timetables.patterns[0].subject(2, 1), QStringLiteral("算数"));
-        QCOMPARE(stored.timetables.patterns[0].subject(1, 1), QString());
+        QCOMPARE(stored.timetables.patterns[0].subject(1, 1), QStringLiteral("国語"));
+        QCOMPARE(stored.timetables.patterns[0].subject(3, 7), QString());
+        QCOMPARE(stored.timetables.base.subject(2, 1), QString()); // the base keeps its own
 
         // Opened again it shows what was stored; renamed and deleted patterns take their days along.
         plan::YearPlan withChoice = stored;
