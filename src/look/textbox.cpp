@@ -153,6 +153,13 @@ void CellTextBox::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+void CellTextBox::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        moveCursor(QTextCursor::End);
+}
+
 void CellTextBox::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);

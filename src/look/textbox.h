@@ -18,6 +18,8 @@
 // of the caret or anything else that is not typing on where the last key left off ends it, and
 // a paste is a step of its own.
 //
+// Tab (or Shift+Tab) into a box puts the caret at the end of its text, to type on there.
+//
 // A box also says when the teacher's typing has settled (textSettled): a short pause after the
 // last change, or the focus leaving the box after a change. The windows keep the unsaved texts
 // in the recovery journal then.
@@ -50,6 +52,7 @@ signals:
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

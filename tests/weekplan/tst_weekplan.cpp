@@ -312,6 +312,31 @@ private slots:
 
     // Typed and not yet stored, a text is in the recovery journal, the week's fields too (dated by
     // the week's Monday); stored, it is no longer.
+    // Tab and Shift+Tab into a box put the caret at the end of its text, so typing goes on
+    // after it; a click puts it where clicked.
+    void tabPutsTheCaretAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Shift+Tab") << true;
+    }
+    void tabPutsTheCaretAtTheEnd()
+    {
+        QFETCH(bool, back);
+        seed(kMonday, 1, QStringLiteral("国語"), QStringLiteral("音読"));
+        seed(kMonday, 2, QStringLiteral("算数"), QString());
+        open(kMonday);
+        QPlainTextEdit* from = back ? m_window->subjectBox(0, 2) : m_window->subjectBox(0, 1);
+        QPlainTextEdit* to = m_window->contentBox(0, 1);
+        from->setFocus();
+        QTRY_VERIFY(from->hasFocus());
+        QTest::keyClick(from, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(to->hasFocus());
+        QCOMPARE(to->textCursor().position(), 2);
+        test::typeText(to, QStringLiteral("と感想"));
+        QCOMPARE(to->toPlainText(), QStringLiteral("音読と感想"));
+    }
+
     void typingIsJournaled()
     {
         diary::writeWeekNotes(*m_diary, kMonday, {{}, QStringLiteral("前の反省"), {}});
