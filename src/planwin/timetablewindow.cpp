@@ -3,6 +3,7 @@
 #include "diary/failure.h"
 #include "look/choicelist.h"
 #include "look/problems.h"
+#include "look/widgets.h"
 #include "plan/planstore.h"
 #include "plan/sheets.h"
 #include "planwin/planwindows.h"
@@ -83,6 +84,7 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
             box->setMaxLength(64);
             box->setMinimumWidth(90);
             offered->serve(box);
+            look::fitLineText(box); // 総合的な学習の時間 shown whole
             m_cells[static_cast<std::size_t>(weekday - 1)][static_cast<std::size_t>(period - 1)] = box;
             grid->addWidget(box, period, weekday);
         }

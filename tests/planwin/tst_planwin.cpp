@@ -312,6 +312,42 @@ private slots:
         QVERIFY(m_told.isEmpty());
     }
 
+    // A long subject name is shown whole in its box, in narrower or smaller type, with the name
+    // as the tooltip; a short one keeps the box's type.
+    void longSubjectNamesFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fitted"); // shown in other type than the box's own
+        QTest::addColumn<bool>("whole");  // every character shown at once
+        QTest::newRow("国語") << QStringLiteral("国語") << false << true;
+        QTest::newRow("総合的な学習の時間") << QStringLiteral("総合的な学習の時間") << true << true;
+        QTest::newRow("特別の教科 道徳") << QStringLiteral("特別の教科 道徳") << true << true;
+        QTest::newRow("past any fitting") << QString(30, QChar(u'算')) << true << false;
+    }
+    void longSubjectNamesFit()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fitted);
+        QFETCH(bool, whole);
+        std::unique_ptr<TimetableWindow> holder;
+        TimetableWindow* window = shownTimetable(holder);
+        QVERIFY(window);
+        QLineEdit* box = window->cell(3, 7);
+        const QFont own = window->cell(1, 1)->font();
+        box->setText(name);
+        QCOMPARE(box->font() != own, fitted);
+        QCOMPARE(box->toolTip(), fitted ? name : QString());
+        // Shown whole: from the first character to after the last, nothing scrolls out of sight
+        // (the box scrolls as it paints).
+        box->setCursorPosition(0);
+        box->repaint();
+        const int first = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        box->setCursorPosition(int(name.size()));
+        box->repaint();
+        const int shown = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - first;
+        QCOMPARE(shown >= QFontMetrics(box->font()).horizontalAdvance(name), whole);
+    }
+
     // Enter after typing a subject, or in the calendar's table, presses no button: it neither
     // asks for a new pattern nor adds a row, and the window stays open.
     void enterPressesNoButton()
