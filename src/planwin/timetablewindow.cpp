@@ -1,6 +1,7 @@
 #include "planwin/timetablewindow.h"
 
 #include "diary/failure.h"
+#include "look/calendar.h"
 #include "look/choicelist.h"
 #include "look/problems.h"
 #include "look/widgets.h"
@@ -10,6 +11,7 @@
 #include "tally/lessons.h"
 #include "tally/settings.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -100,6 +102,9 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     m_fillFrom->setCalendarPopup(true);
     m_fillFrom->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     m_fillFrom->setDateRange(m_diary.year().first(), m_diary.year().last());
+    // The calendar every window has: Sunday first, Saturdays teal, holidays in the Sunday colour.
+    m_fillFrom->setCalendarWidget(look::makeMonthCalendar(m_fillFrom, "FillFromCalendar", m_diary.year().first(),
+                                                          m_diary.year().last()));
     const QDate today = QDate::currentDate();
     m_opened = today >= m_diary.year().first() && today <= m_diary.year().last() ? today : m_diary.year().first();
     m_fillFrom->setDate(m_opened);
@@ -188,6 +193,7 @@ bool TimetableWindow::load()
         return false;
     m_loaded = true;
     m_stored = m_plan.timetables;
+    look::setSchoolDays(m_fillFrom->calendarWidget(), schoolDayNotes(m_plan.calendar));
     m_choices->setRowCount(0);
     for (const plan::PatternChoice& choice : m_plan.timetables.choices)
         addChoiceRow(choice);

@@ -4,6 +4,7 @@
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "look/palette.h"
 #include "look/problems.h"
 #include "plan/dayrule.h"
 #include "plan/planstore.h"
@@ -13,7 +14,9 @@
 #include "support/input.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -346,6 +349,29 @@ private slots:
         box->repaint();
         const int shown = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - first;
         QCOMPARE(shown >= QFontMetrics(box->font()).horizontalAdvance(name), whole);
+    }
+
+    // The calendar of 「この日から年度末まで」 is the one of every window: Sunday first, Saturdays
+    // teal, weekdays not red, national holidays in the Sunday colour, 休業日 in theirs.
+    void fillFromCalendarIsTheWindowsCalendar()
+    {
+        plan::YearPlan plan;
+        plan.calendar.entries.append({QDate(2026, 7, 21), QDate(2026, 8, 31), plan::EntryKind::Closed, QStringLiteral("夏季休業"), 0, 0});
+        plan::storePlan(*m_store, plan);
+        TimetableWindow window(diary());
+        quiet(window);
+        QVERIFY(window.load());
+        QCalendarWidget* calendar = window.fillFrom()->calendarWidget();
+        QVERIFY(calendar);
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+        const QColor sunday = calendar->weekdayTextFormat(Qt::Sunday).foreground().color();
+        QCOMPARE(calendar->weekdayTextFormat(Qt::Saturday).foreground().color(), corvelle::palette::kTeal);
+        QVERIFY(calendar->weekdayTextFormat(Qt::Monday).foreground().color() != sunday);
+        calendar->setCurrentPage(2026, 9);
+        QCOMPARE(calendar->dateTextFormat(QDate(2026, 9, 21)).foreground().color(), sunday); // 敬老の日
+        calendar->setCurrentPage(2026, 8);
+        QCOMPARE(calendar->dateTextFormat(QDate(2026, 8, 3)).foreground().color(), corvelle::palette::kClosedDay);
+        QCOMPARE(calendar->dateTextFormat(QDate(2026, 8, 3)).toolTip(), QStringLiteral("夏季休業"));
     }
 
     // Enter after typing a subject, or in the calendar's table, presses no button: it neither
