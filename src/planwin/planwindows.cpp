@@ -36,11 +36,14 @@ bool writePlan(QWidget* parent, const diary::Diary& diary, const plan::YearPlan&
         look::reportProblem(parent, diary::failureText(diary::Action::Store, error));
         return false;
     }
-    rememberSchoolDays(diary, plan.calendar);
+    rememberSchoolDays(diary, plan);
     return true;
 }
 
 namespace {
+
+// A range longer than a year is no school year's entry; it is shown for a year at most.
+constexpr qint64 kLongest = 366;
 
 QHash<QString, look::SchoolDayNotes>& notesCache()
 {
@@ -52,12 +55,12 @@ QHash<QString, look::SchoolDayNotes>& notesCache()
 
 look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar)
 {
-    // A range longer than a year is no school year's entry; it is shown for a year at most.
-    constexpr qint64 kLongest = 366;
     look::SchoolDayNotes notes;
     for (const plan::CalendarEntry& entry : calendar.entries) {
         const bool closed = entry.kind == plan::EntryKind::Closed;
-        if (!closed && entry.kind != plan::EntryKind::Event)
+        const bool namedByKind =
+            closed || entry.kind == plan::EntryKind::Event || entry.kind == plan::EntryKind::Short;
+        if (entry.text.isEmpty() && !namedByKind)
             continue;
         const QString text = entry.text.isEmpty() ? plan::kindName(entry.kind) : entry.text;
         const QDate last = std::min(entry.last, entry.first.addDays(kLongest));
@@ -71,6 +74,21 @@ look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar)
     return notes;
 }
 
+look::SchoolDayNotes schoolDayNotes(const plan::YearPlan& plan)
+{
+    look::SchoolDayNotes notes = schoolDayNotes(plan.calendar);
+    for (const plan::PatternChoice& choice : plan.timetables.choices) {
+        const QDate last = std::min(choice.last, choice.first.addDays(kLongest));
+        for (QDate day = choice.first; day.isValid() && day <= last; day = day.addDays(1)) {
+            // The narrowest choice of a day wins, as when the day is planned.
+            const QString& runs = plan.timetables.timetableFor(day).name;
+            if (!runs.isEmpty())
+                notes[day].pattern = runs;
+        }
+    }
+    return notes;
+}
+
 const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary)
 {
     const QString key = diary.store().path();
@@ -78,7 +96,7 @@ const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary)
     if (it == notesCache().end()) {
         look::SchoolDayNotes notes;
         try {
-            notes = schoolDayNotes(plan::loadPlan(diary.store()).calendar);
+            notes = schoolDayNotes(plan::loadPlan(diary.store()));
         } catch (const store::StoreError&) {
             // The windows' own loads tell the teacher of a workbook that does not read; it is
             // read again next time.
@@ -97,6 +115,11 @@ const look::SchoolDayNotes& knownSchoolDays(const diary::Diary& diary)
     static const look::SchoolDayNotes none;
     const auto it = notesCache().constFind(diary.store().path());
     return it == notesCache().constEnd() ? none : *it;
+}
+
+void rememberSchoolDays(const diary::Diary& diary, const plan::YearPlan& plan)
+{
+    notesCache().insert(diary.store().path(), schoolDayNotes(plan));
 }
 
 void rememberSchoolDays(const diary::Diary& diary, const plan::SchoolCalendar& calendar)

@@ -193,7 +193,7 @@ bool TimetableWindow::load()
         return false;
     m_loaded = true;
     m_stored = m_plan.timetables;
-    look::setSchoolDays(m_fillFrom->calendarWidget(), schoolDayNotes(m_plan.calendar));
+    look::setSchoolDays(m_fillFrom->calendarWidget(), schoolDayNotes(m_plan));
     m_choices->setRowCount(0);
     for (const plan::PatternChoice& choice : m_plan.timetables.choices)
         addChoiceRow(choice);
