@@ -14,6 +14,7 @@
 #include "support/input.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -144,15 +145,18 @@ private slots:
     void clickElsewhereKeepsTheTypedSubject_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("composed"); // committed by an input method, else typed key by key
         QTest::addColumn<int>("weekday");
         QTest::addColumn<int>("period");
-        QTest::newRow("the box below") << QStringLiteral("国語") << 1 << 2;
-        QTest::newRow("the box to the right") << QStringLiteral("国語") << 2 << 1;
-        QTest::newRow("one name offered, a box far off") << QStringLiteral("総合") << 6 << 7;
+        QTest::newRow("the box below") << QStringLiteral("国語") << false << 1 << 2;
+        QTest::newRow("the box below, from an input method") << QStringLiteral("国語") << true << 1 << 2;
+        QTest::newRow("the box to the right") << QStringLiteral("国語") << false << 2 << 1;
+        QTest::newRow("one name offered, a box far off") << QStringLiteral("総合") << false << 6 << 7;
     }
     void clickElsewhereKeepsTheTypedSubject()
     {
         QFETCH(QString, typed);
+        QFETCH(bool, composed);
         QFETCH(int, weekday);
         QFETCH(int, period);
         std::unique_ptr<TimetableWindow> holder;
@@ -161,7 +165,15 @@ private slots:
         QLineEdit* box = window->cell(1, 1);
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
-        corvelle::test::typeText(box, typed);
+        if (composed) {
+            QInputMethodEvent composing(QStringLiteral("こくご"), {});
+            QApplication::sendEvent(box, &composing);
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QApplication::sendEvent(box, &commit);
+        } else {
+            corvelle::test::typeText(box, typed);
+        }
         QVERIFY(namesOffered(*window) > 0);
 
         QLineEdit* target = window->cell(weekday, period);
