@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <array>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTextDocument>
 #include <QTemporaryDir>
@@ -172,7 +174,16 @@ int main(int argc, char** argv)
                     && save(weekPlan, png("weekplan"));
     planwin::TimetableWindow timetable(diary);
     planwin::CalendarWindow calendar(diary);
-    const bool planOk = timetable.load() && save(timetable, png("timetable")) && calendar.load()
+    // The names offered while a subject is typed: 「国」 in Saturday's first period.
+    const auto offerNames = [&timetable] {
+        QLineEdit* box = timetable.cell(6, 1);
+        timetable.show();
+        box->setFocus();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("国"));
+        QApplication::sendEvent(box, &typed);
+        return true;
+    };
+    const bool planOk = timetable.load() && offerNames() && save(timetable, png("timetable")) && calendar.load()
                         && (calendar.resize(760, 380), save(calendar, png("calendar")));
     if (!planOk)
         return 1;

@@ -3,6 +3,7 @@
 
 #include "day/restoreday.h"
 
+#include "holidays/holidays.h"
 #include "look/calendar.h"
 #include "look/layout.h"
 #include "look/palette.h"
@@ -38,6 +39,9 @@ look::Layout windowLayout()
         {"YearButton", 7080, 0, 1215, 375},
         {"MonthView1", 240, 720, 2325, 2160},
         {"Label7", 480, 3000, 855, 375},
+        // What falls on the shown day (a holiday, the school calendar's 休業日 or 行事, its
+        // 日課), under the calendar.
+        {"DayNote", 240, 2910, 2325, 330},
         {"Label1", 600, 3360, 1695, 375},
         {"Text1", 360, 3720, 2175, 1935},
         {"Label2_0", 720, 6480, 1455, 375},
@@ -161,6 +165,9 @@ void Form1::buildControls()
 
     const diary::SchoolYear& year = m_diary.year();
     m_calendar = look::makeMonthCalendar(this, "MonthView1", year.first(), year.last());
+
+    m_dayNote = look::makeLabel(this, "DayNote", {}, look::gothic(9, true), palette::kDayNameText,
+                                Qt::AlignHCenter | Qt::AlignVCenter);
 
     // Label7 is the record of the shown day, never seen.
     m_shownDayLabel = new QLabel(QStringLiteral("Label7"), this);
@@ -369,6 +376,22 @@ void Form1::recordShownDay(QDate date)
     m_shownDay = date;
     m_shownDayLabel->setText(QString::number(diary::day_index_of(date, m_diary.year())));
     setWindowTitle(QStringLiteral("Corvelle — %1 %2").arg(m_diary.year().caption(), diary::dayCaption(date)));
+    showDayNote(date);
+}
+
+void Form1::showDayNote(QDate date)
+{
+    QStringList names;
+    if (const std::optional<holidays::Holiday> holiday = holidays::holidayOf(date))
+        names << holiday->name;
+    const look::SchoolDayNotes& notes = planwin::knownSchoolDays(m_diary);
+    if (const auto note = notes.constFind(date); note != notes.constEnd()) {
+        if (!note->text.isEmpty())
+            names << note->text;
+        if (!note->pattern.isEmpty())
+            names << QStringLiteral("日課：%1").arg(note->pattern);
+    }
+    look::setOneLineText(m_dayNote, names.join(QLatin1Char(' ')));
 }
 
 void Form1::showOnCalendar(QDate date)

@@ -75,6 +75,9 @@ public:
     // For tests and the shell.
     QCalendarWidget* monthView1() const { return m_calendar; }
     QLabel* label7() const { return m_shownDayLabel; }
+    // Under the calendar: what falls on the shown day (its holiday, the school calendar's
+    // 休業日, 行事 or 短縮, the 日課 it runs), else empty.
+    QLabel* dayNote() const { return m_dayNote; }
     QPlainTextEdit* text1() const { return m_scheduleBox; }
     QPlainTextEdit* text2() const { return m_attendanceBox; }
     QPlainTextEdit* text3(int i) const { return m_subjectBoxes.at(static_cast<std::size_t>(i)); }
@@ -105,6 +108,7 @@ private:
     bool loadDay(QDate date);
     // Records the day the boxes now show, in m_shownDay and in Label7's caption (its day index).
     void recordShownDay(QDate date);
+    void showDayNote(QDate date);
     // Puts the calendar on a day without it counting as the teacher's pick.
     void showOnCalendar(QDate date);
 
@@ -124,6 +128,7 @@ private:
     QPushButton* m_yearButton = nullptr;
     QCalendarWidget* m_calendar = nullptr;
     QLabel* m_shownDayLabel = nullptr;
+    QLabel* m_dayNote = nullptr;
     QPlainTextEdit* m_scheduleBox = nullptr;
     QPlainTextEdit* m_attendanceBox = nullptr;
     std::array<QPlainTextEdit*, kPeriods> m_subjectBoxes{};

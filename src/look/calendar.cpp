@@ -113,7 +113,11 @@ private:
             QTextCharFormat format = holidayDates.contains(it.key()) ? holiday : QTextCharFormat();
             if (it->closed && !holidayDates.contains(it.key()))
                 format.setForeground(palette::kClosedDay);
-            format.setToolTip(it->text);
+            QStringList names{it->text};
+            if (!it->pattern.isEmpty())
+                names << QStringLiteral("日課：%1").arg(it->pattern);
+            names.removeAll(QString());
+            format.setToolTip(names.join(QLatin1Char('\n')));
             m_calendar->setDateTextFormat(it.key(), format);
         }
     }

@@ -20,10 +20,12 @@ namespace corvelle::look {
 QCalendarWidget* makeMonthCalendar(QWidget* parent, const char* name, QDate minimum, QDate maximum);
 
 // A day of the school calendar as the calendars show it: a 休業日 in a colour of its own, a 行事
-// named in the day's tooltip. `text` names what falls on the day (several joined by 「・」).
+// named in the day's tooltip. `text` names what falls on the day (several joined by 「・」);
+// `pattern` the 日課 the day runs when it is not the base timetable (「短縮日課」).
 struct SchoolDayNote {
     QString text;
     bool closed = false;
+    QString pattern;
     friend bool operator==(const SchoolDayNote&, const SchoolDayNote&) = default;
 };
 using SchoolDayNotes = QMap<QDate, SchoolDayNote>;

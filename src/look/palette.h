@@ -30,6 +30,9 @@ inline const QColor kDarkTeal{0x00, 0x40, 0x40};  // the week window's dates
 inline const QColor kDarkGreen{0x00, 0x40, 0x00}; // the month window's day numbers
 inline const QColor kSalmon{0xFF, 0x80, 0x80};    // maker and version on the start-up frame
 inline const QColor kClosedDay{0x80, 0x40, 0xC0}; // the school's days off (休業日) in calendars
+// Names of holidays and of the school calendar's days in small type: a dark orange that keeps
+// 4.5:1 against the light backgrounds (the photograph's sky, cream, silver).
+inline const QColor kDayNameText{0xA8, 0x43, 0x00};
 inline const QColor kFilled{0xFF, 0xF3, 0xB0};    // boxes a fill wrote, until they are stored
 
 } // namespace corvelle::palette

@@ -3,6 +3,7 @@
 #include "look/problems.h"
 #include "diary/entries.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
@@ -45,15 +46,47 @@ void CellTextBox::insertFromMimeData(const QMimeData* source)
                                 .arg(maxChars()));
         return;
     }
-    // Qt inserts from an offer of our own that holds exactly the text read above.
+    // Qt inserts from an offer of our own that holds exactly the text read above, as a step of
+    // Ctrl+Z of its own.
     QMimeData plain;
     plain.setText(text);
+    QTextCursor step = textCursor();
+    step.beginEditBlock();
     QPlainTextEdit::insertFromMimeData(&plain);
+    step.endEditBlock();
+    m_typing = {};
 }
 
 namespace {
 
 enum class History { None, Undo, Redo };
+
+CellTextBox::Clock& clockInUse()
+{
+    static CellTextBox::Clock clock = nullptr;
+    return clock;
+}
+
+qint64 now()
+{
+    if (const CellTextBox::Clock clock = clockInUse())
+        return clock();
+    static QElapsedTimer monotonic;
+    if (!monotonic.isValid())
+        monotonic.start();
+    return monotonic.elapsed();
+}
+
+// A key that puts text into the box, as opposed to one that moves, deletes or commands.
+bool typesText(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+        return true;
+    const QString text = event.text();
+    return !text.isEmpty() && text.front().isPrint();
+}
 
 History historyKey(const QKeyEvent& event)
 {
@@ -79,9 +112,35 @@ bool CellTextBox::event(QEvent* event)
     return QPlainTextEdit::event(event);
 }
 
+void CellTextBox::setClock(Clock clock) { clockInUse() = clock; }
+
+bool CellTextBox::typingGoesOn(qint64 time) const
+{
+    const QTextCursor caret = textCursor();
+    return time - m_typing.at < kUndoPauseMs && m_typing.undoSteps == document()->availableUndoSteps()
+           && document()->availableRedoSteps() == 0 && !caret.hasSelection() && caret.position() == m_typing.position;
+}
+
 void CellTextBox::keyPressEvent(QKeyEvent* event)
 {
     const History key = isReadOnly() ? History::None : historyKey(*event);
+    if (key == History::None && !isReadOnly() && typesText(*event)) {
+        // Qt's history would join every run of typing with the one before it, across pauses
+        // and after a paste: each key is put in a step of its own, which the next key joins
+        // while the teacher goes on typing.
+        const qint64 time = now();
+        QTextCursor step = textCursor();
+        if (typingGoesOn(time))
+            step.joinPreviousEditBlock();
+        else
+            step.beginEditBlock();
+        QPlainTextEdit::keyPressEvent(event);
+        step.endEditBlock();
+        // A new line ends the run, as in Qt's own history.
+        const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        m_typing = newLine ? Typing{} : Typing{time, document()->availableUndoSteps(), textCursor().position()};
+        return;
+    }
     if (key == History::None) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -92,6 +151,13 @@ void CellTextBox::keyPressEvent(QKeyEvent* event)
         redo();
     ensureCursorVisible();
     event->accept();
+}
+
+void CellTextBox::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        moveCursor(QTextCursor::End);
 }
 
 void CellTextBox::focusOutEvent(QFocusEvent* event)

@@ -7,11 +7,15 @@
 #include <QFontMetrics>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionFrame>
+
+#include <utility>
 
 namespace corvelle::look {
 
@@ -107,6 +111,70 @@ void setOneLineText(QLabel* label, const QString& text)
         fitter = new OneLineFitter(label);
     fitter->show(text);
 }
+
+namespace {
+
+// Fits a one-line box's type to its text whenever the text or the box's width changes.
+class LineTextFitter : public QObject {
+public:
+    explicit LineTextFitter(QLineEdit* box) : QObject(box), m_box(box), m_font(box->font())
+    {
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textChanged, this, &LineTextFitter::fit);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    // The width the box shows its text in, as QLineEdit lays it out.
+    int room() const
+    {
+        QStyleOptionFrame option;
+        option.initFrom(m_box);
+        option.lineWidth = m_box->hasFrame() ? m_box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_box) : 0;
+        const QRect contents = m_box->style()->subElementRect(QStyle::SE_LineEditContents, &option, m_box)
+                                   .marginsRemoved(m_box->textMargins());
+        constexpr int kInnerMargin = 2; // QLineEdit's own, each side
+        constexpr int kCaret = 1;
+        return contents.width() - 2 * kInnerMargin - kCaret;
+    }
+
+    void fit()
+    {
+        const QString text = m_box->text();
+        const int room = this->room();
+        QFont font = m_font;
+        bool fits = QFontMetrics(font).horizontalAdvance(text) <= room;
+        for (const auto& [stretch, scale] : {std::pair{90, 1.0}, {80, 1.0}, {75, 1.0}, {75, 0.9}, {75, 0.8}}) {
+            if (fits)
+                break;
+            font = m_font;
+            font.setStretch(stretch);
+            if (m_font.pointSizeF() > 0)
+                font.setPointSizeF(m_font.pointSizeF() * scale);
+            else
+                font.setPixelSize(qRound(m_font.pixelSize() * scale));
+            fits = QFontMetrics(font).horizontalAdvance(text) <= room;
+        }
+        if (m_box->font() != font)
+            m_box->setFont(font);
+        m_box->setToolTip(fits && font == m_font ? QString() : text);
+    }
+
+    QLineEdit* m_box;
+    QFont m_font;
+};
+
+} // namespace
+
+void fitLineText(QLineEdit* box) { new LineTextFitter(box); }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, const QFont& font, const QColor& color,
                   Qt::Alignment alignment)

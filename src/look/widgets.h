@@ -10,6 +10,7 @@
 #include <Qt>
 
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -26,6 +27,13 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 // "…"; whenever it is not shown as it is, the whole text is the label's tooltip. The label
 // keeps fitting it when its width changes.
 void setOneLineText(QLabel* label, const QString& text);
+
+// Keeps the text of a one-line box readable whole when it is wider than the box (a long
+// subject name such as 総合的な学習の時間): its type is set narrower (長体, down to three
+// quarters of its width), then smaller (down to four fifths of its size); whenever it is not
+// shown at the box's own type, or does not fit even so, the whole text is the box's tooltip.
+// The box keeps fitting as its text and width change.
+void fitLineText(QLineEdit* box);
 
 // Opens a text box for typing, or closes it (a day the diary has no row for): a closed box is
 // read-only, greyed, takes no focus and so shows no caret.

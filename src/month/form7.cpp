@@ -304,7 +304,7 @@ void Form7::showHolidays(QDate first)
             names << holiday->name;
         const look::SchoolDayNotes& notes = planwin::schoolDaysOf(m_diary);
         const auto note = date.month() == first.month() ? notes.constFind(date) : notes.constEnd();
-        if (note != notes.constEnd())
+        if (note != notes.constEnd() && !note->text.isEmpty())
             names << note->text;
         showHolidayName(k, names.join(QLatin1Char(' ')));
     }

@@ -74,12 +74,15 @@ CalendarWindow::CalendarWindow(diary::Diary diary, QWidget* parent) : QDialog(pa
     auto* exportButton = new QPushButton(QStringLiteral("CSV 書き出し"), this);
     auto* icsButton = new QPushButton(QStringLiteral("iCalendar 書き出し"), this);
     auto* close = new QPushButton(QStringLiteral("保存して閉じる"), this);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setToolTip(QStringLiteral("保存せずに閉じます（変更があれば、保存するかどうかを聞きます）"));
     importButton->setToolTip(QStringLiteral("CSV ファイル（開始日,終了日,種別,内容,曜日,時限数）の行事予定で、この表を置き換えます"));
     icsButton->setToolTip(QStringLiteral("行事と休業日を、カレンダーのアプリで読める形式（.ics）で保存します"));
     for (auto* button : {add, remove, importButton, exportButton, icsButton})
         buttons->addWidget(button);
     buttons->addStretch();
     buttons->addWidget(close);
+    buttons->addWidget(cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
@@ -106,6 +109,7 @@ CalendarWindow::CalendarWindow(diary::Diary diary, QWidget* parent) : QDialog(pa
             exportIcs(path);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in the table must not press a button of the window (the first one adds a row).
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
@@ -118,6 +122,8 @@ void CalendarWindow::setDialogs(PickFile pickFile, Tell tell)
                                                   m_diary.store().folder(), save ? exportName(filter) : QString(), filter, save});
     });
     m_tell = tell ? std::move(tell) : Tell(tellInfo);
+    if (!m_askLeave)
+        m_askLeave = [](QWidget* parent) { return askLeaveChanged(parent, QStringLiteral("行事予定")); };
 }
 
 bool CalendarWindow::load()
@@ -126,6 +132,7 @@ bool CalendarWindow::load()
         return false;
     m_loaded = true;
     show(m_plan.calendar);
+    m_storedTexts = shownTexts();
     return true;
 }
 
@@ -227,7 +234,23 @@ bool CalendarWindow::save()
     if (!writePlan(this, m_diary, plan))
         return false;
     m_plan = plan;
+    m_storedTexts = shownTexts();
     return true;
+}
+
+QList<QStringList> CalendarWindow::shownTexts() const
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < kColumns; ++column) {
+            const QTableWidgetItem* item = m_table->item(row, column);
+            texts << (column == Kind ? static_cast<QComboBox*>(m_table->cellWidget(row, Kind))->currentText()
+                                     : item ? item->text().trimmed() : QString());
+        }
+        rows << texts;
+    }
+    return rows;
 }
 
 bool CalendarWindow::importCsv(const QString& path)
@@ -273,6 +296,22 @@ void CalendarWindow::done(int result)
     if (!save())
         return;
     QDialog::done(result);
+}
+
+void CalendarWindow::reject()
+{
+    if (m_loaded && shownTexts() != m_storedTexts) {
+        switch (m_askLeave(this)) {
+        case LeaveChoice::Stay:
+            return;
+        case LeaveChoice::Save:
+            accept(); // done() stores; a row that does not read keeps the window open
+            return;
+        case LeaveChoice::Discard:
+            break;
+        }
+    }
+    QDialog::done(Rejected); // past done(), which would store
 }
 
 void editCalendar(QWidget* parent, const diary::Diary& diary)

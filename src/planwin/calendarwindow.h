@@ -3,10 +3,12 @@
 // The 行事予定 window: the school calendar's entries (休業日, 行事, 曜日変更, 短縮, 授業日) as a
 // table of 開始日, 終了日, 種別, 内容, 曜日 and 時限数, with rows added and deleted, CSV import
 // and export and an iCalendar export, stored in the year's workbook (the sheet 「行事予定」) in
-// one access and one save. Modal; closing it stores what it shows.
+// one access and one save. Modal; 保存して閉じる stores what it shows, キャンセル (Escape, the
+// close box) asks whether to store changes not stored yet.
 
 #include "diary/diary.h"
 #include "plan/timetable.h"
+#include "planwin/planwindows.h"
 
 #include <QDialog>
 
@@ -50,20 +52,30 @@ public:
     using PickFile = std::function<QString(QWidget* parent, const QString& filter, bool save)>;
     using Tell = std::function<void(QWidget* parent, const QString& text)>;
     void setDialogs(PickFile pickFile, Tell tell);
+    // What キャンセル asks when something changed (askLeaveChanged unless replaced).
+    using AskLeave = std::function<LeaveChoice(QWidget* parent)>;
+    void setLeaveQuestion(AskLeave ask) { m_askLeave = std::move(ask); }
 
 protected:
     void done(int result) override;
+    // Escape, キャンセル and the close box: leaves without storing, after asking when the table
+    // differs from what was read or last stored.
+    void reject() override;
 
 private:
     void setRow(int row, const plan::CalendarEntry& entry);
     bool writeFile(const QString& path, const QByteArray& bytes);
+    // The table's texts, row by row, as shown.
+    QList<QStringList> shownTexts() const;
 
     diary::Diary m_diary;
     plan::YearPlan m_plan;
     bool m_loaded = false;
+    QList<QStringList> m_storedTexts; // the table as read or last stored
     QTableWidget* m_table = nullptr;
     PickFile m_pickFile;
     Tell m_tell;
+    AskLeave m_askLeave;
 };
 
 // Opens the 行事予定 window on `diary`'s year, modal, after reading its plan.

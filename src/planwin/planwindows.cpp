@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace corvelle::planwin {
 
@@ -35,11 +36,14 @@ bool writePlan(QWidget* parent, const diary::Diary& diary, const plan::YearPlan&
         look::reportProblem(parent, diary::failureText(diary::Action::Store, error));
         return false;
     }
-    rememberSchoolDays(diary, plan.calendar);
+    rememberSchoolDays(diary, plan);
     return true;
 }
 
 namespace {
+
+// A range longer than a year is no school year's entry; it is shown for a year at most.
+constexpr qint64 kLongest = 366;
 
 QHash<QString, look::SchoolDayNotes>& notesCache()
 {
@@ -51,12 +55,12 @@ QHash<QString, look::SchoolDayNotes>& notesCache()
 
 look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar)
 {
-    // A range longer than a year is no school year's entry; it is shown for a year at most.
-    constexpr qint64 kLongest = 366;
     look::SchoolDayNotes notes;
     for (const plan::CalendarEntry& entry : calendar.entries) {
         const bool closed = entry.kind == plan::EntryKind::Closed;
-        if (!closed && entry.kind != plan::EntryKind::Event)
+        const bool namedByKind =
+            closed || entry.kind == plan::EntryKind::Event || entry.kind == plan::EntryKind::Short;
+        if (entry.text.isEmpty() && !namedByKind)
             continue;
         const QString text = entry.text.isEmpty() ? plan::kindName(entry.kind) : entry.text;
         const QDate last = std::min(entry.last, entry.first.addDays(kLongest));
@@ -70,6 +74,21 @@ look::SchoolDayNotes schoolDayNotes(const plan::SchoolCalendar& calendar)
     return notes;
 }
 
+look::SchoolDayNotes schoolDayNotes(const plan::YearPlan& plan)
+{
+    look::SchoolDayNotes notes = schoolDayNotes(plan.calendar);
+    for (const plan::PatternChoice& choice : plan.timetables.choices) {
+        const QDate last = std::min(choice.last, choice.first.addDays(kLongest));
+        for (QDate day = choice.first; day.isValid() && day <= last; day = day.addDays(1)) {
+            // The narrowest choice of a day wins, as when the day is planned.
+            const QString& runs = plan.timetables.timetableFor(day).name;
+            if (!runs.isEmpty())
+                notes[day].pattern = runs;
+        }
+    }
+    return notes;
+}
+
 const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary)
 {
     const QString key = diary.store().path();
@@ -77,7 +96,7 @@ const look::SchoolDayNotes& schoolDaysOf(const diary::Diary& diary)
     if (it == notesCache().end()) {
         look::SchoolDayNotes notes;
         try {
-            notes = schoolDayNotes(plan::loadPlan(diary.store()).calendar);
+            notes = schoolDayNotes(plan::loadPlan(diary.store()));
         } catch (const store::StoreError&) {
             // The windows' own loads tell the teacher of a workbook that does not read; it is
             // read again next time.
@@ -98,6 +117,11 @@ const look::SchoolDayNotes& knownSchoolDays(const diary::Diary& diary)
     return it == notesCache().constEnd() ? none : *it;
 }
 
+void rememberSchoolDays(const diary::Diary& diary, const plan::YearPlan& plan)
+{
+    notesCache().insert(diary.store().path(), schoolDayNotes(plan));
+}
+
 void rememberSchoolDays(const diary::Diary& diary, const plan::SchoolCalendar& calendar)
 {
     notesCache().insert(diary.store().path(), schoolDayNotes(calendar));
@@ -109,6 +133,22 @@ bool askYesNo(QWidget* parent, const QString& question)
 {
     return QMessageBox::question(parent, QStringLiteral("Corvelle"), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+LeaveChoice askLeaveChanged(QWidget* parent, const QString& what)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Corvelle"),
+                    QStringLiteral("%1の変更はまだ保存されていません。保存しますか？").arg(what), QMessageBox::NoButton,
+                    parent);
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("破棄"), QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(QStringLiteral("戻る"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(stay);
+    box.exec();
+    return box.clickedButton() == save ? LeaveChoice::Save
+         : box.clickedButton() == discard ? LeaveChoice::Discard
+                                          : LeaveChoice::Stay;
 }
 
 void tellInfo(QWidget* parent, const QString& text) { look::tellTeacher(parent, text); }

@@ -2,15 +2,18 @@
 
 #include "diary/failure.h"
 #include "diary/schoolyear.h"
+#include "look/calendar.h"
+#include "look/choicelist.h"
 #include "look/problems.h"
+#include "look/widgets.h"
 #include "plan/planstore.h"
 #include "plan/sheets.h"
 #include "planwin/planwindows.h"
 #include "tally/lessons.h"
 #include "tally/settings.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -67,9 +70,10 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
         patterns->addWidget(button);
     patterns->addStretch();
 
-    auto* completer = new QCompleter(subjectChoices(), this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
+    // The names offered while a subject is typed, in a strip under the grid: a list under the
+    // box would lie over the boxes below it and take a click aimed at them.
+    auto* offered = new look::ChoiceList(subjectChoices(), this);
+    offered->setObjectName(QStringLiteral("SubjectChoices"));
     auto* grid = new QGridLayout;
     const QStringList headers{QStringLiteral("時限"), QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
                               QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土")};
@@ -82,11 +86,16 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
             box->setObjectName(QStringLiteral("Cell%1_%2").arg(weekday).arg(period));
             box->setMaxLength(64);
             box->setMinimumWidth(90);
-            box->setCompleter(completer);
+            offered->serve(box);
+            look::fitLineText(box); // 総合的な学習の時間 shown whole
             m_cells[static_cast<std::size_t>(weekday - 1)][static_cast<std::size_t>(period - 1)] = box;
             grid->addWidget(box, period, weekday);
         }
     }
+
+    auto* offers = new QHBoxLayout;
+    offers->addWidget(new QLabel(QStringLiteral("候補："), this));
+    offers->addWidget(offered, 1);
 
     auto* fill = new QHBoxLayout;
     fill->addWidget(new QLabel(QStringLiteral("この日から年度末まで："), this));
@@ -94,6 +103,9 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     m_fillFrom->setCalendarPopup(true);
     m_fillFrom->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     m_fillFrom->setDateRange(m_diary.year().first(), m_diary.year().last());
+    // The calendar every window has: Sunday first, Saturdays teal, holidays in the Sunday colour.
+    m_fillFrom->setCalendarWidget(look::makeMonthCalendar(m_fillFrom, "FillFromCalendar", m_diary.year().first(),
+                                                          m_diary.year().last()));
     const QDate today = QDate::currentDate();
     m_opened = today >= m_diary.year().first() && today <= m_diary.year().last() ? today : m_diary.year().first();
     m_fillFrom->setDate(m_opened);
@@ -103,7 +115,10 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     fill->addWidget(m_fillButton);
     fill->addStretch();
     auto* close = new QPushButton(QStringLiteral("保存して閉じる"), this);
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setToolTip(QStringLiteral("保存せずに閉じます（変更があれば、保存するかどうかを聞きます）"));
     fill->addWidget(close);
+    fill->addWidget(cancel);
 
     auto* choiceButtons = new QHBoxLayout;
     choiceButtons->addWidget(new QLabel(QStringLiteral("日課の指定"), this));
@@ -124,6 +139,7 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(patterns);
     layout->addLayout(grid);
+    layout->addLayout(offers);
     layout->addLayout(choiceButtons);
     layout->addWidget(m_choices);
     layout->addLayout(fill);
@@ -152,6 +168,7 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
     connect(removeChoiceButton, &QPushButton::clicked, this, &TimetableWindow::deleteSelectedChoices);
     connect(m_fillButton, &QPushButton::clicked, this, [this] { fillToYearEnd(m_fillFrom->date()); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Enter after a subject confirms what was typed; it must not press a button of the window
     // (the first one would ask for a new pattern's name).
     for (QPushButton* button : findChildren<QPushButton*>())
@@ -167,6 +184,8 @@ void TimetableWindow::setDialogs(Ask ask, AskName askName, Tell tell)
         return ok ? std::optional<QString>(text) : std::nullopt;
     });
     m_tell = tell ? std::move(tell) : Tell(tellInfo);
+    if (!m_askLeave)
+        m_askLeave = [](QWidget* parent) { return askLeaveChanged(parent, QStringLiteral("時間割")); };
 }
 
 bool TimetableWindow::load()
@@ -174,6 +193,8 @@ bool TimetableWindow::load()
     if (!readPlan(this, m_diary, m_plan))
         return false;
     m_loaded = true;
+    m_stored = m_plan.timetables;
+    look::setSchoolDays(m_fillFrom->calendarWidget(), schoolDayNotes(m_plan));
     m_choices->setRowCount(0);
     for (const plan::PatternChoice& choice : m_plan.timetables.choices)
         addChoiceRow(choice);
@@ -327,7 +348,9 @@ bool TimetableWindow::addPattern(const QString& name)
     if (!checked)
         return false;
     keepShown();
-    plan::Timetable pattern;
+    // A pattern differs from the base in a few periods (a 短縮日課 drops the afternoon): it starts
+    // as a copy of the base, to be changed where it differs.
+    plan::Timetable pattern = m_plan.timetables.base;
     pattern.name = *checked;
     m_plan.timetables.patterns.append(pattern);
     refillPatternBox(static_cast<int>(m_plan.timetables.patterns.size()));
@@ -378,7 +401,18 @@ bool TimetableWindow::save()
         return false; // nothing stored: the teacher was told which row
     keepShown();
     m_plan.timetables.choices = *choices;
-    return writePlan(this, m_diary, m_plan);
+    if (!writePlan(this, m_diary, m_plan))
+        return false;
+    m_stored = m_plan.timetables;
+    return true;
+}
+
+bool TimetableWindow::changed()
+{
+    if (!m_loaded)
+        return false;
+    const std::optional<QList<plan::PatternChoice>> choices = choicesShown(false);
+    return !choices || timetables() != m_stored;
 }
 
 std::optional<plan::FillResult> TimetableWindow::fillToYearEnd(QDate from)
@@ -409,6 +443,22 @@ void TimetableWindow::done(int result)
     if (!save())
         return;
     QDialog::done(result);
+}
+
+void TimetableWindow::reject()
+{
+    if (changed()) {
+        switch (m_askLeave(this)) {
+        case LeaveChoice::Stay:
+            return;
+        case LeaveChoice::Save:
+            accept(); // done() stores; a failed store keeps the window open
+            return;
+        case LeaveChoice::Discard:
+            break;
+        }
+    }
+    QDialog::done(Rejected); // past done(), which would store
 }
 
 void editTimetable(QWidget* parent, const diary::Diary& diary)

@@ -4,11 +4,13 @@
 // grid of Monday to Saturday × periods 1 to 7, the subject names of the alias table offered as
 // the teacher types, stored in the year's workbook (the sheet 「時間割」) in one access and one
 // save; and 「年度末まで埋める」, which fills the diary's empty subject cells from a date to the
-// year's end. Modal; closing it stores what it shows.
+// year's end. Modal; 保存して閉じる stores what it shows, キャンセル (Escape, the close box)
+// asks whether to store changes not stored yet.
 
 #include "diary/diary.h"
 #include "plan/fill.h"
 #include "plan/timetable.h"
+#include "planwin/planwindows.h"
 
 #include <QDialog>
 
@@ -53,7 +55,7 @@ public:
     // not read).
     plan::Timetables timetables();
 
-    // The pattern buttons' work: a new empty pattern (shown), the shown pattern renamed, the
+    // The pattern buttons' work: a new pattern, a copy of the base timetable (shown), the shown pattern renamed, the
     // shown pattern deleted (with the days that chose it). The base timetable keeps its place and
     // name. False for a name that is empty or taken (the teacher was told).
     bool addPattern(const QString& name);
@@ -70,9 +72,15 @@ public:
     using AskName = std::function<std::optional<QString>(QWidget* parent, const QString& label, const QString& name)>;
     using Tell = std::function<void(QWidget* parent, const QString& text)>;
     void setDialogs(Ask ask, AskName askName, Tell tell);
+    // What キャンセル asks when something changed (askLeaveChanged unless replaced).
+    using AskLeave = std::function<LeaveChoice(QWidget* parent)>;
+    void setLeaveQuestion(AskLeave ask) { m_askLeave = std::move(ask); }
 
 protected:
     void done(int result) override;
+    // Escape, キャンセル and the close box: leaves without storing, after asking when the
+    // timetables differ from those read or last stored.
+    void reject() override;
 
 private:
     void showPattern(int index);
@@ -84,9 +92,11 @@ private:
     // The rows of 日課の指定; nothing when a row does not read or lies outside the year (told
     // when `tell`).
     std::optional<QList<plan::PatternChoice>> choicesShown(bool tell);
+    bool changed();
 
     diary::Diary m_diary;
     plan::YearPlan m_plan;
+    plan::Timetables m_stored; // as read or last stored
     bool m_loaded = false;
     int m_shown = 0; // 0 the base, i > 0 patterns[i - 1]
     QComboBox* m_patternBox = nullptr;
@@ -98,6 +108,7 @@ private:
     Ask m_ask;
     AskName m_askName;
     Tell m_tell;
+    AskLeave m_askLeave;
 };
 
 // Opens the 時間割 window on `diary`'s year, modal, after reading its plan.

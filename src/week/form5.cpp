@@ -10,10 +10,12 @@
 #include "look/textbox.h"
 #include "look/units.h"
 #include "look/widgets.h"
+#include "plan/timetable.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -54,6 +56,8 @@ look::Layout windowLayout()
         // 週案 and 提出 under the calendar.
         {"Command5", 120, 2760, 735, 375},
         {"CommandSubmit", 960, 2760, 735, 375},
+        // The 日課 the week runs, when it is not the base timetable.
+        {"PatternNote", 120, 3195, 2325, 330},
         // The fills and the year's plan, under Sunday's schedule box.
         {"Command6", 240, 6360, 1815, 375},
         {"Command7", 240, 6780, 1815, 375},
@@ -199,6 +203,8 @@ void Form5::buildControls()
     for (int period = 1; period <= kPeriods; ++period)
         look::makeLabel(this, kPeriodNumbers[static_cast<std::size_t>(period - 1)], QString::number(period),
                         numberFont, numberColor);
+    m_patternLabel = look::makeLabel(this, "PatternNote", {}, look::gothic(kHolidayPoints, true), palette::kNavy,
+                                     Qt::AlignLeft | Qt::AlignVCenter);
     for (int day = 0; day < kDays; ++day) {
         m_holidayLabels[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("Holiday", day).constData(), {},
                                                                   look::gothic(kHolidayPoints), sundayColor);
@@ -264,10 +270,31 @@ void Form5::showHolidays(QDate sunday)
         if (holiday)
             names << holiday->name;
         const auto note = m_schoolDays.constFind(sunday.addDays(day));
-        if (note != m_schoolDays.constEnd())
+        if (note != m_schoolDays.constEnd() && !note->text.isEmpty())
             names << note->text;
         look::setOneLineText(m_holidayLabels[static_cast<std::size_t>(day)], names.join(QLatin1Char(' ')));
     }
+    showPattern(sunday);
+}
+
+void Form5::showPattern(QDate sunday)
+{
+    // Each pattern the week's days run, with the days when it is not the whole week.
+    QStringList patterns;
+    QMap<QString, QStringList> days;
+    for (int day = 1; day < kDays; ++day) {
+        const auto note = m_schoolDays.constFind(sunday.addDays(day));
+        if (note == m_schoolDays.constEnd() || note->pattern.isEmpty())
+            continue;
+        if (!days.contains(note->pattern))
+            patterns << note->pattern;
+        days[note->pattern] << plan::weekdayName(day);
+    }
+    QStringList shown;
+    for (const QString& pattern : patterns)
+        shown << (days[pattern].size() == kDays - 1 ? pattern
+                                                    : QStringLiteral("%1（%2）").arg(pattern, days[pattern].join(QStringLiteral("・"))));
+    look::setOneLineText(m_patternLabel, shown.isEmpty() ? QString() : QStringLiteral("日課：") + shown.join(QStringLiteral("、")));
 }
 
 bool Form5::dascalender(const std::int16_t& Hizuke)

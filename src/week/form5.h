@@ -104,6 +104,9 @@ public:
     QLabel* label4(int day) const { return m_dateLabels.at(static_cast<std::size_t>(day)); }
     // The name of the day's national holiday under its date, or empty.
     QLabel* holidayLabel(int day) const { return m_holidayLabels.at(static_cast<std::size_t>(day)); }
+    // The 日課 the shown week runs when it is not the base timetable (「日課：短縮日課」, with
+    // the days when not all of Monday to Saturday do), under the calendar; else empty.
+    QLabel* patternLabel() const { return m_patternLabel; }
     QPlainTextEdit* text1(int day) const { return m_scheduleBoxes.at(static_cast<std::size_t>(day)); }
     QPlainTextEdit* text3(int index) const { return m_periodBoxes.at(static_cast<std::size_t>(index)); }
 
@@ -128,6 +131,8 @@ private:
     void arrangeTabOrder();
     // Names the holidays of the week beginning on `sunday` under their dates.
     void showHolidays(QDate sunday);
+    // Names the 日課 patterns the week beginning on `sunday` runs.
+    void showPattern(QDate sunday);
     void onSelectionChanged();
     bool storeShownWeek(diary::Action action);
     void showWeekInTitle();
@@ -169,6 +174,7 @@ private:
     QCalendarWidget* m_calendar = nullptr;
     std::array<QLabel*, kDays> m_dateLabels{};
     std::array<QLabel*, kDays> m_holidayLabels{};
+    QLabel* m_patternLabel = nullptr;
     std::array<QPlainTextEdit*, kDays> m_scheduleBoxes{};
     std::array<QPlainTextEdit*, kPeriodBoxes> m_periodBoxes{};
 

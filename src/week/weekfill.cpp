@@ -65,7 +65,7 @@ std::optional<int> Form5::fillFromTimetable()
                                       .arg(error.message()));
         return std::nullopt;
     }
-    planwin::rememberSchoolDays(m_diary, plan.calendar);
+    planwin::rememberSchoolDays(m_diary, plan);
     if (plan.timetables.base.isEmpty() && plan.timetables.patterns.isEmpty()) {
         look::reportProblem(this, QStringLiteral("時間割がまだありません。\n"
                                                  "「時間割」の画面で基本時間割を入力してから、もう一度「時間割から」を押してください。"));

@@ -145,7 +145,7 @@ void WeekPlanWindow::buildControls()
     m_undo->setToolTip(QStringLiteral("最後の「時間割から」か「前週をコピー」を取り消します"));
 
     const QFont dayFont = look::gothic(11, true);
-    const QFont noteFont = look::gothic(7);
+    const QFont noteFont = look::gothic(9);
     const QFont numberFont = look::gothic(18, true, true);
     const QFont subjectFont = look::gothic(10.5, true);
     const QFont contentFont = look::mincho(10.5);
@@ -154,7 +154,7 @@ void WeekPlanWindow::buildControls()
                                                                    dayFont, palette::kDarkTeal, Qt::AlignHCenter);
     for (int day = 0; day < kDays; ++day)
         m_dayNote[static_cast<std::size_t>(day)] = look::makeLabel(this, controlName("DayNote", day).constData(), {},
-                                                                  noteFont, palette::kOrange, Qt::AlignHCenter);
+                                                                  noteFont, palette::kDayNameText, Qt::AlignHCenter);
     for (int period = 1; period <= kPeriods; ++period)
         look::makeLabel(this, controlName("Period", period).constData(), QString::number(period), numberFont,
                         palette::kPink);
@@ -228,7 +228,7 @@ void WeekPlanWindow::showPage(const plan::LoadedWeekPage& loaded)
                 notes << e.text;
         if (!m_diary.year().contains(date))
             notes << QStringLiteral("年度外");
-        m_dayNote[static_cast<std::size_t>(day)]->setText(notes.join(QStringLiteral("・")));
+        look::setOneLineText(m_dayNote[static_cast<std::size_t>(day)], notes.join(QStringLiteral("・")));
     }
     m_aims->setPlainText(page.notes.aims);
     m_reflection->setPlainText(page.notes.reflection);

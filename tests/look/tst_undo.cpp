@@ -1,6 +1,7 @@
 // Ctrl+Z takes back, and Ctrl+Shift+Z and Ctrl+Y bring again, what came into a box: typing, a
 // paste, an input method's commit (also the one the composition guard makes as the focus
-// leaves). A paste the box refuses leaves the history as it was.
+// leaves). A paste the box refuses leaves the history as it was. One Ctrl+Z takes back one run of
+// typing: a pause or a paste ends it.
 
 #include "look/composition.h"
 #include "look/problems.h"
@@ -15,11 +16,19 @@
 
 using namespace corvelle;
 
+namespace {
+
+qint64 fakeNow = 0; // what the boxes read as the time, in milliseconds
+qint64 readFakeNow() { return fakeNow; }
+
+} // namespace
+
 class TestUndo : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
+        look::CellTextBox::setClock(readFakeNow);
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_told << text; });
         look::installCompositionGuard(*qApp);
     }
@@ -93,6 +102,60 @@ private slots:
         QTest::keyClick(m_box, Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(m_box, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(m_box->toPlainText(), before);
+    }
+
+    // What one Ctrl+Z takes back: the texts after each Ctrl+Z, newest first, down to the loaded
+    // text; Ctrl+Y then brings every step back.
+    void oneStepPerRunOfTyping_data()
+    {
+        QTest::addColumn<QStringList>("actions"); // type:…, paste:…, wait:ms, home (the caret to the line's start)
+        QTest::addColumn<QStringList>("undone");
+        const QString pause = QStringLiteral("wait:%1").arg(look::CellTextBox::kUndoPauseMs);
+        QTest::newRow("typed on at once")
+            << QStringList{"type:abc", "wait:100", "type:def"} << QStringList{QStringLiteral("朝の会")};
+        QTest::newRow("typed after a pause")
+            << QStringList{"type:abc", pause, "type:def"} << QStringList{QStringLiteral("朝の会abc"), QStringLiteral("朝の会")};
+        QTest::newRow("typed a second after a paste")
+            << QStringList{"paste:晴れ", "wait:1000", "type:abc"} << QStringList{QStringLiteral("朝の会晴れ"), QStringLiteral("朝の会")};
+        QTest::newRow("typed at once after a paste")
+            << QStringList{"paste:晴れ", "type:abc"} << QStringList{QStringLiteral("朝の会晴れ"), QStringLiteral("朝の会")};
+        QTest::newRow("pasted right after typing")
+            << QStringList{"type:abc", "paste:晴れ"} << QStringList{QStringLiteral("朝の会abc"), QStringLiteral("朝の会")};
+        QTest::newRow("typed elsewhere at once")
+            << QStringList{"type:abc", "home", "type:x"} << QStringList{QStringLiteral("朝の会abc"), QStringLiteral("朝の会")};
+        QTest::newRow("a new line ends a run")
+            << QStringList{"type:ab\ncd"} << QStringList{QStringLiteral("朝の会ab\n"), QStringLiteral("朝の会")};
+    }
+    void oneStepPerRunOfTyping()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QStringList, undone);
+        for (const QString& action : actions) {
+            const QString what = action.section(u':', 1);
+            if (action.startsWith(QLatin1String("type:"))) {
+                for (const QChar ch : what) {
+                    if (ch == u'\n')
+                        QTest::keyClick(m_box, Qt::Key_Return);
+                    else
+                        QTest::keyClicks(m_box, QString(ch));
+                }
+            } else if (action.startsWith(QLatin1String("paste:"))) {
+                QApplication::clipboard()->setText(what);
+                QTest::keyClick(m_box, Qt::Key_V, Qt::ControlModifier);
+            } else if (action.startsWith(QLatin1String("wait:"))) {
+                fakeNow += what.toLongLong();
+            } else {
+                QTest::keyClick(m_box, Qt::Key_Home);
+            }
+        }
+        const QString typed = m_box->toPlainText();
+        for (const QString& text : undone) {
+            QTest::keyClick(m_box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(m_box->toPlainText(), text);
+        }
+        for (qsizetype i = 0; i < undone.size(); ++i)
+            QTest::keyClick(m_box, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(m_box->toPlainText(), typed);
     }
 
     // A refused paste changes nothing, the history included: what was typed before it is still

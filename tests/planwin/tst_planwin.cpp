@@ -5,6 +5,7 @@
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "look/palette.h"
 #include "look/problems.h"
 #include "plan/csv.h"
 #include "plan/dayrule.h"
@@ -12,15 +13,20 @@
 #include "planwin/calendarwindow.h"
 #include "planwin/timetablewindow.h"
 #include "store/diarybook.h"
+#include "support/input.h"
 #include "support/outputtargets.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QInputMethodEvent>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -28,9 +34,12 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <map>
+
 using corvelle::diary::Diary;
 using corvelle::diary::SchoolYear;
 using corvelle::planwin::CalendarWindow;
+using corvelle::planwin::LeaveChoice;
 using corvelle::planwin::TimetableWindow;
 namespace plan = corvelle::plan;
 
@@ -47,6 +56,30 @@ class TestPlanWindows : public QObject {
     {
         QFile file(m_store->path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The names offered while a subject is typed: the window's strip, or any list that pops up.
+    static int namesOffered(const TimetableWindow& window)
+    {
+        if (QApplication::activePopupWidget())
+            return 1;
+        const auto* strip = window.findChild<QListWidget*>(QStringLiteral("SubjectChoices"));
+        return strip ? strip->count() : 0;
+    }
+    // A click where `target` is on the screen, through the window system as a mouse's: whatever
+    // lies over the target there takes it.
+    static void clickOnScreen(QWidget* target)
+    {
+        QWidget* window = target->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, target->rect().center()));
+    }
+    TimetableWindow* shownTimetable(std::unique_ptr<TimetableWindow>& window)
+    {
+        window = std::make_unique<TimetableWindow>(diary());
+        quiet(*window);
+        if (!window->load())
+            return nullptr;
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get()) ? window.get() : nullptr;
     }
     void quiet(TimetableWindow& window, bool answer = true)
     {
@@ -78,7 +111,10 @@ private slots:
             window.cell(3, 7)->setText(QStringLiteral("総合的な学習の時間"));
             QVERIFY(window.addPattern(QStringLiteral("短縮日課")));
             QCOMPARE(window.patternBox()->currentText(), QStringLiteral("短縮日課"));
-            QCOMPARE(window.cell(1, 1)->text(), QString()); // a new pattern starts empty
+            // A new pattern starts as a copy of the base timetable.
+            QCOMPARE(window.cell(1, 1)->text(), QStringLiteral("国語"));
+            QCOMPARE(window.cell(3, 7)->text(), QStringLiteral("総合的な学習の時間"));
+            window.cell(3, 7)->clear();
             window.cell(2, 1)->setText(QStringLiteral("算数"));
             QVERIFY(!window.addPattern(QStringLiteral("短縮日課"))); // taken
             QVERIFY(!m_told.isEmpty());
@@ -90,7 +126,9 @@ private slots:
         QCOMPARE(stored.timetables.patterns.size(), 1);
         QCOMPARE(stored.timetables.patterns[0].name, QStringLiteral("短縮日課"));
         QCOMPARE(stored.timetables.patterns[0].subject(2, 1), QStringLiteral("算数"));
-        QCOMPARE(stored.timetables.patterns[0].subject(1, 1), QString());
+        QCOMPARE(stored.timetables.patterns[0].subject(1, 1), QStringLiteral("国語"));
+        QCOMPARE(stored.timetables.patterns[0].subject(3, 7), QString());
+        QCOMPARE(stored.timetables.base.subject(2, 1), QString()); // the base keeps its own
 
         // Opened again it shows what was stored; renamed and deleted patterns take their days along.
         plan::YearPlan withChoice = stored;
@@ -108,6 +146,252 @@ private slots:
         window.deletePattern();
         QVERIFY(window.timetables().patterns.isEmpty());
         QVERIFY(window.timetables().choices.isEmpty());
+    }
+
+    // With names offered for a typed subject, a click aimed at another box lands in that box: the
+    // typed box keeps exactly what was typed, and the names are withdrawn.
+    void clickElsewhereKeepsTheTypedSubject_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("composed"); // committed by an input method, else typed key by key
+        QTest::addColumn<int>("weekday");
+        QTest::addColumn<int>("period");
+        QTest::newRow("the box below") << QStringLiteral("国語") << false << 1 << 2;
+        QTest::newRow("the box below, from an input method") << QStringLiteral("国語") << true << 1 << 2;
+        QTest::newRow("the box to the right") << QStringLiteral("国語") << false << 2 << 1;
+        QTest::newRow("one name offered, a box far off") << QStringLiteral("総合") << false << 6 << 7;
+    }
+    void clickElsewhereKeepsTheTypedSubject()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, composed);
+        QFETCH(int, weekday);
+        QFETCH(int, period);
+        std::unique_ptr<TimetableWindow> holder;
+        TimetableWindow* window = shownTimetable(holder);
+        QVERIFY(window);
+        QLineEdit* box = window->cell(1, 1);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        if (composed) {
+            QInputMethodEvent composing(QStringLiteral("こくご"), {});
+            QApplication::sendEvent(box, &composing);
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QApplication::sendEvent(box, &commit);
+        } else {
+            corvelle::test::typeText(box, typed);
+        }
+        QVERIFY(namesOffered(*window) > 0);
+
+        QLineEdit* target = window->cell(weekday, period);
+        clickOnScreen(target);
+        QCOMPARE(box->text(), typed);
+        QCOMPARE(target->text(), QString());
+        QTRY_VERIFY(target->hasFocus());
+        QCOMPARE(namesOffered(*window), 0);
+        // What is pasted next goes where the teacher clicked.
+        QTest::keyClicks(target, QStringLiteral("abc"));
+        QCOMPARE(target->text(), QStringLiteral("abc"));
+        QCOMPARE(box->text(), typed);
+    }
+
+    // A name is taken only by a click on it, or picked with the arrows and taken with Return or
+    // Tab; picking alone, Escape and a Return with nothing picked leave the typed text.
+    void offeredNameTakenOnlyWhenChosen_data()
+    {
+        QTest::addColumn<QString>("keys"); // D ↓, U ↑, R Return, T Tab, E Escape, C a click on the 2nd name
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("moved"); // the focus went on to the next box
+        QTest::newRow("Return, nothing picked") << QStringLiteral("R") << QStringLiteral("国語") << false;
+        QTest::newRow("picked, not taken") << QStringLiteral("DD") << QStringLiteral("国語") << false;
+        QTest::newRow("picked, Escape") << QStringLiteral("DE") << QStringLiteral("国語") << false;
+        QTest::newRow("picked, Return") << QStringLiteral("DDR") << QStringLiteral("外国語") << false;
+        QTest::newRow("picked and back, Return") << QStringLiteral("DDUR") << QStringLiteral("国語") << false;
+        QTest::newRow("picked, Tab") << QStringLiteral("DT") << QStringLiteral("国語") << true;
+        QTest::newRow("Tab, nothing picked") << QStringLiteral("T") << QStringLiteral("国語") << true;
+        QTest::newRow("a click on a name") << QStringLiteral("C") << QStringLiteral("外国語") << false;
+    }
+    void offeredNameTakenOnlyWhenChosen()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(bool, moved);
+        std::unique_ptr<TimetableWindow> holder;
+        TimetableWindow* window = shownTimetable(holder);
+        QVERIFY(window);
+        auto* strip = window->findChild<QListWidget*>(QStringLiteral("SubjectChoices"));
+        QVERIFY(strip);
+        QLineEdit* box = window->cell(1, 1);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        corvelle::test::typeText(box, QStringLiteral("国語"));
+        QVERIFY(strip->count() >= 2);
+        QCOMPARE(strip->item(0)->text(), QStringLiteral("国語"));
+        QCOMPARE(strip->item(1)->text(), QStringLiteral("外国語"));
+        for (const QChar key : keys) {
+            if (key == u'C') {
+                const QRect place = strip->visualItemRect(strip->item(1));
+                QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, place.center());
+            } else {
+                const std::map<QChar, Qt::Key> named{{u'D', Qt::Key_Down}, {u'U', Qt::Key_Up}, {u'R', Qt::Key_Return},
+                                                     {u'T', Qt::Key_Tab}, {u'E', Qt::Key_Escape}};
+                QTest::keyClick(QApplication::focusWidget(), named.at(key));
+            }
+            if (key == u'D' || key == u'U')
+                QCOMPARE(box->text(), QStringLiteral("国語")); // picked, not yet taken
+        }
+        QCOMPARE(box->text(), text);
+        QCOMPARE(QApplication::focusWidget(), moved ? static_cast<QWidget*>(window->cell(2, 1)) : box);
+        QVERIFY(window->isVisible()); // neither Return nor Escape closed the window
+        if (text != QStringLiteral("国語")) { // a name taken is one step of Ctrl+Z
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->text(), QStringLiteral("国語"));
+        }
+    }
+
+    // Escape, キャンセル and the close box leave a plan window without storing; when something
+    // changed they ask first: 保存 stores and closes, 破棄 closes, 戻る stays.
+    void cancelAsksWhenChanged_data()
+    {
+        QTest::addColumn<bool>("timetable"); // else the 行事予定 window
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("stored");
+        const int save = int(LeaveChoice::Save), discard = int(LeaveChoice::Discard), stay = int(LeaveChoice::Stay);
+        const QString escape = QStringLiteral("Escape"), button = QStringLiteral("キャンセル"), box = QStringLiteral("close box");
+        QTest::newRow("時間割, Escape, nothing changed") << true << escape << false << stay << true << false;
+        QTest::newRow("時間割, Escape, 保存") << true << escape << true << save << true << true;
+        QTest::newRow("時間割, Escape, 破棄") << true << escape << true << discard << true << false;
+        QTest::newRow("時間割, Escape, 戻る") << true << escape << true << stay << false << false;
+        QTest::newRow("時間割, キャンセル, 破棄") << true << button << true << discard << true << false;
+        QTest::newRow("時間割, close box, 戻る") << true << box << true << stay << false << false;
+        QTest::newRow("行事予定, Escape, nothing changed") << false << escape << false << stay << true << false;
+        QTest::newRow("行事予定, Escape, 戻る") << false << escape << true << stay << false << false;
+        QTest::newRow("行事予定, キャンセル, 保存") << false << button << true << save << true << true;
+        QTest::newRow("行事予定, close box, 破棄") << false << box << true << discard << true << false;
+    }
+    void cancelAsksWhenChanged()
+    {
+        QFETCH(bool, timetable);
+        QFETCH(QString, how);
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, stored);
+        int asked = 0;
+        const auto ask = [&](QWidget*) {
+            ++asked;
+            return LeaveChoice(answer);
+        };
+        std::unique_ptr<QDialog> window;
+        if (timetable) {
+            auto* t = new TimetableWindow(diary());
+            window.reset(t);
+            quiet(*t);
+            t->setLeaveQuestion(ask);
+            QVERIFY(t->load());
+            if (edited)
+                t->cell(1, 1)->setText(QStringLiteral("国語"));
+            t->cell(1, 2)->setFocus();
+        } else {
+            auto* c = new CalendarWindow(diary());
+            window.reset(c);
+            c->setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+            c->setLeaveQuestion(ask);
+            QVERIFY(c->load());
+            if (edited) {
+                c->addRow(QDate(2026, 10, 10));
+                c->table()->item(0, CalendarWindow::Text)->setText(QStringLiteral("運動会"));
+            }
+            c->table()->setFocus();
+        }
+        window->QDialog::show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QByteArray before = workbook();
+
+        if (how == QLatin1String("Escape")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (how == QLatin1String("close box")) {
+            window->close();
+        } else {
+            QPushButton* cancel = nullptr;
+            for (QPushButton* button : window->findChildren<QPushButton*>())
+                if (button->text() == how)
+                    cancel = button;
+            QVERIFY(cancel);
+            cancel->click();
+        }
+        QCOMPARE(asked, edited ? 1 : 0);
+        QCOMPARE(!window->isVisible(), closed);
+        QCOMPARE(workbook() != before, stored);
+        if (stored) {
+            const plan::YearPlan plan = plan::loadPlan(*m_store);
+            QVERIFY(timetable ? plan.timetables.base.subject(1, 1) == QStringLiteral("国語")
+                              : plan.calendar.entries.value(0).text == QStringLiteral("運動会"));
+        }
+        QVERIFY(m_told.isEmpty());
+    }
+
+    // A long subject name is shown whole in its box, in narrower or smaller type, with the name
+    // as the tooltip; a short one keeps the box's type.
+    void longSubjectNamesFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fitted"); // shown in other type than the box's own
+        QTest::addColumn<bool>("whole");  // every character shown at once
+        QTest::newRow("国語") << QStringLiteral("国語") << false << true;
+        QTest::newRow("総合的な学習の時間") << QStringLiteral("総合的な学習の時間") << true << true;
+        QTest::newRow("特別の教科 道徳") << QStringLiteral("特別の教科 道徳") << true << true;
+        QTest::newRow("past any fitting") << QString(30, QChar(u'算')) << true << false;
+    }
+    void longSubjectNamesFit()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fitted);
+        QFETCH(bool, whole);
+        std::unique_ptr<TimetableWindow> holder;
+        TimetableWindow* window = shownTimetable(holder);
+        QVERIFY(window);
+        QLineEdit* box = window->cell(3, 7);
+        const QFont own = window->cell(1, 1)->font();
+        box->setText(name);
+        QCOMPARE(box->font() != own, fitted);
+        QCOMPARE(box->toolTip(), fitted ? name : QString());
+        // Shown whole: from the first character to after the last, nothing scrolls out of sight
+        // (the box scrolls as it paints).
+        box->setCursorPosition(0);
+        box->repaint();
+        const int first = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        box->setCursorPosition(int(name.size()));
+        box->repaint();
+        const int shown = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() - first;
+        QCOMPARE(shown >= QFontMetrics(box->font()).horizontalAdvance(name), whole);
+    }
+
+    // The calendar of 「この日から年度末まで」 is the one of every window: Sunday first, Saturdays
+    // teal, weekdays not red, national holidays in the Sunday colour, 休業日 in theirs.
+    void fillFromCalendarIsTheWindowsCalendar()
+    {
+        plan::YearPlan plan;
+        plan.calendar.entries.append({QDate(2026, 7, 21), QDate(2026, 8, 31), plan::EntryKind::Closed, QStringLiteral("夏季休業"), 0, 0});
+        plan::storePlan(*m_store, plan);
+        TimetableWindow window(diary());
+        quiet(window);
+        QVERIFY(window.load());
+        QCalendarWidget* calendar = window.fillFrom()->calendarWidget();
+        QVERIFY(calendar);
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+        const QColor sunday = calendar->weekdayTextFormat(Qt::Sunday).foreground().color();
+        QCOMPARE(calendar->weekdayTextFormat(Qt::Saturday).foreground().color(), corvelle::palette::kTeal);
+        QVERIFY(calendar->weekdayTextFormat(Qt::Monday).foreground().color() != sunday);
+        calendar->setCurrentPage(2026, 9);
+        QCOMPARE(calendar->dateTextFormat(QDate(2026, 9, 21)).foreground().color(), sunday); // 敬老の日
+        calendar->setCurrentPage(2026, 8);
+        QCOMPARE(calendar->dateTextFormat(QDate(2026, 8, 3)).foreground().color(), corvelle::palette::kClosedDay);
+        QCOMPARE(calendar->dateTextFormat(QDate(2026, 8, 3)).toolTip(), QStringLiteral("夏季休業"));
     }
 
     // Enter after typing a subject, or in the calendar's table, presses no button: it neither

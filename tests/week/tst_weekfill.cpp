@@ -161,8 +161,8 @@ private slots:
     }
 
     // The calendars show a 休業日 in its own colour and name it and a 行事 in the tooltip; the
-    // week window names them under the dates (after a holiday's name), the month window beside
-    // the day number.
+    // week window names them and a 短縮 or 授業日 under the dates (after a holiday's name), the
+    // month window beside the day number, the day window under its calendar.
     void schoolDaysOnCalendarsAndLabels()
     {
         QVERIFY(m_form->load(QDate(2026, 5, 4)));
@@ -179,7 +179,16 @@ private slots:
         }
         QCOMPARE(m_form->holidayLabel(2)->text(), QStringLiteral("こどもの日 運動会"));
         QCOMPARE(m_form->holidayLabel(5)->text(), QStringLiteral("開校記念日"));
-        QCOMPARE(m_form->holidayLabel(4)->text(), QString()); // 短縮 is not named
+        QCOMPARE(m_form->holidayLabel(4)->text(), QStringLiteral("短縮日課"));
+        QCOMPARE(m_form->holidayLabel(6)->text(), QStringLiteral("土曜授業"));
+        QCOMPARE(m_form->patternLabel()->text(), QString()); // the base timetable all week
+        QCOMPARE(day.dayNote()->text(), QStringLiteral("開校記念日"));
+        QVERIFY(day.changeDiary(Diary(*m_store, SchoolYear::starting(2026)), QDate(2026, 5, 5)));
+        QCOMPARE(day.dayNote()->text(), QStringLiteral("こどもの日 運動会"));
+        QVERIFY(day.changeDiary(Diary(*m_store, SchoolYear::starting(2026)), QDate(2026, 5, 7)));
+        QCOMPARE(day.dayNote()->text(), QStringLiteral("短縮日課"));
+        QVERIFY(day.changeDiary(Diary(*m_store, SchoolYear::starting(2026)), QDate(2026, 5, 11)));
+        QCOMPARE(day.dayNote()->text(), QString());
 
         corvelle::month::Form7 month(Diary(*m_store, SchoolYear::starting(2026)));
         QVERIFY(month.load(QDate(2026, 5, 8)));
@@ -191,6 +200,57 @@ private slots:
         };
         QCOMPARE(named(5 + 4), QStringLiteral("こどもの日 運動会"));
         QCOMPARE(named(5 + 7), QStringLiteral("開校記念日"));
+        QCOMPARE(named(5 + 6), QStringLiteral("短縮日課"));
+        QCOMPARE(named(5 + 8), QStringLiteral("土曜授業"));
+    }
+
+    // A week whose days run another 日課 is marked under the week window's calendar, with the
+    // days when not all of them do; the day window and the calendars' tooltips name it too.
+    void patternWeeksAreMarked_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("the base all week") << QDate(2026, 5, 11) << QString();
+        QTest::newRow("a week of B週") << QDate(2026, 5, 19) << QStringLiteral("日課：B週");
+        QTest::newRow("two days of 短縮日課") << QDate(2026, 5, 25) << QStringLiteral("日課：短縮日課（水・木）");
+        QTest::newRow("B週 with two days of 短縮日課")
+            << QDate(2026, 6, 1) << QStringLiteral("日課：B週（月・火・金・土）、短縮日課（水・木）");
+    }
+    void patternWeeksAreMarked()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, mark);
+        plan::YearPlan withPatterns = samplePlan();
+        for (const char* name : {"B週", "短縮日課"}) {
+            plan::Timetable pattern = withPatterns.timetables.base;
+            pattern.name = QString::fromUtf8(name);
+            withPatterns.timetables.patterns.append(pattern);
+        }
+        withPatterns.timetables.choices = {
+            {QDate(2026, 5, 18), QDate(2026, 5, 23), QStringLiteral("B週")},
+            {QDate(2026, 5, 27), QDate(2026, 5, 28), QStringLiteral("短縮日課")},
+            {QDate(2026, 6, 1), QDate(2026, 6, 6), QStringLiteral("B週")},
+            {QDate(2026, 6, 3), QDate(2026, 6, 4), QStringLiteral("短縮日課")}, // narrower: it wins
+        };
+        plan::storePlan(*m_store, withPatterns);
+        corvelle::planwin::forgetSchoolDays();
+
+        QVERIFY(m_form->load(date));
+        QCOMPARE(m_form->patternLabel()->toolTip().isEmpty() ? m_form->patternLabel()->text()
+                                                             : m_form->patternLabel()->toolTip(),
+                 mark);
+        const QDate wednesday = date.addDays(3 - date.dayOfWeek());
+        corvelle::day::Form1 day(Diary(*m_store, SchoolYear::starting(2026)));
+        QVERIFY(day.load(wednesday));
+        const QTextCharFormat format = day.monthView1()->dateTextFormat(wednesday);
+        if (mark.isEmpty()) {
+            QCOMPARE(day.dayNote()->text(), QString());
+            QCOMPARE(format.toolTip(), QString());
+        } else {
+            QVERIFY2(day.dayNote()->text().startsWith(QStringLiteral("日課：")), qPrintable(day.dayNote()->text()));
+            QVERIFY(mark.contains(day.dayNote()->text().mid(3)));
+            QCOMPARE(format.toolTip(), day.dayNote()->text());
+        }
     }
 
     // A press that fills nothing says why, rather than doing nothing in silence.

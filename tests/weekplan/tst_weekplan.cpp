@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace corvelle;
@@ -33,6 +35,17 @@ namespace {
 
 const QDate kMonday(2026, 6, 15);       // an ordinary week
 const QDate kHolidayMonday(2026, 9, 21); // 敬老の日, 国民の休日, 秋分の日, then three school days
+
+// The contrast of two colours as WCAG counts it, 1 to 21.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 struct FileState {
     QByteArray bytes;
@@ -312,6 +325,52 @@ private slots:
 
     // Typed and not yet stored, a text is in the recovery journal, the week's fields too (dated by
     // the week's Monday); stored, it is no longer.
+    // The names under the dates are at least 9 points and keep 4.5:1 against every pixel of
+    // the window under them.
+    void dayNamesAreLegible()
+    {
+        open(kHolidayMonday);
+        for (int day = 0; day < 3; ++day) {
+            QLabel* note = m_window->dayNote(day);
+            QVERIFY(!note->text().isEmpty());
+            QVERIFY2(QFontInfo(note->font()).pixelSize() >= 12, qPrintable(note->text())); // 9 pt at 96 dpi
+            const QColor ink = note->palette().color(QPalette::WindowText);
+            note->hide();
+            const QImage under = m_window->grab(note->geometry()).toImage();
+            note->show();
+            double worst = 21;
+            for (int y = 0; y < under.height(); ++y)
+                for (int x = 0; x < under.width(); ++x)
+                    worst = std::min(worst, contrast(ink, under.pixelColor(x, y)));
+            QVERIFY2(worst >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(note->text()).arg(worst)));
+        }
+    }
+
+    // Tab and Shift+Tab into a box put the caret at the end of its text, so typing goes on
+    // after it; a click puts it where clicked.
+    void tabPutsTheCaretAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Shift+Tab") << true;
+    }
+    void tabPutsTheCaretAtTheEnd()
+    {
+        QFETCH(bool, back);
+        seed(kMonday, 1, QStringLiteral("国語"), QStringLiteral("音読"));
+        seed(kMonday, 2, QStringLiteral("算数"), QString());
+        open(kMonday);
+        QPlainTextEdit* from = back ? m_window->subjectBox(0, 2) : m_window->subjectBox(0, 1);
+        QPlainTextEdit* to = m_window->contentBox(0, 1);
+        from->setFocus();
+        QTRY_VERIFY(from->hasFocus());
+        QTest::keyClick(from, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(to->hasFocus());
+        QCOMPARE(to->textCursor().position(), 2);
+        test::typeText(to, QStringLiteral("と感想"));
+        QCOMPARE(to->toPlainText(), QStringLiteral("音読と感想"));
+    }
+
     void typingIsJournaled()
     {
         diary::writeWeekNotes(*m_diary, kMonday, {{}, QStringLiteral("前の反省"), {}});
