@@ -3,6 +3,7 @@
 #include "diary/datafolder.h"
 #include "plan/csv.h"
 #include "plan/sheets.h"
+#include "plan/yearclass.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,7 +127,8 @@ int importSheet(const Invocation& invocation, const QString& path, const QString
     try {
         const std::unique_ptr<store::DiaryLock> lock = holdDiary(*store);
         store::DiaryBook book = store::open_diary_book(*store);
-        book.write_sheet(sheet, rows);
+        // The class of the year kept beside the timetable stays (plan/yearclass.h).
+        book.write_sheet(sheet, plan::keepingClassCells(book.read_sheet(sheet), rows));
         book.save_diary_book();
         book.close_diary_book();
     } catch (const store::StoreError& error) {
