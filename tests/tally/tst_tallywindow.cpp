@@ -8,10 +8,12 @@
 #include "store/diarybook.h"
 #include "support/accessrecorder.h"
 #include "tallywindow/aliasdialog.h"
+#include "tallywindow/gradedialog.h"
 #include "tallywindow/tallywindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -178,6 +181,53 @@ private slots:
         window.findChild<QPushButton*>(QStringLiteral("CloseButton"))->click();
         QCOMPARE(closed.size(), 1);
         QVERIFY(!window.isVisible());
+    }
+
+    // Asked once, in the dialog, offering the last choice; kept in the workbook and the settings.
+    // Cancelled: nothing written, and asked again the next time.
+    void theYearsClassIsAskedOnce()
+    {
+        {
+            const std::unique_ptr<QSettings> settings = tally::openSettings();
+            tally::keepGrade(*settings, {tally::SchoolType::JuniorHigh, 2});
+        }
+        const diary::Diary diary(m_store, kYear);
+        QStringList offered;
+        const auto answer = [&offered](bool accept) {
+            QTimer::singleShot(0, [&offered, accept] {
+                auto* dialog = qobject_cast<tally::GradeDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                offered << dialog->schoolBox()->currentText() + dialog->gradeBox()->currentText();
+                QVERIFY(dialog->windowTitle().contains(QStringLiteral("2026年度")));
+                dialog->schoolBox()->setCurrentIndex(0); // 小学校: six grades
+                QCOMPARE(dialog->gradeBox()->count(), 6);
+                dialog->gradeBox()->setCurrentIndex(4);
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                (accept ? buttons->button(QDialogButtonBox::Ok) : buttons->button(QDialogButtonBox::Cancel))->click();
+            });
+        };
+        answer(false);
+        QCOMPARE(tally::yearGradeOrAsk(nullptr, diary), std::nullopt);
+        QCOMPARE(m_access->count(AccessEvent::Op::Save), 0);
+
+        answer(true);
+        QCOMPARE(tally::yearGradeOrAsk(nullptr, diary), (tally::GradeChoice{tally::SchoolType::Elementary, 5}));
+        QCOMPARE(offered, (QStringList{QStringLiteral("中学校2年"), QStringLiteral("中学校2年")}));
+        QCOMPARE(m_access->count(AccessEvent::Op::Save), 1);
+        QCOMPARE(tally::readYearGrade(m_store), (tally::GradeChoice{tally::SchoolType::Elementary, 5}));
+        {
+            const std::unique_ptr<QSettings> settings = tally::openSettings();
+            QCOMPARE(tally::keptGrade(*settings), (tally::GradeChoice{tally::SchoolType::Elementary, 5}));
+        }
+
+        // The next time: read, not asked (a dialog would wait here for ever).
+        tally::setGradeQuestion([](QWidget*, const diary::SchoolYear&, tally::GradeChoice) -> std::optional<tally::GradeChoice> {
+            qFatal("asked again");
+        });
+        QCOMPARE(tally::yearGradeOrAsk(nullptr, diary), (tally::GradeChoice{tally::SchoolType::Elementary, 5}));
+        tally::setGradeQuestion({});
+        QCOMPARE(m_access->count(AccessEvent::Op::Save), 1);
+        QVERIFY(m_messages.isEmpty());
     }
 
 private:
