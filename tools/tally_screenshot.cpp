@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         {QDate(2026, 12, 26), QDate(2027, 1, 7), EntryKind::Closed, QStringLiteral("冬季休業"), 0, 0},
         {QDate(2027, 3, 25), QDate(2027, 3, 31), EntryKind::Closed, QStringLiteral("春季休業"), 0, 0},
         {QDate(2027, 2, 13), QDate(2027, 2, 13), EntryKind::SchoolDay, QStringLiteral("学習発表会"), 1, 0},
+        {QDate(2027, 3, 12), QDate(2027, 3, 12), EntryKind::Event, QStringLiteral("6年生を送る会"), 0, 2},
     };
     plan::storePlan(store, yearPlan);
 

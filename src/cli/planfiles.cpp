@@ -4,6 +4,7 @@
 #include "diary/yearfiles.h"
 #include "plan/csv.h"
 #include "plan/sheets.h"
+#include "plan/yearclass.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +107,8 @@ int importSheet(const Invocation& invocation, const QString& path, const QString
                             .arg(QDir::toNativeSeparators(path), error.message()),
                         1);
         }
-        book.write_sheet(sheet, rows);
+        // The class of the year kept beside the timetable stays (plan/yearclass.h).
+        book.write_sheet(sheet, plan::keepingClassCells(book.read_sheet(sheet), rows));
         book.save_diary_book();
         book.close_diary_book();
     } catch (const store::StoreError& error) {

@@ -114,8 +114,8 @@ int run(bool week, const Invocation& invocation)
                                .arg(when->toString(Qt::ISODate), yearSpan(year)));
                 return 1;
             }
-            // Counted with the tally's kept choices, as --tally counts.
-            auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when, print::keptHoursChoice()));
+            // Counted with the year's class and the tally's kept choices, as --tally counts.
+            auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when, print::yearHoursChoice(diary)));
             const print::WeekOptions options = print::rememberedWeekOptions();
             print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, output,
                             print::PaperChoice{}, print::weekTitle(*plan), store.folder());

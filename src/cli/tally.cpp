@@ -7,8 +7,10 @@
 //
 // Output: with --csv, the CSV file the window saves (UTF-8 with a byte-order mark), to OUT or,
 // with "-", to standard output; without it, the same rows separated by tabs on standard output.
-// A line on standard error says which year, school and grade were counted and where done ends.
-// School and grade default to the window's kept choice. When data.xls holds the year's plan (a
+// The first line (and the CSV's first line) says which year, school and grade were counted, on
+// which day, and where done ends. School and grade default to the year's class kept in the
+// diary (tally/settings.h), else to the window's last choice. 休業日 holding typed subjects are
+// listed after the table (beside a CSV, on standard error). When data.xls holds the year's plan (a
 // timetable or a school calendar), the table looks ahead: 授業日数 per month, and 実施 and 見込み
 // each with its difference to the standard (tally/table.h).
 
@@ -38,27 +40,29 @@ const QString kCsv = QStringLiteral("csv");
 int run(const Invocation& invocation)
 {
     const std::unique_ptr<QSettings> settings = tally::openSettings();
-    const tally::GradeChoice kept = tally::keptGrade(*settings);
-    tally::SchoolType school = kept.school;
+    std::optional<tally::SchoolType> givenSchool;
     if (invocation.isSet(kSchool)) {
-        const std::optional<tally::SchoolType> given = tally::schoolTypeOfName(invocation.value(kSchool).trimmed());
-        if (!given)
+        givenSchool = tally::schoolTypeOfName(invocation.value(kSchool).trimmed());
+        if (!givenSchool)
             return fail(QStringLiteral("学校の種類「%1」はわかりません。--school には 小学校 か 中学校 を指定してください。")
                             .arg(invocation.value(kSchool)),
                         2);
-        school = *given;
     }
-    // The kept grade, brought into the school the command line names.
-    int grade = std::clamp(kept.grade, 1, tally::gradeCount(school));
+    const auto gradeRefusal = [&invocation](tally::SchoolType school) {
+        return fail(QStringLiteral("学年「%1」は%2にありません。--grade には %3 から %4 までの数を指定してください。")
+                        .arg(invocation.value(kGrade), tally::schoolTypeName(school))
+                        .arg(1)
+                        .arg(tally::gradeCount(school)),
+                    2);
+    };
+    std::optional<int> givenGrade;
     if (invocation.isSet(kGrade)) {
         bool ok = false;
-        grade = invocation.value(kGrade).trimmed().toInt(&ok);
-        if (!ok || grade < 1 || grade > tally::gradeCount(school))
-            return fail(QStringLiteral("学年「%1」は%2にありません。--grade には %3 から %4 までの数を指定してください。")
-                            .arg(invocation.value(kGrade), tally::schoolTypeName(school))
-                            .arg(1)
-                            .arg(tally::gradeCount(school)),
-                        2);
+        givenGrade = invocation.value(kGrade).trimmed().toInt(&ok);
+        // Checked against the school here when it is known, else once the diary has said it.
+        const tally::SchoolType widest = givenSchool.value_or(tally::SchoolType::Elementary);
+        if (!ok || *givenGrade < 1 || *givenGrade > tally::gradeCount(widest))
+            return gradeRefusal(widest);
     }
 
     std::optional<int> wantedYear;
@@ -99,10 +103,12 @@ int run(const Invocation& invocation)
     diary::SchoolYear year = diary::SchoolYear::legacy();
     QList<diary::DaySubjects> days;
     std::optional<plan::YearPlan> yearPlan;
+    std::optional<tally::GradeChoice> yearGrade;
     try {
         store::DiaryBook book = store::open_diary_book(store);
         year = diary::yearOf(book);
         days = diary::readYearSubjects(book, diary::RowLayout(year));
+        yearGrade = tally::readYearGrade(book);
         // The year's plan, for 見込み and 授業日数; sheets that do not read leave them out.
         try {
             yearPlan = tally::readPlan(book);
@@ -119,28 +125,51 @@ int run(const Invocation& invocation)
                         .arg(*wantedYear)
                         .arg(year.caption()),
                     1);
+    // The school and grade: the command line's, else the year's class kept in the diary, else the
+    // teacher's last choice; a grade given alone is of the school those name.
+    const tally::GradeChoice known = tally::gradeToCount(yearGrade, *settings);
+    const tally::SchoolType school = givenSchool.value_or(known.school);
+    if (givenGrade && *givenGrade > tally::gradeCount(school))
+        return gradeRefusal(school);
+    const int grade = givenGrade.value_or(std::clamp(known.grade, 1, tally::gradeCount(school)));
+    if (!yearGrade && !(givenSchool && givenGrade))
+        writeError(QStringLiteral("この年度の日記には学級（学校と学年）がまだ入っていないので、前に選んだものを使いました。"
+                                  "学級は授業時数の画面で選べます。"));
+
     const tally::AliasTable aliases = tally::AliasTable::load(*settings);
     const QDate today = QDate::currentDate();
     const tally::LessonCount count = tally::countLessons(year, days, aliases, today);
     const tally::StandardChoice standard = tally::standardFor(school, grade, year.startYear());
-    const tally::TallyTable table = yearPlan && tally::hasPlan(*yearPlan)
-                                        ? tally::makeTable(count, standard, tally::makeOutlook(year, days, *yearPlan, aliases, today))
-                                        : tally::makeTable(count, standard);
+    tally::TallyTable table = yearPlan && tally::hasPlan(*yearPlan)
+                                  ? tally::makeTable(count, standard, tally::makeOutlook(year, days, *yearPlan, aliases, today))
+                                  : tally::makeTable(count, standard);
+    table.heading = tally::tallyHeading(count, school, grade, today);
+    if (!standard.standard)
+        writeError(standard.reason);
 
-    writeError(QStringLiteral("%1 %2 %3年: %4%5")
-                   .arg(year.caption(), tally::schoolTypeName(school))
-                   .arg(grade)
-                   .arg(tally::doneLineCaption(count), standard.standard ? QString() : QStringLiteral("\n") + standard.reason));
+    // The 休業日 holding typed subjects, for the teacher to clear: after the table, or beside the
+    // CSV on standard error.
+    QString closedDays;
+    if (!table.closedDays.isEmpty()) {
+        closedDays = QStringLiteral("休業日に教科が入っている日（実施にも見込みにも数えていません。日記から消してください）:\n");
+        for (const tally::ClosedDay& day : std::as_const(table.closedDays))
+            closedDays += tally::closedDayText(day) + QLatin1Char('\n');
+    }
 
     if (!invocation.isSet(kCsv)) {
-        QString text = tally::columnCaptions(table.looksAhead).join(QLatin1Char('\t')) + QLatin1Char('\n');
+        QString text = table.heading + QLatin1Char('\n');
+        text += tally::columnCaptions(table.looksAhead).join(QLatin1Char('\t')) + QLatin1Char('\n');
         for (const tally::TallyRow& row : table.rows) {
             QStringList fields = tally::rowTexts(row, table.looksAhead);
             fields.front() = fields.front().simplified(); // a line break or tab in a name stays in its field
             text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
         }
+        if (!closedDays.isEmpty())
+            text += QLatin1Char('\n') + closedDays;
         return writeOut(text.toUtf8()) ? 0 : outputFailed();
     }
+    if (!closedDays.isEmpty())
+        writeError(closedDays.chopped(1));
     const QByteArray csv = tally::toCsv(table);
     if (!toFile)
         return writeOut(csv) ? 0 : outputFailed();

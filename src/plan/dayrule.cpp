@@ -15,6 +15,7 @@ DayPlan planOfDay(QDate date, const YearPlan& plan, const diary::SchoolYear& yea
     const CalendarEntry* swapped = nullptr;
     bool closed = false;
     int shortTo = kPeriods;
+    int eventPeriods = 0;
     for (const CalendarEntry& e : plan.calendar.entries) {
         if (!e.covers(date))
             continue;
@@ -27,7 +28,7 @@ DayPlan planOfDay(QDate date, const YearPlan& plan, const diary::SchoolYear& yea
             if (e.periods > 0)
                 shortTo = std::min(shortTo, e.periods);
             break;
-        case EntryKind::Event: break;
+        case EntryKind::Event: eventPeriods = std::max(eventPeriods, e.periods); break;
         }
     }
     const int own = date.dayOfWeek();
@@ -40,8 +41,12 @@ DayPlan planOfDay(QDate date, const YearPlan& plan, const diary::SchoolYear& yea
     if (swapped && swapped->weekday > 0)
         day.weekday = swapped->weekday;
     const Timetable& t = plan.timetables.timetableFor(date);
-    for (int p = 1; p <= shortTo; ++p)
-        day.subjects[std::size_t(p - 1)] = t.subject(day.weekday, p);
+    for (int p = 1; p <= shortTo; ++p) {
+        QString subject = t.subject(day.weekday, p);
+        if (p <= eventPeriods && !subject.isEmpty())
+            subject = kEventPeriod;
+        day.subjects[std::size_t(p - 1)] = subject;
+    }
     return day;
 }
 

@@ -6,7 +6,9 @@
 // - a school day runs its own weekday's row of the timetable it uses (timetableFor), or the
 //   weekday that an 授業日 or 曜日変更 entry names;
 // - a 短縮 day keeps only its first N periods (the smallest N of the entries covering it);
-// - a 行事 changes nothing.
+// - a 行事 changes nothing, unless it gives 時限数 N: then its first N periods (7: the whole day)
+//   that have a lesson are the 行事, 学校行事, instead of the timetable's subjects (the largest N
+//   of the 行事 covering the day, after a 短縮).
 
 #include "diary/entries.h"
 #include "diary/schoolyear.h"
@@ -16,6 +18,9 @@
 #include <QList>
 
 namespace corvelle::plan {
+
+// What a period given to a 行事 holds, in place of a subject.
+inline const QString kEventPeriod = QStringLiteral("学校行事");
 
 struct DayPlan {
     bool schoolDay = false;

@@ -1,5 +1,7 @@
 #include "plan/planstore.h"
 
+#include "plan/yearclass.h"
+
 namespace corvelle::plan {
 
 YearPlan loadPlan(const store::DiaryStore& store)
@@ -19,7 +21,8 @@ YearPlan loadPlan(const store::DiaryStore& store)
 void storePlan(const store::DiaryStore& store, const YearPlan& plan)
 {
     store::DiaryBook book = store::open_diary_book(store);
-    book.write_sheet(kTimetableSheet, timetableRows(plan.timetables));
+    // The class of the year (yearclass.h) stays beside the timetable.
+    book.write_sheet(kTimetableSheet, keepingClassCells(book.read_sheet(kTimetableSheet), timetableRows(plan.timetables)));
     book.write_sheet(kCalendarSheet, calendarRows(plan.calendar));
     book.save_diary_book();
     book.close_diary_book();

@@ -68,7 +68,7 @@ struct CalendarEntry {
     EntryKind kind = EntryKind::Event;
     QString text;     // 内容: 夏季休業, 運動会…
     int weekday = 0;  // 曜日: 1 = Monday .. 7 = Sunday; 0 none
-    int periods = 0;  // 時限数 of a 短縮 day; 0 none
+    int periods = 0;  // 時限数: the periods a 短縮 day keeps, or a 行事 takes (dayrule.h); 0 none
 
     bool covers(QDate date) const { return date >= first && date <= last; }
     friend bool operator==(const CalendarEntry&, const CalendarEntry&) = default;

@@ -338,6 +338,13 @@ HoursChoice keptHoursChoice()
     return HoursChoice{tally::AliasTable::load(*settings), tally::keptGrade(*settings)};
 }
 
+HoursChoice yearHoursChoice(const diary::Diary& diary)
+{
+    const std::optional<tally::GradeChoice> yearGrade = tally::readYearGrade(diary.store());
+    const std::unique_ptr<QSettings> settings = tally::openSettings();
+    return HoursChoice{tally::AliasTable::load(*settings), tally::gradeToCount(yearGrade, *settings)};
+}
+
 QList<SubjectCount> subjectCounts(const WeekPlan& plan)
 {
     QList<SubjectCount> counts;
@@ -373,7 +380,7 @@ void countWeekHours(WeekPlan& plan, const diary::SchoolYear& year, const QList<d
                 out.week = w.total;
         plan.hours.push_back(out);
     }
-    plan.standardCaption = QStringLiteral("%1 %2年").arg(tally::schoolTypeName(choice.grade.school)).arg(choice.grade.grade);
+    plan.standardCaption = tally::gradeCaption(choice.grade);
     plan.standardCaption += QStringLiteral("　") + (standard.standard ? standard.standard->source : standard.reason);
 }
 

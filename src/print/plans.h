@@ -29,6 +29,9 @@ struct HoursChoice {
 };
 // The tally's kept choice (tally/settings.h).
 HoursChoice keptHoursChoice();
+// The same, with the year's class when its workbook keeps one (one access). Throws
+// store::StoreError.
+HoursChoice yearHoursChoice(const diary::Diary& diary);
 
 // One subject's lessons on the printed week, in half periods, counted by the tally's rule
 // (tally/lessons.h) and gathered as the tally's table gathers them (tally/table.h).

@@ -4,6 +4,7 @@
 #include "diary/schoolyear.h"
 #include "print/plans.h"
 #include "look/problems.h"
+#include "tallywindow/gradedialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -309,10 +310,17 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
 
 bool previewWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
 {
+    // The 時数 table is of the year's class, asked once when the workbook has none.
+    const std::optional<tally::GradeChoice> grade = tally::yearGradeOrAsk(parent, diary);
+    if (!grade)
+        return false;
     return readAndPreview(parent, [&] {
-        auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, keptHoursChoice()));
+        HoursChoice choice = keptHoursChoice();
+        choice.grade = *grade;
+        auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, choice));
         auto options = std::make_shared<WeekOptions>(rememberedWeekOptions());
-        return Printable{[plan, options](double dpi) { return weekDocument(*plan, dpi, *options); }, weekTitle(*plan),
+        return Printable{[plan, options](double dpi) { return weekDocument(*plan, dpi, *options); },
+                         weekTitle(*plan) + QStringLiteral("　時数：") + tally::gradeCaption(*grade),
                          PdfTarget{weekPdfName(anyDay), diary.store().folder()}, options};
     });
 }

@@ -8,6 +8,7 @@
 #include "print/render.h"
 #include "printpreview/preview.h"
 #include "store/outputfile.h"
+#include "tallywindow/gradedialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -122,6 +123,10 @@ QString submitTeacherName() { return programSettings().value(kTeacherKey).toStri
 
 bool submitWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
 {
+    // The 時数 table is of the year's class, asked once when the workbook has none.
+    const std::optional<tally::GradeChoice> grade = tally::yearGradeOrAsk(parent, diary);
+    if (!grade)
+        return false;
     QSettings settings = programSettings();
     // The teacher's name, once.
     QString teacher = settings.value(kTeacherKey).toString();
@@ -172,7 +177,9 @@ bool submitWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
     const bool read = look::attempt(
         diary::Action::Load,
         [&] {
-            auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, keptHoursChoice()));
+            HoursChoice choice = keptHoursChoice();
+            choice.grade = *grade;
+            auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, choice));
             const WeekOptions options = rememberedWeekOptions();
             printable.emplace([plan, options](double dpi) { return weekDocument(*plan, dpi, options); }, weekTitle(*plan));
         },

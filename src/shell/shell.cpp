@@ -4,6 +4,7 @@
 #include "find/finddialog.h"
 #include "planwin/planwindows.h"
 #include "shell/newyear.h"
+#include "tallywindow/gradedialog.h"
 #include "look/problems.h"
 
 #include <QFileInfo>
@@ -104,6 +105,9 @@ bool Shell::showTally(WindowId from)
 {
     look::DiaryWindow* shown = window(from);
     if (!shown || !shown->storeShown())
+        return false;
+    // The year's class, asked once when the year's workbook has none.
+    if (!tally::yearGradeOrAsk(shown, m_diary))
         return false;
     if (!m_tally)
         m_tally = new tally::TallyWindow(m_diary);

@@ -1,6 +1,7 @@
 #include "tally/lessons.h"
 
 #include "diary/textform.h"
+#include "plan/dayrule.h"
 
 #include <QHash>
 #include <QSettings>
@@ -17,12 +18,39 @@ const QString kAliasGroup = QStringLiteral("tally/aliases");
 // The marks that join two subjects in one cell, after NFKC ("／" is "/", "･" is "・").
 bool isJoiner(QChar c) { return c == QChar(0x30FB) || c == QLatin1Char('/'); }
 
+// A name without the note in brackets that follows it: "国語(漢字テスト)" (（） after NFKC) and
+// "算数【習熟】" are 国語 and 算数; notes in a row go too. A name that is only a note stays.
+QString withoutNote(QString name)
+{
+    while (name.endsWith(QLatin1Char(')')) || name.endsWith(QChar(0x3011))) {
+        const QChar close = name.back();
+        const QChar open = close == QLatin1Char(')') ? QLatin1Char('(') : QChar(0x3010);
+        int depth = 0;
+        qsizetype at = -1;
+        for (qsizetype i = name.size() - 1; i >= 0; --i) {
+            if (name[i] == close)
+                ++depth;
+            else if (name[i] == open && --depth == 0) {
+                at = i;
+                break;
+            }
+        }
+        const QString subject = at > 0 ? normalizedName(name.left(at)) : QString();
+        if (subject.isEmpty())
+            break;
+        name = subject;
+    }
+    return name;
+}
+
 } // namespace
 
 int monthSlot(QDate date) { return (date.month() + 8) % 12; }
 int calendarMonthOfSlot(int slot) { return (slot + 3) % 12 + 1; }
 
 QString normalizedName(const QString& text) { return diary::compatibilityForm(text).trimmed(); }
+
+bool isSchoolEvent(const QString& subject) { return subject == plan::kEventPeriod || subject == QStringLiteral("行事"); }
 
 const QStringList& knownSubjects()
 {
@@ -135,17 +163,26 @@ bool AliasTable::isSubject(const QString& name) const
 
 QList<Share> sharesOfCell(const QString& cell, const AliasTable& aliases)
 {
-    const QString name = normalizedName(cell);
+    QString name = normalizedName(cell);
     if (name.isEmpty())
         return {};
+    if (isSchoolEvent(name))
+        return {{plan::kEventPeriod, 2}};
+    if (!aliases.isSubject(name))
+        name = withoutNote(name);
     if (!aliases.isSubject(name)) {
         // Two subjects in one period: half each. A name joining three or more stays one
         // subject as written, so that the teacher sees it rather than a guessed split.
         QStringList parts;
         QString part;
         int joiners = 0;
+        int depth = 0; // a mark inside a note joins nothing
         for (const QChar c : name) {
-            if (isJoiner(c)) {
+            if (c == QLatin1Char('(') || c == QChar(0x3010))
+                ++depth;
+            else if ((c == QLatin1Char(')') || c == QChar(0x3011)) && depth > 0)
+                --depth;
+            if (isJoiner(c) && depth == 0) {
                 ++joiners;
                 parts << normalizedName(part);
                 part.clear();
@@ -154,6 +191,9 @@ QList<Share> sharesOfCell(const QString& cell, const AliasTable& aliases)
             }
         }
         parts << normalizedName(part);
+        for (QString& p : parts)
+            if (!aliases.isSubject(p))
+                p = withoutNote(p);
         if (joiners == 1 && !parts[0].isEmpty() && !parts[1].isEmpty())
             return {{aliases.resolve(parts[0]), 1}, {aliases.resolve(parts[1]), 1}};
         if (joiners == 1 && (parts[0].isEmpty() != parts[1].isEmpty())) // "国・": a dangling mark

@@ -7,7 +7,9 @@
 // full-width and half-width forms of a name), then its short form is replaced by the full one
 // through the alias table (国 → 国語 …). A cell that joins two subjects with "・" or "/"
 // ("国・算") counts half a period for each, unless the joined name is itself a subject
-// (技術・家庭). Empty cells and days outside the school year count nothing.
+// (技術・家庭). A note in brackets after a subject ("国語（漢字テスト）", "算数【習熟】") is left out.
+// Periods given to a 行事 (学校行事, or 行事 written in a period) count apart from the subjects, as
+// 学校行事 (isSchoolEvent). Empty cells and days outside the school year count nothing.
 //
 // Counts are kept exactly, in half periods. Days up to `today` are done, the later ones planned:
 // the months still to come count what is planned.
@@ -39,6 +41,9 @@ QString normalizedName(const QString& text);
 
 // The full names of subjects that the school timetables use, in the order the tables list them.
 const QStringList& knownSubjects();
+
+// Whether a normalised name is the periods of a 行事 (学校行事, 行事): counted apart, not as a subject.
+bool isSchoolEvent(const QString& subject);
 
 // Short name → full name, both normalised. The teacher may edit it; it is kept in the settings.
 class AliasTable {

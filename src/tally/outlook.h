@@ -3,7 +3,7 @@
 // The tally looking ahead (見込み): the periods done, plus for the school days after today the
 // subjects typed or, where a period is empty, what the timetable and the calendar put there;
 // and the school days (授業日数) of each month. Counted by the tally's one rule (countLessons),
-// so 実施 and 見込み count alike.
+// so 実施 and 見込み count alike. A 休業日 is not taught: what is typed on one counts in neither.
 
 #include "plan/timetable.h"
 #include "store/diarybook.h"
@@ -13,9 +13,21 @@
 
 namespace corvelle::tally {
 
+// A day in a 休業日 that holds typed subjects (a day filled first and closed later): it is not
+// taught, so neither 実施 nor 見込み counts it, and the teacher is shown it to clear.
+struct ClosedDay {
+    QDate date;
+    QString closure; // the 休業日's 内容 (夏季休業), else 休業日
+    QDate closureFirst; // the 休業日's first day: the days of one 休業日 go together
+    int periods = 0; // its subject cells that hold something
+    friend bool operator==(const ClosedDay&, const ClosedDay&) = default;
+};
+
 struct Outlook {
-    LessonCount forecast;                 // the year's days with the plan's periods after today
+    // The year's taught days: typed, and after today the plan's periods where none is typed.
+    LessonCount forecast;
     std::array<int, kMonths> schoolDays{}; // April (0) .. March (11)
+    QList<ClosedDay> closedDays;           // in date order
 };
 
 // Whether a plan says anything to look ahead with (a timetable or a calendar entry).
@@ -25,6 +37,11 @@ bool hasPlan(const plan::YearPlan& plan);
 // missing). Both sheets are read before either is taken apart, so a sheet that does not read
 // (plan::TableError) leaves the access complete.
 plan::YearPlan readPlan(store::DiaryBook& book);
+
+// "7月21日（火）夏季休業 6時限"
+QString closedDayText(const ClosedDay& day);
+// The days in a line for the teacher, a 休業日's days together: "夏季休業（7月21日～8月31日の 30 日）、…".
+QString closedDaysSummary(const QList<ClosedDay>& days);
 
 Outlook makeOutlook(const diary::SchoolYear& year, const QList<diary::DaySubjects>& days, const plan::YearPlan& plan,
                     const AliasTable& aliases, QDate today);

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace corvelle::tally {
 
 namespace {
@@ -51,20 +53,27 @@ const TallyRow* rowOf(const TallyTable& table, const TallyRow& like)
 
 TallyTable makeTable(const LessonCount& count, const StandardChoice& standard, const Outlook& outlook)
 {
-    // The forecast holds every typed cell and more: its rows are every subject typed or planned.
-    TallyTable table = makeTable(outlook.forecast, standard);
+    // The forecast holds every typed cell of the days taught and more: its rows are every subject
+    // typed or planned.
+    const TallyTable forecast = makeTable(outlook.forecast, standard);
+    TallyTable table = forecast;
     const TallyTable typed = makeTable(count, standard);
-    LessonCount doneOnly = count;
+    // Done: the forecast's days up to today, which leave out what is typed on a 休業日.
+    LessonCount doneOnly = outlook.forecast;
     for (SubjectCount& subject : doneOnly.subjects)
         subject.planned = {};
     const TallyTable done = makeTable(doneOnly, standard);
-    // A typed subject the forecast lacks cannot be, but would keep its row.
-    for (const TallyRow& row : typed.rows)
-        if (!rowOf(table, row))
-            table.rows.insert(table.rows.size() - 1, row);
+    // A typed subject the forecast lacks (typed on a 休業日 only) keeps its row, before 合計.
+    for (const TallyRow& row : typed.rows) {
+        if (rowOf(table, row))
+            continue;
+        const auto total = std::find_if(table.rows.begin(), table.rows.end(), [](const TallyRow& r) { return r.isTotal; });
+        table.rows.insert(row.isSchoolEvent ? table.rows.end() : total, row);
+    }
     for (TallyRow& row : table.rows) {
-        row.forecast = row.total;
-        row.forecastDifference = row.difference;
+        const TallyRow* f = rowOf(forecast, row);
+        row.forecast = f ? f->total : 0;
+        row.forecastDifference = row.standard ? differenceOf(*row.forecast, *row.standard) : std::nullopt;
         const TallyRow* t = rowOf(typed, row);
         const TallyRow* d = rowOf(done, row);
         row.months = t ? t->months : std::array<int, kMonths>{};
@@ -82,12 +91,15 @@ TallyTable makeTable(const LessonCount& count, const StandardChoice& standard, c
     table.rows.prepend(days);
     table.count = count;
     table.looksAhead = true;
+    table.closedDays = outlook.closedDays;
     return table;
 }
 
 TallyTable makeTable(const LessonCount& count, const StandardChoice& standard)
 {
-    TallyTable table{count, standard, {}};
+    TallyTable table;
+    table.count = count;
+    table.standard = standard;
     QSet<QString> placed;
     if (standard.standard) {
         for (const StandardRow& s : standard.standard->rows) {
@@ -104,8 +116,11 @@ TallyTable makeTable(const LessonCount& count, const StandardChoice& standard)
             table.rows.push_back(row);
         }
     }
+    const SubjectCount* event = nullptr;
     for (const SubjectCount& c : count.subjects) {
-        if (placed.contains(c.subject))
+        if (isSchoolEvent(c.subject))
+            event = &c;
+        if (placed.contains(c.subject) || isSchoolEvent(c.subject))
             continue;
         TallyRow row;
         row.subject = c.subject;
@@ -124,6 +139,13 @@ TallyTable makeTable(const LessonCount& count, const StandardChoice& standard)
     if (standard.standard)
         sum.standard = standard.standard->total;
     table.rows.push_back(sum);
+    if (event) {
+        TallyRow row;
+        row.subject = event->subject;
+        row.isSchoolEvent = true;
+        add(row, *event);
+        table.rows.push_back(row);
+    }
     for (TallyRow& row : table.rows)
         if (row.standard)
             row.difference = differenceOf(row.total, *row.standard);
@@ -174,6 +196,8 @@ QByteArray toCsv(const TallyTable& table)
             quoted << csvField(field);
         bytes += quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
     };
+    if (!table.heading.isEmpty())
+        line({table.heading});
     line(columnCaptions(table.looksAhead));
     for (const TallyRow& row : table.rows)
         line(rowTexts(row, table.looksAhead));
@@ -181,6 +205,17 @@ QByteArray toCsv(const TallyTable& table)
 }
 
 QString outsideStandardText() { return QStringLiteral("標準外"); }
+
+QString tallyHeading(const LessonCount& count, SchoolType school, int grade, QDate today)
+{
+    return QStringLiteral("%1 %2 %3年 %4年%5月%6日現在 %7")
+        .arg(count.year.caption(), schoolTypeName(school))
+        .arg(grade)
+        .arg(today.year())
+        .arg(today.month())
+        .arg(today.day())
+        .arg(doneLineCaption(count));
+}
 
 QString doneLineCaption(const LessonCount& count)
 {

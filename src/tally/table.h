@@ -39,13 +39,18 @@ struct TallyRow {
     std::optional<int> forecast;
     std::optional<int> forecastDifference;
     bool isSchoolDays = false; // the row 授業日数: days, not half periods, in the month columns and 合計
+    bool isSchoolEvent = false; // the row 学校行事 after 合計: periods given to 行事, in no subject and not in 合計
 };
 
 struct TallyTable {
     LessonCount count;
     StandardChoice standard;
-    QList<TallyRow> rows; // (授業日数,) the standard's subjects in its order, the other subjects, then 合計
+    // (授業日数,) the standard's subjects in its order, the other subjects, 合計, then 学校行事 when
+    // any period was given to a 行事
+    QList<TallyRow> rows;
     bool looksAhead = false;
+    QList<ClosedDay> closedDays; // looking ahead: 休業日 holding typed subjects, counted in neither 実施 nor 見込み
+    QString heading;             // the CSV's first line (tallyHeading); none when empty
 };
 
 // The standard's subjects come first, each gathering the diary's subjects counted towards it
@@ -61,8 +66,11 @@ QStringList columnCaptions(bool looksAhead = false);
 QStringList rowTexts(const TallyRow& row, bool looksAhead = false);
 
 // The table as CSV: UTF-8 with a byte-order mark (so that a spreadsheet reads the Japanese),
-// CRLF line ends, fields quoted where they need it.
+// CRLF line ends, fields quoted where they need it; the heading, when the table has one, first.
 QByteArray toCsv(const TallyTable& table);
+
+// What a table counts, in one line: "2026年度 小学校 5年 2026年12月13日現在 〜12月13日まで実施、以降は予定".
+QString tallyHeading(const LessonCount& count, SchoolType school, int grade, QDate today);
 
 // Where done ends and planned begins: "〜12月13日まで実施、以降は予定".
 QString doneLineCaption(const LessonCount& count);

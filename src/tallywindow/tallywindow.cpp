@@ -13,9 +13,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QSettings>
 #include <QTableWidget>
 
@@ -33,6 +35,44 @@ const QColor kPlannedShade(0xE2, 0xEA, 0xF4);
 const QColor kTotalShade(0xF0, 0xF0, 0xE0);
 const QColor kShortColor(0xC0, 0x00, 0x00);
 const QColor kOutsideColor(0x70, 0x70, 0x70);
+const QColor kClosedDaysColor(0xA0, 0x00, 0x00);
+constexpr int kClosedDaysHeight = 40;
+
+// Names too long for the subject column, and what the column shows instead (the whole name is
+// the cell's tooltip).
+const QList<std::pair<QString, QString>> kShortNames = {
+    {QStringLiteral("総合的な学習の時間"), QStringLiteral("総合")},
+    {QStringLiteral("特別の教科 道徳"), QStringLiteral("道徳")},
+};
+
+QFont boldOf(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
+// The subject's name as it fits `room`: whole, else its short form, else in smaller type (down
+// to four fifths), else cut with "…"; whenever it is not shown whole, the tooltip says it.
+void fitSubjectName(QTableWidgetItem* item, const QString& name, const QFont& font, int room)
+{
+    item->setText(name);
+    if (QFontMetrics(font).horizontalAdvance(name) <= room)
+        return;
+    item->setToolTip(name);
+    for (const auto& [full, shortName] : kShortNames) {
+        if (name == full && QFontMetrics(font).horizontalAdvance(shortName) <= room) {
+            item->setText(shortName);
+            return;
+        }
+    }
+    QFont smaller = font;
+    smaller.setPointSizeF(font.pointSizeF() * 0.8);
+    if (QFontMetrics(smaller).horizontalAdvance(name) <= room) {
+        item->setFont(smaller);
+        return;
+    }
+    item->setText(QFontMetrics(font).elidedText(name, Qt::ElideRight, room));
+}
 
 QString defaultSavePath(QWidget* parent, const QString& suggested)
 {
@@ -83,6 +123,10 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
     m_doneLine->setGeometry(kMargin, 46, kWidth - 2 * kMargin, 20);
     m_standardNote = look::makeLabel(this, "StandardNote", {}, look::gothic(9.75), labelColor);
     m_standardNote->setGeometry(kMargin, 68, kWidth - 2 * kMargin, 20);
+    m_closedDaysNote = look::makeLabel(this, "ClosedDaysNote", {}, look::gothic(9.75), kClosedDaysColor);
+    m_closedDaysNote->setGeometry(kMargin, kHeight - kMargin - kClosedDaysHeight, kWidth - 2 * kMargin, kClosedDaysHeight);
+    m_closedDaysNote->setWordWrap(true);
+    m_closedDaysNote->hide();
 
     const QStringList captions = columnCaptions();
     m_grid = new QTableWidget(0, static_cast<int>(captions.size()), this);
@@ -130,6 +174,7 @@ bool TallyWindow::load(QDate today)
     QList<diary::DaySubjects> days;
     std::optional<store::SheetRows> timetableRows;
     std::optional<store::SheetRows> calendarRows;
+    std::optional<GradeChoice> yearGrade;
     // One access: the days' subjects and the year's plan beside them.
     const bool read = look::attempt(
         diary::Action::Load,
@@ -139,6 +184,7 @@ bool TallyWindow::load(QDate today)
             timetableRows = book.read_sheet(plan::kTimetableSheet);
             calendarRows = book.read_sheet(plan::kCalendarSheet);
             book.close_diary_book();
+            yearGrade = yearGradeOf(timetableRows);
         },
         [this](const QString& text) { look::reportProblem(this, text); });
     if (!read)
@@ -156,6 +202,8 @@ bool TallyWindow::load(QDate today)
     }
     m_plan = std::move(yearPlan);
     m_days = std::move(days);
+    if (yearGrade)
+        showGrade(yearGrade->school, yearGrade->grade);
     m_today = today;
     m_loaded = true;
     recount();
@@ -170,10 +218,8 @@ void TallyWindow::fillGradeBox()
     m_gradeBox->setCurrentIndex(m_grade - 1);
 }
 
-void TallyWindow::setGrade(SchoolType school, int grade)
+void TallyWindow::showGrade(SchoolType school, int grade)
 {
-    if (grade < 1 || grade > gradeCount(school))
-        return;
     const bool schoolChanged = school != m_school;
     m_school = school;
     m_grade = grade;
@@ -181,8 +227,21 @@ void TallyWindow::setGrade(SchoolType school, int grade)
     if (schoolChanged || m_gradeBox->count() != gradeCount(school))
         fillGradeBox();
     m_gradeBox->setCurrentIndex(grade - 1);
+}
+
+void TallyWindow::setGrade(SchoolType school, int grade)
+{
+    if (grade < 1 || grade > gradeCount(school))
+        return;
+    showGrade(school, grade);
     const std::unique_ptr<QSettings> settings = openSettings();
     keepGrade(*settings, {school, grade});
+    // The class is the year's: the workbook keeps it for the printed week and the next time.
+    look::attempt(
+        diary::Action::Store, [&] { storeYearGrade(m_diary.store(), {school, grade}); },
+        [this](const QString& text) {
+            look::reportProblem(this, QStringLiteral("選んだ学級を日記に書けませんでした。この画面の表はその学級で数えています。\n\n") + text);
+        });
     recount();
 }
 
@@ -202,6 +261,7 @@ void TallyWindow::recount()
     const StandardChoice standard = standardFor(m_school, m_grade, year.startYear());
     m_table = hasPlan(m_plan) ? makeTable(count, standard, makeOutlook(year, m_days, m_plan, m_aliases, today))
                               : makeTable(count, standard);
+    m_table.heading = tallyHeading(count, m_school, m_grade, today);
     showTable();
 }
 
@@ -226,6 +286,19 @@ void TallyWindow::showTable()
         for (int column = 1; column < captions.size(); ++column)
             m_grid->setColumnWidth(column, column <= kMonths ? (narrow ? 40 : 52) : (narrow ? 52 : 62));
     }
+    // 休業日 that hold typed subjects, below the table, so that the teacher can clear them.
+    const bool closedDays = !m_table.closedDays.isEmpty();
+    m_closedDaysNote->setVisible(closedDays);
+    m_grid->setGeometry(kMargin, 94, kWidth - 2 * kMargin, kHeight - 94 - kMargin - (closedDays ? kClosedDaysHeight + 4 : 0));
+    if (closedDays) {
+        m_closedDaysNote->setText(QStringLiteral("休業日に教科が入っています（実施にも見込みにも数えません。日記から消してください）：")
+                                  + closedDaysSummary(m_table.closedDays));
+        QStringList lines;
+        for (const ClosedDay& day : m_table.closedDays)
+            lines << closedDayText(day);
+        m_closedDaysNote->setToolTip(lines.join(QLatin1Char('\n')));
+    }
+
     m_grid->setRowCount(static_cast<int>(m_table.rows.size()));
     for (int slot = 0; slot < kMonths; ++slot) {
         QTableWidgetItem* header = m_grid->horizontalHeaderItem(1 + slot);
@@ -234,11 +307,19 @@ void TallyWindow::showTable()
                            : state == MonthState::Partly ? QStringLiteral("途中まで実施、残りは予定")
                                                          : QStringLiteral("予定"));
     }
+    // The subject column's text, inside the margin the view leaves either side.
+    const int subjectRoom =
+        m_grid->columnWidth(0) - 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
     for (int r = 0; r < m_table.rows.size(); ++r) {
         const TallyRow& row = m_table.rows[r];
         const QStringList texts = rowTexts(row, m_table.looksAhead);
         for (int column = 0; column < texts.size(); ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
+            const QFont font = row.isTotal ? boldOf(m_grid->font()) : m_grid->font();
+            if (row.isTotal)
+                item->setFont(font);
+            if (column == 0)
+                fitSubjectName(item, texts[column], font, subjectRoom);
             item->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
             QColor shade = row.isTotal || row.isSchoolDays ? kTotalShade : kDoneShade;
             if (column >= 1 && column <= kMonths) {
@@ -262,11 +343,9 @@ void TallyWindow::showTable()
                 item->setToolTip(QStringLiteral("「%1」は標準時数の表にない教科です。「略称…」で標準の教科の略称にすると、その教科に数えます。")
                                      .arg(row.subject));
             }
-            if (row.isTotal) {
-                QFont bold = m_grid->font();
-                bold.setBold(true);
-                item->setFont(bold);
-            }
+            if (row.isSchoolEvent)
+                item->setToolTip(QStringLiteral("行事予定の時限数で行事に充てた時限と、「学校行事」「行事」と書いた時限です。"
+                                                "教科の時数にも合計にも入れません。"));
             m_grid->setItem(r, column, item);
         }
     }

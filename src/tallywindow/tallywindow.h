@@ -10,8 +10,11 @@
 //   connect(tally, &TallyWindow::closeRequested, …);  // 閉じる: the window has hidden itself
 // After a switch of school year, setDiary() then load().
 //
-// load() reads the diary, then the year's plan (for 見込み and 授業日数), and never writes them. The school type, the grade and the
-// alias table are kept in the settings (tally/settings.h).
+// load() reads the diary, then the year's plan (for 見込み and 授業日数) and the year's class, and
+// never writes them. The school type and the grade shown are the year's class kept in the
+// workbook, else the last choice; a choice in the window is written into the workbook as the
+// year's class and kept in the settings as the last choice, beside the alias table
+// (tally/settings.h). The shell asks for the year's class first (gradedialog.h).
 
 #include "diary/diary.h"
 #include "plan/timetable.h"
@@ -62,6 +65,7 @@ public:
     QTableWidget* grid() const { return m_grid; }
     QLabel* doneLine() const { return m_doneLine; }
     QLabel* standardNote() const { return m_standardNote; }
+    QLabel* closedDaysNote() const { return m_closedDaysNote; }
     QComboBox* schoolBox() const { return m_schoolBox; }
     QComboBox* gradeBox() const { return m_gradeBox; }
 
@@ -72,6 +76,7 @@ private:
     void recount();
     void showTable();
     void fillGradeBox();
+    void showGrade(SchoolType school, int grade);
     void editAliases();
     void saveCsv();
 
@@ -93,6 +98,7 @@ private:
     QPushButton* m_closeButton = nullptr;
     QLabel* m_doneLine = nullptr;
     QLabel* m_standardNote = nullptr;
+    QLabel* m_closedDaysNote = nullptr;
     QTableWidget* m_grid = nullptr;
 };
 

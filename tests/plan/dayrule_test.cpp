@@ -67,6 +67,35 @@ INSTANTIATE_TEST_SUITE_P(
         DayCase{"a week on the 短縮日課 pattern", QDate(2026, 6, 10), true, row({"短水1", "短水2", "短水3", "短水4"})},
         DayCase{"outside the school year", QDate(2027, 4, 6), false, row({})}));
 
+// A 行事 that gives 時限数 takes the first N periods that have a lesson: the sample plan with
+// a few more 行事 in November.
+class EventPeriods : public testing::TestWithParam<DayCase> {};
+
+TEST_P(EventPeriods, TakeTheFirstPeriodsOfTheDay)
+{
+    const DayCase& c = GetParam();
+    YearPlan plan = plantest::samplePlan();
+    const auto event = [](QDate d, const char* text, int periods) {
+        return CalendarEntry{d, d, EntryKind::Event, QString::fromUtf8(text), 0, periods};
+    };
+    plan.calendar.entries << event(QDate(2026, 11, 11), "遠足", 3) << event(QDate(2026, 11, 16), "修学旅行", 7)
+                          << event(QDate(2026, 11, 18), "避難訓練", 1) << event(QDate(2026, 11, 18), "音楽会", 2)
+                          << event(QDate(2026, 10, 7), "校内研", 2) << event(QDate(2026, 8, 5), "水泳", 2);
+    const DayPlan day = planOfDay(c.date, plan, kYear);
+    EXPECT_EQ(day.schoolDay, c.schoolDay) << c.what;
+    EXPECT_EQ(texts(day.subjects), c.subjects) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, EventPeriods,
+    testing::Values(
+        DayCase{"three periods", QDate(2026, 11, 11), true, row({"学校行事", "学校行事", "学校行事", "水4", "水5", "水6"})},
+        DayCase{"7: the whole day, an empty period stays empty", QDate(2026, 11, 16), true,
+                row({"学校行事", "学校行事", "学校行事", "学校行事", "学校行事", "学校行事"})},
+        DayCase{"two 行事: the larger", QDate(2026, 11, 18), true, row({"学校行事", "学校行事", "水3", "水4", "水5", "水6"})},
+        DayCase{"after a 短縮", QDate(2026, 10, 7), true, row({"学校行事", "学校行事", "水3"})},
+        DayCase{"in a 休業日: no school day", QDate(2026, 8, 5), false, row({})}));
+
 TEST(Fill, OnlyEmptyBoxesOfSchoolDaysInTheRange)
 {
     const YearPlan plan = plantest::samplePlan();

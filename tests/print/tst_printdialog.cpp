@@ -6,6 +6,7 @@
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
 #include "printpreview/preview.h"
+#include "tallywindow/gradedialog.h"
 #include "look/problems.h"
 
 #include <QAction>
@@ -74,6 +75,8 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_reported << text; });
+        // The year's class, asked at the first print of a year: the last choice.
+        tally::setGradeQuestion([](QWidget*, const diary::SchoolYear&, tally::GradeChoice proposed) { return std::optional(proposed); });
     }
 
     // Each row opens the preview of a week or a month, presses Print, and in Qt's dialog either

@@ -10,6 +10,7 @@
 #include "print/plans.h"
 #include "printpreview/preview.h"
 #include "printpreview/submit.h"
+#include "tallywindow/gradedialog.h"
 #include "print/render.h"
 #include "look/problems.h"
 
@@ -112,6 +113,8 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_reported << text; });
+        // The year's class, asked at the first print of a year: the last choice.
+        tally::setGradeQuestion([](QWidget*, const diary::SchoolYear&, tally::GradeChoice proposed) { return std::optional(proposed); });
     }
 
     // A week with a holiday (昭和の日 on Wednesday 2026-04-29): each day's schedule and periods
@@ -871,12 +874,14 @@ private slots:
     void thePreview()
     {
         Sample sample(2026);
+        tally::storeYearGrade(sample.store, {tally::SchoolType::Elementary, 4}); // the year's class, shown
         m_reported.clear();
         int pages = 0;
-        QString suggested, told;
+        QString suggested, told, title;
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
+            title = dialog->windowTitle();
             auto* widget = dialog->findChild<QPrintPreviewWidget*>();
             pages = widget ? widget->pageCount() : 0;
             QVERIFY(dialog->findChild<QComboBox*>(QStringLiteral("paperChoice")));
@@ -903,10 +908,12 @@ private slots:
         QVERIFY(print::previewWeek(nullptr, sample.diary, QDate(2026, 4, 6)));
         print::setPdfPathChooser({});
         QCOMPARE(pages, 1);
+        QVERIFY2(title.contains(QStringLiteral("時数：小学校 4年")), qPrintable(title));
         QVERIFY2(suggested.endsWith(QStringLiteral("/週案_2026-04-06.pdf")), qPrintable(suggested));
         QVERIFY2(told.contains(saved), qPrintable(told));
         const QString savedText = pagesOf(saved).join(QString());
         QVERIFY(savedText.contains(QStringLiteral("時数")) && !savedText.contains(QStringLiteral("検印")));
+        QVERIFY2(QString(savedText).remove(QRegularExpression(QStringLiteral("\\s"))).contains(QStringLiteral("小学校4年")), qPrintable(savedText));
         print::rememberWeekOptions({true});
         if (QPrinterInfo::availablePrinterNames().isEmpty())
             QVERIFY(!m_reported.isEmpty() && m_reported.first().contains(QStringLiteral("プリンターが見つかりません")));

@@ -6,6 +6,7 @@
 #include "diary/yearfiles.h"
 #include "store/diarybook.h"
 #include "support/command.h"
+#include "tally/settings.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -120,6 +121,8 @@ private slots:
         const diary::SchoolYear year = diary::SchoolYear::starting(2026);
         diary::createDiaryIfMissing(store, year);
         diary::Diary diary(store, year);
+        // The year's class, kept in the diary: both count with it rather than the last choice.
+        tally::storeYearGrade(store, {tally::SchoolType::Elementary, 5});
         const QDate monday(2026, 12, 14);
         const QStringList week[5] = {
             {QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("国・算")},
@@ -143,10 +146,12 @@ private slots:
                                config.path());
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("小学校 5年")), qPrintable(text));
         r = runCorvelle({QStringLiteral("--tally"), QStringLiteral("--data-dir"), dir.path()}, config.path());
         QVERIFY2(r.status == 0, qPrintable(r.err));
 
         QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.takeFirst().startsWith(QStringLiteral("2026年度 小学校 5年 ")), qPrintable(r.out)); // the heading
         const QStringList captions = lines.takeFirst().split(QLatin1Char('\t'));
         const qsizetype december = captions.indexOf(QStringLiteral("12月"));
         const qsizetype total = captions.indexOf(QStringLiteral("合計"));

@@ -10,6 +10,7 @@
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/testyear.h"
+#include "tally/settings.h"
 #include "week/form5.h"
 #include "diary/weekfields.h"
 
@@ -58,6 +59,8 @@ struct Harness {
             qFatal("the day window did not load");
         day->show();
         shell->adoptDayWindow(day);
+        // The year's class, which 時数 would ask for first.
+        tally::storeYearGrade(memory, {});
         access.clear();
     }
     ~Harness() { look::setErrorPresenter({}); }

@@ -3,8 +3,10 @@
 
 #include "diary/diary.h"
 #include "diary/yearfiles.h"
+#include "plan/planstore.h"
 #include "store/lock.h"
 #include "support/command.h"
+#include "tally/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +68,15 @@ TEST_F(TallyCommand, WritesTheTableWithHalvesAndTheStandardAndLeavesTheDiaryAlon
     const Outcome r = run({QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--school"), QStringLiteral("中学校"),
                        QStringLiteral("--grade"), QStringLiteral("1")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_FALSE(lines.isEmpty());
+    QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    // The heading first, on standard output with the table: the year, the school and grade, today.
+    const QString heading = lines.takeFirst();
+    EXPECT_TRUE(heading.startsWith(QStringLiteral("2023年度 中学校 1年 %1年%2月%3日現在 ")
+                                       .arg(QDate::currentDate().year())
+                                       .arg(QDate::currentDate().month())
+                                       .arg(QDate::currentDate().day())))
+        << heading.toStdString();
     EXPECT_EQ(lines.front(), QStringLiteral("教科\t4月\t5月\t6月\t7月\t8月\t9月\t10月\t11月\t12月\t1月\t2月\t3月\t合計\t標準\t過不足"));
     EXPECT_TRUE(lines.contains(QStringLiteral("国語\t1.5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1.5\t0\t3\t140\t-137")));
     EXPECT_TRUE(lines.contains(QStringLiteral("数学\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t140\t-138")));
@@ -75,7 +84,7 @@ TEST_F(TallyCommand, WritesTheTableWithHalvesAndTheStandardAndLeavesTheDiaryAlon
     EXPECT_TRUE(lines.contains(QStringLiteral("外国語\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t140\t-138")));
     EXPECT_TRUE(lines.contains(QStringLiteral("算数\t0.5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0.5\t0\t1\t標準外\t")));
     EXPECT_EQ(lines.back(), QStringLiteral("合計\t7\t0\t0\t0\t0\t0\t0\t0\t0\t0\t7\t0\t14\t1015\t-1001"));
-    EXPECT_TRUE(r.err.contains(QStringLiteral("2023年度 中学校 1年"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("2023年度"))) << r.err.toStdString();
     EXPECT_EQ(digest(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.xls")});
 }
@@ -90,7 +99,9 @@ TEST_F(TallyCommand, WritesCsvWithAByteOrderMarkToAFileOrStandardOutput)
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray csv = file.readAll();
-    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF教科,4月,"));
+    // Its first line says what it counts, as the command's heading does.
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF" "2023年度 小学校 2年 ")) << csv.left(80).toStdString();
+    EXPECT_TRUE(csv.contains("\r\n教科,4月,"));
     EXPECT_TRUE(csv.contains("\r\n国語,1.5,0,0,0,0,0,0,0,0,0,1.5,0,3,315,-312\r\n")) << csv.toStdString();
     EXPECT_TRUE(csv.contains("\r\n算数,0.5,0,0,0,0,0,0,0,0,0,0.5,0,1,175,-174\r\n"));
 
@@ -126,14 +137,47 @@ TEST_F(TallyCommand, CountsAnotherYearsFileWithoutSwitching)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("\n国語\t0\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t245\t-244\n")))
         << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("2022年度"))) << r.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(r.out).startsWith(QStringLiteral("2022年度 小学校 3年 "))) << r.out.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
     EXPECT_EQ(digest(), data);
 
     // The year data.xls holds is counted from data.xls.
     const Outcome same = run({QStringLiteral("-d"), dir.path(), QStringLiteral("--school-year"), QStringLiteral("2023")});
     ASSERT_EQ(same.status, 0) << same.err.toStdString();
-    EXPECT_TRUE(same.err.contains(QStringLiteral("2023年度")));
+    EXPECT_TRUE(QString::fromUtf8(same.out).startsWith(QStringLiteral("2023年度")));
+}
+
+// The year's class kept in the diary is counted unless the command line names another; the
+// 休業日 holding typed subjects are listed after the table (beside a CSV, on standard error).
+TEST_F(TallyCommand, CountsTheYearsClassAndListsClosedDaysWithLessons)
+{
+    const store::DiaryStore store(dir.path());
+    plan::YearPlan yearPlan;
+    yearPlan.timetables.base.setSubject(1, 1, QStringLiteral("国語"));
+    yearPlan.calendar.entries.append({QDate(2023, 4, 3), QDate(2023, 4, 5), plan::EntryKind::Closed, QStringLiteral("臨時休業"), 0, 0});
+    plan::storePlan(store, yearPlan);
+    tally::storeYearGrade(store, {tally::SchoolType::JuniorHigh, 2});
+    const QByteArray before = digest();
+
+    const Outcome r = run({QStringLiteral("-d"), dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("2023年度 中学校 2年 "))) << r.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("数学\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t1\t0\t2\t105\t-103\t1\t-104\t1\t-104")))
+        << r.out.toStdString();
+    const qsizetype listed = lines.indexOf(QStringLiteral("休業日に教科が入っている日（実施にも見込みにも数えていません。日記から消してください）:"));
+    ASSERT_GT(listed, 0) << r.out.toStdString();
+    EXPECT_TRUE(lines[listed - 1].isEmpty());
+    EXPECT_EQ(lines[listed + 1], QStringLiteral("4月3日（月） 臨時休業 7時限"));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("学級"))) << r.err.toStdString();
+
+    const Outcome other = run({QStringLiteral("-d"), dir.path(), QStringLiteral("--school"), QStringLiteral("小学校"),
+                               QStringLiteral("--csv"), QStringLiteral("-")});
+    ASSERT_EQ(other.status, 0) << other.err.toStdString();
+    EXPECT_TRUE(other.out.startsWith("\xEF\xBB\xBF" "2023年度 小学校 2年 ")) << other.out.left(80).toStdString();
+    EXPECT_FALSE(other.out.contains("臨時休業"));
+    EXPECT_TRUE(other.err.contains(QStringLiteral("4月3日（月） 臨時休業 7時限"))) << other.err.toStdString();
+    EXPECT_EQ(digest(), before);
 }
 
 TEST_F(TallyCommand, SaysInJapaneseAloneWhatIsWrongWithTheCommandLine)

@@ -54,7 +54,18 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"a joined subject with a half-width dot", QStringLiteral("技術･家庭"), {s("技術・家庭", 2)}},
         CellCase{"a dangling mark", QStringLiteral("国・"), {s("国語", 2)}},
         CellCase{"three joined stay as written", QStringLiteral("国・算・理"), {s("国・算・理", 2)}},
-        CellCase{"an unknown subject", QStringLiteral("クラブ"), {s("クラブ", 2)}}),
+        CellCase{"an unknown subject", QStringLiteral("クラブ"), {s("クラブ", 2)}},
+        CellCase{"a note in full-width brackets", QStringLiteral("国語（漢字テスト）"), {s("国語", 2)}},
+        CellCase{"a note in brackets after an alias", QStringLiteral("算 (習熟)"), {s("算数", 2)}},
+        CellCase{"a note in lenticular brackets", QStringLiteral("国【研究授業】"), {s("国語", 2)}},
+        CellCase{"notes in a row, one nested", QStringLiteral("国語（漢字（1））【小テスト】"), {s("国語", 2)}},
+        CellCase{"a joining mark inside a note", QStringLiteral("国語（A/B）"), {s("国語", 2)}},
+        CellCase{"a note on each of two joined", QStringLiteral("国（書写）・算（計算）"), {s("国語", 1), s("算数", 1)}},
+        CellCase{"a note after two joined", QStringLiteral("国・算（習熟）"), {s("国語", 1), s("算数", 1)}},
+        CellCase{"only a note stays as written", QStringLiteral("（漢字テスト）"), {s("(漢字テスト)", 2)}},
+        CellCase{"a bracket inside a name stays", QStringLiteral("クラブ(A)活動"), {s("クラブ(A)活動", 2)}},
+        CellCase{"the periods of a 行事", QStringLiteral("学校行事"), {s("学校行事", 2)}},
+        CellCase{"行事, its alias", QStringLiteral("行事"), {s("学校行事", 2)}}),
     [](const auto& p) { return std::to_string(p.index); });
 
 TEST(AliasTable, IsEditedNormalisedAndKept)

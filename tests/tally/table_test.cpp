@@ -3,6 +3,8 @@
 
 #include "tally/table.h"
 
+#include "plan/dayrule.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvelle::tally;
@@ -222,7 +224,7 @@ TEST(TallyTable, LooksAheadWithTheTimetableAndTheCalendar)
         days.push_back({d, {}});
     days[5].second[0] = QStringLiteral("国語");  // Monday 6 April: done
     days[12].second[0] = QStringLiteral("算数"); // Monday 13 April: typed, kept over the timetable's 国語
-    days[30].second[0] = QStringLiteral("理科"); // 1 May, in the 休業日: typed, so counted in both
+    days[30].second[0] = QStringLiteral("理科"); // 1 May, in the 休業日: not taught, so counted in neither
 
     const LessonCount count = countLessons(year, days, AliasTable::standard(), today);
     const StandardChoice standard = standardFor(SchoolType::Elementary, 1, 2026);
@@ -244,10 +246,13 @@ TEST(TallyTable, LooksAheadWithTheTimetableAndTheCalendar)
     EXPECT_EQ(arithmetic.done, 0);
     EXPECT_EQ(arithmetic.total, 2);
     EXPECT_EQ(arithmetic.forecast, 4);
-    const TallyRow& science = rowOf(table, "理科"); // typed in the 休業日: a row of its own, no standard
-    EXPECT_EQ(science.forecast, 2);
+    const TallyRow& science = rowOf(table, "理科"); // typed in the 休業日: its row stays, with what the diary holds
+    EXPECT_EQ(science.total, 2);
+    EXPECT_EQ(science.forecast, 0);
+    EXPECT_EQ(science.done, 0);
     EXPECT_FALSE(science.forecastDifference);
-    EXPECT_EQ(rowOf(table, "合計").forecast, 2 * (2 + 2 + 1));
+    EXPECT_EQ(rowOf(table, "合計").forecast, 2 * (2 + 2));
+    EXPECT_EQ(table.closedDays, (QList<ClosedDay>{{QDate(2026, 5, 1), QStringLiteral("休業"), QDate(2026, 4, 21), 1}}));
 
     const QStringList captions = columnCaptions(true);
     ASSERT_EQ(captions.size(), 16 + 4);
@@ -260,6 +265,143 @@ TEST(TallyTable, LooksAheadWithTheTimetableAndTheCalendar)
     const QList<QByteArray> csv = toCsv(table).split('\n');
     EXPECT_TRUE(csv[0].endsWith("見込み,見込みの過不足\r"));
     EXPECT_TRUE(csv[1].startsWith("授業日数,14,0,"));
+}
+
+} // namespace
+
+namespace {
+
+using corvelle::plan::CalendarEntry;
+using corvelle::plan::EntryKind;
+
+// 実施 and 見込み under a small plan: 国語 and 算数 in periods 1 and 2 of every weekday, today
+// Friday 10 April 2026 and the year closed from 1 May, so that every figure counts by hand: 8
+// school days up to today, 13 after it (29 April is 昭和の日).
+struct OutlookCase {
+    const char* label;
+    QList<CalendarEntry> entries;
+    QList<std::pair<QDate, QStringList>> typed;
+    QList<std::tuple<const char*, int, int>> rows; // subject, 実施, 見込み in half periods; 実施 -1: no row
+    QStringList closedDays;                        // as closedDayText says them
+};
+
+class LookingAhead : public testing::TestWithParam<OutlookCase> {};
+
+CalendarEntry entry(QDate first, EntryKind kind, const char* text, int periods = 0)
+{
+    return CalendarEntry{first, first, kind, QString::fromUtf8(text), 0, periods};
+}
+
+TEST_P(LookingAhead, CountsWhatIsTaught)
+{
+    const OutlookCase& c = GetParam();
+    const SchoolYear year = SchoolYear::starting(2026);
+    const QDate today(2026, 4, 10);
+    corvelle::plan::YearPlan plan;
+    for (int weekday = 1; weekday <= 5; ++weekday) {
+        plan.timetables.base.setSubject(weekday, 1, QStringLiteral("国語"));
+        plan.timetables.base.setSubject(weekday, 2, QStringLiteral("算数"));
+    }
+    plan.calendar.entries = c.entries;
+    plan.calendar.entries.append({QDate(2026, 5, 1), QDate(2027, 3, 31), EntryKind::Closed, QStringLiteral("休業"), 0, 0});
+    QList<DaySubjects> days;
+    for (QDate d = year.first(); d <= year.last(); d = d.addDays(1))
+        days.push_back({d, {}});
+    for (const auto& [date, cells] : c.typed)
+        for (qsizetype p = 0; p < cells.size(); ++p)
+            days[year.first().daysTo(date)].second[static_cast<std::size_t>(p)] = cells[p];
+
+    const LessonCount count = countLessons(year, days, AliasTable::standard(), today);
+    const TallyTable table = makeTable(count, standardFor(SchoolType::Elementary, 5, 2026),
+                                       makeOutlook(year, days, plan, AliasTable::standard(), today));
+    for (const auto& [subject, done, forecast] : c.rows) {
+        const auto at = std::find_if(table.rows.cbegin(), table.rows.cend(),
+                                     [&](const TallyRow& r) { return r.subject == QString::fromUtf8(subject); });
+        if (done < 0) {
+            EXPECT_EQ(at, table.rows.cend()) << c.label << ": " << subject;
+            continue;
+        }
+        ASSERT_NE(at, table.rows.cend()) << c.label << ": " << subject;
+        EXPECT_EQ(at->isSchoolEvent, at->subject == QStringLiteral("学校行事")) << c.label << ": " << subject;
+        EXPECT_EQ(at->done, done) << c.label << ": " << subject;
+        EXPECT_EQ(at->forecast, forecast) << c.label << ": " << subject;
+    }
+    // 学校行事 is no subject: after 合計, and not in it.
+    const auto event = std::find_if(table.rows.cbegin(), table.rows.cend(), [](const TallyRow& r) { return r.isSchoolEvent; });
+    if (event != table.rows.cend()) {
+        EXPECT_TRUE((event - 1)->isTotal) << c.label;
+        EXPECT_FALSE(event->standard) << c.label;
+        int subjects = 0;
+        for (const TallyRow& row : table.rows)
+            if (!row.isTotal && !row.isSchoolDays && !row.isSchoolEvent)
+                subjects += row.forecast.value_or(0);
+        EXPECT_EQ(rowOf(table, "合計").forecast, subjects) << c.label;
+    }
+    QStringList closed;
+    for (const ClosedDay& day : table.closedDays)
+        closed << closedDayText(day);
+    EXPECT_EQ(closed, c.closedDays) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LookingAhead,
+    testing::Values(
+        OutlookCase{"the plan alone", {}, {}, {{"国語", 0, 26}, {"算数", 0, 26}, {"学校行事", -1, 0}}, {}},
+        OutlookCase{"a 休業日 holding typed subjects, done and to come, counts in neither",
+                    {entry(QDate(2026, 4, 7), EntryKind::Closed, "開校記念日"), entry(QDate(2026, 4, 14), EntryKind::Closed, "臨時休業")},
+                    {{QDate(2026, 4, 7), {"国語", "算数"}}, {QDate(2026, 4, 14), {"国語", "算数", "", "理科"}}},
+                    {{"国語", 0, 24}, {"算数", 0, 24}, {"理科", 0, 0}},
+                    {QStringLiteral("4月7日（火） 開校記念日 2時限"), QStringLiteral("4月14日（火） 臨時休業 3時限")}},
+        OutlookCase{"an 授業日 opens a 休業日 again",
+                    {entry(QDate(2026, 4, 14), EntryKind::Closed, ""), entry(QDate(2026, 4, 14), EntryKind::SchoolDay, "")},
+                    {{QDate(2026, 4, 14), {"国語", "理科"}}},
+                    {{"国語", 0, 26}, {"算数", 0, 24}, {"理科", 0, 2}},
+                    {}},
+        OutlookCase{"a subject followed by a note counts as the subject",
+                    {},
+                    {{QDate(2026, 4, 6), {"国語（漢字テスト）", "算数【習熟】"}}, {QDate(2026, 4, 13), {"国(書写)・算", " 算数 (プリント) "}}},
+                    {{"国語", 2, 2 + 25}, {"算数", 2, 2 + 1 + 2 + 24}},
+                    {}},
+        OutlookCase{"a 行事 with 時限数 takes that many periods, the whole day with 7",
+                    {entry(QDate(2026, 4, 15), EntryKind::Event, "遠足", 7), entry(QDate(2026, 4, 16), EntryKind::Event, "避難訓練", 1)},
+                    {},
+                    {{"国語", 0, 22}, {"算数", 0, 24}, {"学校行事", 0, 6}},
+                    {}},
+        OutlookCase{"a 行事 without 時限数 changes nothing",
+                    {entry(QDate(2026, 4, 15), EntryKind::Event, "授業参観")},
+                    {},
+                    {{"国語", 0, 26}, {"算数", 0, 26}, {"学校行事", -1, 0}},
+                    {}},
+        OutlookCase{"a period written 行事 counts apart, and typed wins over the plan",
+                    {entry(QDate(2026, 4, 15), EntryKind::Event, "遠足", 2)},
+                    {{QDate(2026, 4, 8), {"行事", "国語"}}, {QDate(2026, 4, 15), {"", "理科"}}},
+                    {{"国語", 2, 2 + 24}, {"算数", 0, 24}, {"理科", 0, 2}, {"学校行事", 2, 2 + 2}},
+                    {}}),
+    [](const auto& p) { return std::to_string(p.index); });
+
+TEST(ClosedDays, GoTogetherByTheirHoliday)
+{
+    const QList<ClosedDay> days = {
+        {QDate(2026, 7, 21), QStringLiteral("夏季休業"), QDate(2026, 7, 21), 6},
+        {QDate(2026, 7, 22), QStringLiteral("夏季休業"), QDate(2026, 7, 21), 6},
+        {QDate(2026, 8, 31), QStringLiteral("夏季休業"), QDate(2026, 7, 21), 5},
+        {QDate(2026, 10, 1), QStringLiteral("休業日"), QDate(2026, 10, 1), 2},
+        {QDate(2026, 11, 2), QStringLiteral("休業日"), QDate(2026, 11, 2), 2},
+    };
+    EXPECT_EQ(closedDaysSummary(days),
+              QStringLiteral("夏季休業（7月21日～8月31日の 3 日）、休業日（10月1日）、休業日（11月2日）"));
+}
+
+TEST(TallyCsv, BeginsWithItsHeading)
+{
+    const SchoolYear year = SchoolYear::starting(2026);
+    const QDate today(2026, 12, 13);
+    TallyTable table = makeTable(countOf(year, {{QDate(2026, 4, 6), {"国語"}}}, today), standardFor(SchoolType::Elementary, 5, 2026));
+    table.heading = tallyHeading(table.count, SchoolType::Elementary, 5, today);
+    EXPECT_EQ(table.heading, QStringLiteral("2026年度 小学校 5年 2026年12月13日現在 〜12月13日まで実施、以降は予定"));
+    const QStringList lines = QString::fromUtf8(toCsv(table).mid(3)).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[0], table.heading);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("教科,4月,")));
 }
 
 } // namespace

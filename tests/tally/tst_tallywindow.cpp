@@ -8,21 +8,26 @@
 #include "look/problems.h"
 #include "store/diarybook.h"
 #include "support/accessrecorder.h"
+#include "plan/planstore.h"
 #include "support/outputtargets.h"
 #include "tallywindow/aliasdialog.h"
+#include "tallywindow/gradedialog.h"
 #include "tallywindow/tallywindow.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -209,6 +214,120 @@ private slots:
         window.findChild<QPushButton*>(QStringLiteral("CloseButton"))->click();
         QCOMPARE(closed.size(), 1);
         QVERIFY(!window.isVisible());
+    }
+
+    // The year's class kept in the workbook is what the window shows and counts with, whatever
+    // was chosen last; a choice in the window goes into the workbook and the settings.
+    void theYearsClassIsShownAndAChoiceIsWrittenIntoTheWorkbook()
+    {
+        {
+            const std::unique_ptr<QSettings> settings = tally::openSettings();
+            tally::keepGrade(*settings, {tally::SchoolType::Elementary, 1});
+        }
+        tally::storeYearGrade(m_store, {tally::SchoolType::JuniorHigh, 3});
+        m_access->clear();
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        QCOMPARE(m_access->count(AccessEvent::Op::Save), 0);
+        QCOMPARE(window.schoolType(), tally::SchoolType::JuniorHigh);
+        QCOMPARE(window.grade(), 3);
+        QCOMPARE(window.gradeBox()->currentText(), QStringLiteral("3年"));
+        QCOMPARE(window.table().rows.front().standard->text(), QStringLiteral("105")); // 中学校 3年 国語
+        QVERIFY(window.table().heading.contains(QStringLiteral("2026年度 中学校 3年")));
+
+        window.gradeBox()->setCurrentIndex(1);
+        emit window.gradeBox()->activated(1);
+        QCOMPARE(tally::readYearGrade(m_store), (tally::GradeChoice{tally::SchoolType::JuniorHigh, 2}));
+        const std::unique_ptr<QSettings> settings = tally::openSettings();
+        QCOMPARE(tally::keptGrade(*settings), (tally::GradeChoice{tally::SchoolType::JuniorHigh, 2}));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Asked once, in the dialog, offering the last choice; kept in the workbook and the settings.
+    // Cancelled: nothing written, and asked again the next time.
+    void theYearsClassIsAskedOnce()
+    {
+        {
+            const std::unique_ptr<QSettings> settings = tally::openSettings();
+            tally::keepGrade(*settings, {tally::SchoolType::JuniorHigh, 2});
+        }
+        const diary::Diary diary(m_store, kYear);
+        QStringList offered;
+        const auto answer = [&offered](bool accept) {
+            QTimer::singleShot(0, [&offered, accept] {
+                auto* dialog = qobject_cast<tally::GradeDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                offered << dialog->schoolBox()->currentText() + dialog->gradeBox()->currentText();
+                QVERIFY(dialog->windowTitle().contains(QStringLiteral("2026年度")));
+                dialog->schoolBox()->setCurrentIndex(0); // 小学校: six grades
+                QCOMPARE(dialog->gradeBox()->count(), 6);
+                dialog->gradeBox()->setCurrentIndex(4);
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                (accept ? buttons->button(QDialogButtonBox::Ok) : buttons->button(QDialogButtonBox::Cancel))->click();
+            });
+        };
+        answer(false);
+        QCOMPARE(tally::yearGradeOrAsk(nullptr, diary), std::nullopt);
+        QCOMPARE(m_access->count(AccessEvent::Op::Save), 0);
+
+        answer(true);
+        QCOMPARE(tally::yearGradeOrAsk(nullptr, diary), (tally::GradeChoice{tally::SchoolType::Elementary, 5}));
+        QCOMPARE(offered, (QStringList{QStringLiteral("中学校2年"), QStringLiteral("中学校2年")}));
+        QCOMPARE(m_access->count(AccessEvent::Op::Save), 1);
+        QCOMPARE(tally::readYearGrade(m_store), (tally::GradeChoice{tally::SchoolType::Elementary, 5}));
+        {
+            const std::unique_ptr<QSettings> settings = tally::openSettings();
+            QCOMPARE(tally::keptGrade(*settings), (tally::GradeChoice{tally::SchoolType::Elementary, 5}));
+        }
+
+        // The next time: read, not asked (a dialog would wait here for ever).
+        tally::setGradeQuestion([](QWidget*, const diary::SchoolYear&, tally::GradeChoice) -> std::optional<tally::GradeChoice> {
+            qFatal("asked again");
+        });
+        QCOMPARE(tally::yearGradeOrAsk(nullptr, diary), (tally::GradeChoice{tally::SchoolType::Elementary, 5}));
+        tally::setGradeQuestion({});
+        QCOMPARE(m_access->count(AccessEvent::Op::Save), 1);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Looking ahead: 休業日 holding typed subjects are named below the table; every subject's
+    // name fits its column, and one shown shorter (総合) has its whole name as its tooltip.
+    void closedDaysAreNamedAndLongNamesFit()
+    {
+        plan::YearPlan yearPlan;
+        yearPlan.timetables.base.setSubject(1, 1, QStringLiteral("総合的な学習の時間"));
+        yearPlan.timetables.base.setSubject(2, 1, QStringLiteral("特別の教科 道徳"));
+        yearPlan.calendar.entries.append(
+            {QDate(2026, 12, 14), QDate(2026, 12, 14), plan::EntryKind::Closed, QStringLiteral("臨時休業"), 0, 0});
+        plan::storePlan(m_store, yearPlan);
+        tally::storeYearGrade(m_store, {tally::SchoolType::Elementary, 5});
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        QVERIFY(window.table().looksAhead);
+        QVERIFY(window.closedDaysNote()->isVisibleTo(&window));
+        QVERIFY2(window.closedDaysNote()->text().contains(QStringLiteral("臨時休業（12月14日）")), qPrintable(window.closedDaysNote()->text()));
+        QVERIFY(window.closedDaysNote()->toolTip().contains(QStringLiteral("12月14日（月） 臨時休業 6時限")));
+        QVERIFY(window.closedDaysNote()->geometry().top() >= window.grid()->geometry().bottom());
+
+        QTableWidget* grid = window.grid();
+        // The view leaves a margin either side of a cell's text.
+        const int room = grid->columnWidth(0) - 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        bool shortened = false;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QTableWidgetItem* item = grid->item(r, 0);
+            const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : grid->font();
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(item->text()) <= room, qPrintable(item->text()));
+            if (item->text() == QStringLiteral("総合")) {
+                shortened = true;
+                QCOMPARE(item->toolTip(), QStringLiteral("総合的な学習の時間"));
+            }
+        }
+        QVERIFY(shortened);
+
+        // Without such a day, no note, and the table takes its room.
+        plan::storePlan(m_store, {});
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        QVERIFY(!window.closedDaysNote()->isVisibleTo(&window));
     }
 
 private:
