@@ -198,6 +198,8 @@ private slots:
         diary::createDiaryIfMissing(store, year);
         diary::Diary diary(store, year);
         programSettings().remove(kPdfFolderKey);
+        // The year's class, asked at the first print, is stored before: only the PDF is in question.
+        QVERIFY(tally::yearGradeOrAsk(nullptr, diary));
         const QString target = link ? elsewhere.filePath(QStringLiteral("週案.pdf")) : store.path();
         if (link)
             QVERIFY(QFile::link(store.path(), target));
