@@ -198,7 +198,7 @@ CsvTable parseCsv(const QString& text)
 
 Timetables readTimetableCsv(const QByteArray& bytes)
 {
-    return readMapped<Timetables>(bytes, [](const store::SheetRows& rows) { return timetablesFromRows(rows); });
+    return readMapped<Timetables>(bytes, [](const store::SheetRows& rows) { return timetablesFromRows(rows, PatternNames::Checked); });
 }
 
 SchoolCalendar readCalendarCsv(const QByteArray& bytes)

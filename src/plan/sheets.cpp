@@ -1,5 +1,6 @@
 #include "plan/sheets.h"
 
+#include <limits>
 
 namespace corvelle::plan {
 
@@ -19,10 +20,10 @@ SheetValue text(const QString& t) { return SheetValue{t, {}, {}}; }
 QString cellAt(const QList<SheetValue>& row, int c) { return c < row.size() ? row[c].text.trimmed() : QString(); }
 SheetValue valueAt(const QList<SheetValue>& row, int c) { return c < row.size() ? row[c] : SheetValue(); }
 
-bool isBlank(const QList<SheetValue>& row)
+bool isBlank(const QList<SheetValue>& row, qsizetype columns = std::numeric_limits<qsizetype>::max())
 {
-    for (const SheetValue& v : row)
-        if (!v.text.trimmed().isEmpty())
+    for (qsizetype c = 0; c < std::min(row.size(), columns); ++c)
+        if (!row[c].text.trimmed().isEmpty())
             return false;
     return true;
 }
@@ -44,6 +45,32 @@ void appendTimetable(SheetRows& rows, const Timetable& t)
             row.append(text(t.subject(d, p)));
         rows.append(row);
     }
+}
+
+// The parts of the 「時間割」 table, each a run of rows: the base, each pattern with its name, the
+// choices with their title.
+QList<SheetRows> timetableParts(const Timetables& timetables)
+{
+    QList<SheetRows> parts;
+    parts.append(SheetRows());
+    appendTimetable(parts.back(), timetables.base);
+    for (const Timetable& t : timetables.patterns) {
+        parts.append(SheetRows{QList<SheetValue>{text(t.name)}});
+        appendTimetable(parts.back(), t);
+    }
+    if (!timetables.choices.isEmpty()) {
+        SheetRows choices{QList<SheetValue>{text(kChoicesTitle)},
+                          QList<SheetValue>{text(kChoicesHead[0]), text(kChoicesHead[1]), text(kChoicesHead[2])}};
+        for (const PatternChoice& c : timetables.choices)
+            choices.append(QList<SheetValue>{SheetValue::ofDate(c.first), SheetValue::ofDate(c.last), text(c.pattern)});
+        parts.append(choices);
+    }
+    return parts;
+}
+
+bool isChoicesHead(const QList<SheetValue>& row)
+{
+    return cellAt(row, 0) == kChoicesHead[0] && cellAt(row, 2) == kChoicesHead[2];
 }
 
 bool isTimetableHead(const QList<SheetValue>& row)
@@ -73,7 +100,105 @@ Timetable readTimetable(const SheetRows& rows, qsizetype at, const QString& name
     return t;
 }
 
+// What the reader takes from a 「時間割」 sheet, and the rows it takes it from.
+struct TimetableRead {
+    Timetables timetables;
+    QList<bool> own;          // per row: the table's
+    QList<qsizetype> starts; // the first row of each part, in the table's order
+};
+
+TimetableRead readTimetables(const SheetRows& rows, PatternNames names)
+{
+    TimetableRead read;
+    Timetables& result = read.timetables;
+    read.own.fill(false, rows.size());
+    bool base = false;
+    // The last row with something in it since the table's last part: a pattern's name when a
+    // 「時限,月,…」 row follows, the title when the choices' head does, else a teacher's own.
+    qsizetype label = -1;
+    bool inChoices = false;
+    bool blankInChoices = false;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QList<SheetValue>& row = rows[r];
+        // What lies beyond the table's columns is the teacher's (a 備考, a count).
+        if (isBlank(row, kTimetableColumns)) {
+            blankInChoices = inChoices;
+            continue;
+        }
+        if (isTimetableHead(row)) {
+            inChoices = false;
+            // The name is the row above, whatever it says: a pattern may bear a title's words.
+            const QString name = base && label >= 0 ? cellAt(rows[label], 0) : QString();
+            Timetable t = readTimetable(rows, r, name);
+            if (!base) {
+                result.base = t;
+                base = true;
+                read.starts.append(r);
+            } else {
+                if (t.name.isEmpty())
+                    throw TableError(int(r + 1), QStringLiteral("%1行目：二つ目からの時間割には、すぐ上の行に日課の名前が要ります。").arg(r + 1));
+                if (result.pattern(t.name))
+                    throw TableError(int(r + 1), QStringLiteral("%1行目：日課「%2」が二つあります。").arg(r + 1).arg(t.name));
+                if (names == PatternNames::Checked && isTitleOfTimetableSheet(t.name))
+                    throw TableError(int(label + 1), QStringLiteral("%1行目：「%2」は時間割の表の見出しに使う言葉なので、日課の名前にはできません。"
+                                                                    "別の名前にしてください。")
+                                                         .arg(label + 1)
+                                                         .arg(t.name));
+                result.patterns.append(t);
+                read.own[label] = true;
+                read.starts.append(label);
+            }
+            for (qsizetype k = r; k <= r + kPeriods; ++k)
+                read.own[k] = true;
+            label = -1;
+            r += kPeriods;
+            continue;
+        }
+        if (isChoicesHead(row)) {
+            inChoices = true;
+            blankInChoices = false;
+            const bool titled = label >= 0 && cellAt(rows[label], 0) == kChoicesTitle;
+            if (titled)
+                read.own[label] = true;
+            read.own[r] = true;
+            read.starts.append(titled ? label : r);
+            label = -1;
+            continue;
+        }
+        // After an empty row, a line in column A alone that is no date ends the choices: a note
+        // under the table is the teacher's. Right under a choice, or with more cells, it is a
+        // choice written wrong.
+        if (inChoices && blankInChoices && !dateOfCell(valueAt(row, 0)) && cellAt(row, 1).isEmpty()
+            && cellAt(row, 2).isEmpty())
+            inChoices = false;
+        if (inChoices) {
+            const std::optional<QDate> first = dateOfCell(valueAt(row, 0));
+            const std::optional<QDate> last = dateOfCell(valueAt(row, 1));
+            const QString name = cellAt(row, 2);
+            if (!first || !last || *last < *first || name.isEmpty())
+                throw TableError(int(r + 1), QStringLiteral("%1行目：日課の指定は「開始日,終了日,日課」の順に、日付（2026-04-06 か 2026/4/6）と日課の名前で書きます。").arg(r + 1));
+            result.choices.append({*first, *last, name});
+            read.own[r] = true;
+            blankInChoices = false;
+            continue;
+        }
+        label = r;
+    }
+    if (!base && !rows.isEmpty())
+        throw TableError(1, QStringLiteral("1行目：時間割の表は「時限,月,火,水,木,金,土」の行で始めます。"));
+    for (const PatternChoice& c : result.choices)
+        if (!result.pattern(c.pattern))
+            throw TableError(0, QStringLiteral("日課の指定にある「%1」という日課の表がありません。").arg(c.pattern));
+    return read;
+}
+
 } // namespace
+
+bool isTitleOfTimetableSheet(const QString& name)
+{
+    const QString n = name.trimmed();
+    return n == kPeriodHead || n == kChoicesTitle || kChoicesHead.contains(n);
+}
 
 TableError::TableError(int line, const QString& message)
     : std::runtime_error(message.toStdString()), m_line(line), m_message(message)
@@ -83,72 +208,17 @@ TableError::TableError(int line, const QString& message)
 SheetRows timetableRows(const Timetables& timetables)
 {
     SheetRows rows;
-    appendTimetable(rows, timetables.base);
-    for (const Timetable& t : timetables.patterns) {
-        rows.append(QList<SheetValue>());
-        rows.append(QList<SheetValue>{text(t.name)});
-        appendTimetable(rows, t);
-    }
-    if (!timetables.choices.isEmpty()) {
-        rows.append(QList<SheetValue>());
-        rows.append(QList<SheetValue>{text(kChoicesTitle)});
-        rows.append(QList<SheetValue>{text(kChoicesHead[0]), text(kChoicesHead[1]), text(kChoicesHead[2])});
-        for (const PatternChoice& c : timetables.choices)
-            rows.append(QList<SheetValue>{SheetValue::ofDate(c.first), SheetValue::ofDate(c.last), text(c.pattern)});
+    for (const SheetRows& part : timetableParts(timetables)) {
+        if (!rows.isEmpty())
+            rows.append(QList<SheetValue>());
+        rows.append(part);
     }
     return rows;
 }
 
-Timetables timetablesFromRows(const SheetRows& rows)
+Timetables timetablesFromRows(const SheetRows& rows, PatternNames names)
 {
-    Timetables result;
-    bool base = false;
-    QString lastLabel;
-    bool inChoices = false;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QList<SheetValue>& row = rows[r];
-        if (isBlank(row))
-            continue;
-        if (isTimetableHead(row)) {
-            inChoices = false;
-            Timetable t = readTimetable(rows, r, base ? lastLabel : QString());
-            if (!base) {
-                result.base = t;
-                base = true;
-            } else {
-                if (t.name.isEmpty())
-                    throw TableError(int(r + 1), QStringLiteral("%1行目：二つ目からの時間割には、すぐ上の行に日課の名前が要ります。").arg(r + 1));
-                if (result.pattern(t.name))
-                    throw TableError(int(r + 1), QStringLiteral("%1行目：日課「%2」が二つあります。").arg(r + 1).arg(t.name));
-                result.patterns.append(t);
-            }
-            lastLabel.clear();
-            r += kPeriods;
-            continue;
-        }
-        if (cellAt(row, 0) == kChoicesHead[0] && cellAt(row, 2) == kChoicesHead[2]) {
-            inChoices = true;
-            continue;
-        }
-        if (inChoices) {
-            const std::optional<QDate> first = dateOfCell(valueAt(row, 0));
-            const std::optional<QDate> last = dateOfCell(valueAt(row, 1));
-            const QString name = cellAt(row, 2);
-            if (!first || !last || *last < *first || name.isEmpty())
-                throw TableError(int(r + 1), QStringLiteral("%1行目：日課の指定は「開始日,終了日,日課」の順に、日付（2026-04-06 か 2026/4/6）と日課の名前で書きます。").arg(r + 1));
-            result.choices.append({*first, *last, name});
-            continue;
-        }
-        lastLabel = cellAt(row, 0);
-        if (lastLabel == kChoicesTitle)
-            lastLabel.clear();
-    }
-    if (!base && !rows.isEmpty())
-        throw TableError(1, QStringLiteral("1行目：時間割の表は「時限,月,火,水,木,金,土」の行で始めます。"));
-    for (const PatternChoice& c : result.choices)
-        if (!result.pattern(c.pattern))
-            throw TableError(0, QStringLiteral("日課の指定にある「%1」という日課の表がありません。").arg(c.pattern));
-    return result;
+    return readTimetables(rows, names).timetables;
 }
 
 SheetRows calendarRows(const SchoolCalendar& calendar)
@@ -175,7 +245,7 @@ SchoolCalendar calendarFromRows(const SheetRows& rows)
             throw TableError(1, QStringLiteral("1行目：行事予定の表は「開始日,終了日,種別,内容,曜日,時限数」の行で始めます。"));
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QList<SheetValue>& row = rows[r];
-        if (isBlank(row))
+        if (isBlank(row, kCalendarColumns))
             continue;
         const int line = int(r + 1);
         auto bad = [line](const QString& what) {

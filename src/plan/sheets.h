@@ -7,8 +7,15 @@
 //   then its own 「時限,月,…,土」 row and seven rows. The days and weeks that run a pattern
 //   follow last, after an empty row: a row 「日課の指定」, a row 「開始日,終了日,日課」 and one
 //   row per choice (two date cells and the pattern's name; a week is its Monday to Saturday).
+//   The reader finds these parts by their shape, never by a text a teacher types: a pattern's
+//   name is the row above its 「時限,月,…」 row, whatever it says, and the choices are the rows
+//   under 「開始日,…,日課」 up to an empty row followed by a line in column A alone (a note).
+//   Other rows between and below the parts (a teacher's note) are not the table's.
 // 「行事予定」: row 1 「開始日,終了日,種別,内容,曜日,時限数」, then one row per entry: date cells,
 //   the kind's name, the text, 「月」..「日」 or nothing, a number or nothing.
+//
+// The table of either sheet lies in its first columns (A-G, A-F): what a teacher keeps beyond
+// them (a 備考 column, formulas) is not read.
 
 #include "plan/timetable.h"
 #include "store/diarybook.h"
@@ -35,9 +42,19 @@ private:
     QString m_message;
 };
 
+// The columns each table takes: 時限 and Monday..Saturday; 開始日..時限数.
+inline constexpr int kTimetableColumns = 1 + kWeekdays;
+inline constexpr int kCalendarColumns = 6;
+
+// Words the 「時間割」 sheet gives a meaning (its heads and titles): no pattern is named so, lest
+// the sheet read as something else in a spreadsheet or in an older Corvelle.
+bool isTitleOfTimetableSheet(const QString& name);
+
 store::SheetRows timetableRows(const Timetables& timetables);
-// Throws TableError.
-Timetables timetablesFromRows(const store::SheetRows& rows);
+// Throws TableError. With `names` Checked (a table from outside: a CSV file) a pattern named
+// after one of the sheet's titles is refused too; a sheet that holds one already reads.
+enum class PatternNames { AsStored, Checked };
+Timetables timetablesFromRows(const store::SheetRows& rows, PatternNames names = PatternNames::AsStored);
 
 store::SheetRows calendarRows(const SchoolCalendar& calendar);
 // Throws TableError; nothing is taken unless every row reads.

@@ -55,7 +55,8 @@ public:
 
     // The pattern buttons' work: a new empty pattern (shown), the shown pattern renamed, the
     // shown pattern deleted (with the days that chose it). The base timetable keeps its place and
-    // name. False for a name that is empty or taken (the teacher was told).
+    // name. False for a name that is empty, taken or one of the sheet's headings (日課の指定, 時限…;
+    // the teacher was told).
     bool addPattern(const QString& name);
     bool renamePattern(const QString& name);
     void deletePattern();
