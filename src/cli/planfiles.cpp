@@ -106,15 +106,15 @@ QString storeFailure(const QString& what, const store::StoreError& error)
 }
 
 int importSheet(const Invocation& invocation, const QString& path, const QString& sheet,
-                const std::function<store::SheetRows(const QByteArray& csv, QString& done)>& read)
+                const std::function<StoreTable(const QByteArray& csv, QString& done)>& read)
 {
     const std::optional<QByteArray> bytes = readInput(path);
     if (!bytes)
         return 1;
-    store::SheetRows rows;
+    StoreTable storeTable;
     QString done;
     try {
-        rows = read(*bytes, done);
+        storeTable = read(*bytes, done);
     } catch (const plan::TableError& error) {
         return fail(QStringLiteral("「%1」を読み込めませんでした。日記は変わっていません。\n%2")
                         .arg(QDir::toNativeSeparators(path), error.message()),
@@ -126,7 +126,7 @@ int importSheet(const Invocation& invocation, const QString& path, const QString
     try {
         const std::unique_ptr<store::DiaryLock> lock = holdDiary(*store);
         store::DiaryBook book = store::open_diary_book(*store);
-        book.write_sheet(sheet, rows);
+        storeTable(book);
         book.save_diary_book();
         book.close_diary_book();
     } catch (const store::StoreError& error) {

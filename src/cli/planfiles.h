@@ -41,10 +41,13 @@ QString storeFailure(const QString& what, const store::StoreError& error);
 
 // An importing command: reads the CSV file `path` with `read` (which throws plan::TableError for
 // a row it cannot read, so nothing is taken unless every row reads), then, holding the diary,
-// replaces the worksheet `sheet` of data.xls with the rows it gives, in one save with the day's
-// backup; no other sheet and no cell of the diary changes. `done` is the line printed after.
+// stores what it read into the worksheet `sheet` of data.xls with the function `read` returns
+// (which lays the table over the sheet as it is: what the teacher keeps beside it stays), in one
+// save with the day's backup; no other sheet and no cell of the diary changes. `done` is the
+// line printed after.
+using StoreTable = std::function<void(store::DiaryBook& book)>;
 int importSheet(const Invocation& invocation, const QString& path, const QString& sheet,
-                const std::function<store::SheetRows(const QByteArray& csv, QString& done)>& read);
+                const std::function<StoreTable(const QByteArray& csv, QString& done)>& read);
 
 // An exporting command: the worksheet `sheet` of data.xls (nothing when it has none) made into
 // bytes by `write` (which may throw plan::TableError), to `target` as writeOutput does. Reads

@@ -1,5 +1,6 @@
 #include "plan/sheets.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace corvelle::plan {
@@ -192,6 +193,38 @@ TimetableRead readTimetables(const SheetRows& rows, PatternNames names)
     return read;
 }
 
+// Whether the cell a sheet holds shows what `wanted` would: then it stays (a formula, a date
+// typed as a text, a number the teacher formatted).
+bool showsTheSame(const SheetValue& held, const SheetValue& wanted)
+{
+    if (wanted.date)
+        return dateOfCell(held) == wanted.date;
+    if (wanted.number)
+        return held.number == wanted.number || held.text.trimmed() == wanted.text;
+    return held.text == wanted.text;
+}
+
+// Sets a cell of `sheet` to `wanted`, keeping what `held` had there when it shows the same.
+void lay(SheetRows& sheet, const SheetRows& held, qsizetype r, qsizetype c, const SheetValue& wanted)
+{
+    const SheetValue was = r < held.size() && c < held[r].size() ? held[r][c] : SheetValue();
+    if (sheet.size() <= r)
+        sheet.resize(r + 1);
+    QList<SheetValue>& row = sheet[r];
+    if (row.size() <= c)
+        row.resize(c + 1);
+    row[c] = showsTheSame(was, wanted) ? was : wanted;
+}
+
+// Each row as far as its last cell that shows something, as a sheet reads.
+SheetRows trimmed(SheetRows rows)
+{
+    for (QList<SheetValue>& row : rows)
+        while (!row.isEmpty() && row.back().text.isEmpty())
+            row.removeLast();
+    return rows;
+}
+
 } // namespace
 
 bool isTitleOfTimetableSheet(const QString& name)
@@ -288,6 +321,69 @@ SchoolCalendar calendarFromRows(const SheetRows& rows)
         calendar.entries.append(e);
     }
     return calendar;
+}
+
+SheetRows timetableSheet(const Timetables& timetables, const SheetRows& held)
+{
+    QList<bool> own;
+    QList<qsizetype> starts;
+    try {
+        TimetableRead read = readTimetables(held, PatternNames::AsStored);
+        if (read.timetables == timetables && !held.isEmpty())
+            return held;
+        own = std::move(read.own);
+        starts = std::move(read.starts);
+    } catch (const TableError&) {
+        own.fill(true, held.size());
+    }
+    // A teacher's row: something in the table's columns that is not the table's.
+    const auto teachersRow = [&](qsizetype r) {
+        return r < held.size() && !own[r] && !isBlank(held[r], kTimetableColumns);
+    };
+    SheetRows sheet = held;
+    for (qsizetype r = 0; r < held.size(); ++r)
+        if (own[r])
+            for (qsizetype c = 0; c < std::min<qsizetype>(held[r].size(), kTimetableColumns); ++c)
+                lay(sheet, held, r, c, SheetValue());
+    qsizetype next = 0;
+    const QList<SheetRows> parts = timetableParts(timetables);
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const SheetRows& part = parts[k];
+        // After the first part an empty row, and no teacher's row under the part. A part stays
+        // where the table's part of its place began (the teacher's rows beside it stay beside
+        // it), or comes up to close the gap a part taken out leaves.
+        const qsizetype gap = k == 0 ? 0 : 1;
+        qsizetype at = std::max(next + gap, starts.value(k, 0));
+        const auto fits = [&](qsizetype from) {
+            for (qsizetype r = from - gap; r < from + part.size(); ++r)
+                if (teachersRow(r))
+                    return false;
+            return true;
+        };
+        while (!fits(at))
+            ++at;
+        for (qsizetype i = 0; i < part.size(); ++i)
+            for (qsizetype c = 0; c < kTimetableColumns; ++c)
+                lay(sheet, held, at + i, c, part[i].value(c));
+        next = at + part.size();
+    }
+    return trimmed(std::move(sheet));
+}
+
+SheetRows calendarSheet(const SchoolCalendar& calendar, const SheetRows& held)
+{
+    try {
+        if (!held.isEmpty() && calendarFromRows(held) == calendar)
+            return held;
+    } catch (const TableError&) {
+        // A table that does not read gives way to the new one.
+    }
+    const SheetRows table = calendarRows(calendar);
+    SheetRows sheet = held;
+    for (qsizetype r = 0; r < std::max(table.size(), held.size()); ++r)
+        for (qsizetype c = 0; c < kCalendarColumns; ++c)
+            lay(sheet, held, r, c, r < table.size() ? table[r].value(c) : SheetValue());
+    return trimmed(std::move(sheet));
 }
 
 } // namespace corvelle::plan

@@ -14,8 +14,9 @@
 // 「行事予定」: row 1 「開始日,終了日,種別,内容,曜日,時限数」, then one row per entry: date cells,
 //   the kind's name, the text, 「月」..「日」 or nothing, a number or nothing.
 //
-// The table of either sheet lies in its first columns (A-G, A-F): what a teacher keeps beyond
-// them (a 備考 column, formulas) is not read.
+// The table of either sheet lies in its first columns (A-G, A-F). A teacher may keep anything
+// beside it and below it (a 備考 column, formulas, notes): timetableSheet and calendarSheet lay a
+// table over a sheet as it is and leave all that where it was.
 
 #include "plan/timetable.h"
 #include "store/diarybook.h"
@@ -59,6 +60,18 @@ Timetables timetablesFromRows(const store::SheetRows& rows, PatternNames names =
 store::SheetRows calendarRows(const SchoolCalendar& calendar);
 // Throws TableError; nothing is taken unless every row reads.
 SchoolCalendar calendarFromRows(const store::SheetRows& rows);
+
+// The sheet `held` (a sheet's rows as read, empty for a new sheet) with `timetables` as its
+// table: the rows the table held before give way to it; every other cell (other columns,
+// rows a teacher wrote between or below the table's parts) is as it was. The table's parts go
+// from the top down, each after an empty row, past the teacher's rows rather than over them. A
+// table's cell that already shows the same value keeps its cell (a formula stays a formula),
+// and `held` comes back whole when its table equals `timetables`. A sheet whose table does not
+// read gives way in all its rows' first columns.
+store::SheetRows timetableSheet(const Timetables& timetables, const store::SheetRows& held);
+// The same for 「行事予定」: the table takes columns A-F of every row it had and has; the columns
+// beyond are as they were.
+store::SheetRows calendarSheet(const SchoolCalendar& calendar, const store::SheetRows& held);
 
 // A date as a cell or a CSV field gives it: a date cell, 2026-04-06 or 2026/4/6.
 using store::dateOfCell;

@@ -213,6 +213,34 @@ private slots:
         QCOMPARE(week.days[2].subjects[0], QStringLiteral("算数"));
     }
 
+    // Closing either window with nothing changed leaves the workbook as it was, byte for byte,
+    // even with a teacher's notes, formulas and merged cells beside the tables (plan-notes.xls).
+    void closedWithoutAChangeWritesNothing()
+    {
+        QVERIFY(QFile::remove(m_store->path()));
+        QVERIFY(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/plan-notes.xls"), m_store->path()));
+        QVERIFY(QFile::setPermissions(m_store->path(), QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray before = workbook();
+        {
+            TimetableWindow window(diary());
+            quiet(window);
+            QVERIFY(window.load());
+            QCOMPARE(window.patternBox()->count(), 2);
+            window.accept();
+        }
+        QCOMPARE(workbook(), before);
+        {
+            CalendarWindow window(diary());
+            window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+            QVERIFY(window.load());
+            QCOMPARE(window.table()->rowCount(), 3);
+            window.accept();
+        }
+        QCOMPARE(workbook(), before);
+        QVERIFY(m_told.isEmpty());
+        QVERIFY(m_problems.isEmpty());
+    }
+
     // A pattern cannot take a word the sheet gives a meaning (its title 日課の指定, its heads);
     // one an older file holds may keep its name.
     void patternNamedAfterATitleIsRefused()
