@@ -36,8 +36,9 @@ void storeTable(store::DiaryBook& book, const QString& name, bool empty,
 
 void storeTimetables(store::DiaryBook& book, const Timetables& timetables)
 {
-    storeTable(book, kTimetableSheet, timetables == Timetables(),
-               [&](const store::SheetRows& held) { return timetableSheet(timetables, held); });
+    storeTable(book, kTimetableSheet, timetables == Timetables(), [&](const store::SheetRows& held) {
+        return timetableSheet(timetables, held, book.merged_areas(kTimetableSheet));
+    });
 }
 
 void storeCalendar(store::DiaryBook& book, const SchoolCalendar& calendar)

@@ -323,7 +323,7 @@ SchoolCalendar calendarFromRows(const SheetRows& rows)
     return calendar;
 }
 
-SheetRows timetableSheet(const Timetables& timetables, const SheetRows& held)
+SheetRows timetableSheet(const Timetables& timetables, const SheetRows& held, const QList<store::SheetArea>& merged)
 {
     QList<bool> own;
     QList<qsizetype> starts;
@@ -336,10 +336,20 @@ SheetRows timetableSheet(const Timetables& timetables, const SheetRows& held)
     } catch (const TableError&) {
         own.fill(true, held.size());
     }
-    // A teacher's row: something in the table's columns that is not the table's.
-    const auto teachersRow = [&](qsizetype r) {
-        return r < held.size() && !own[r] && !isBlank(held[r], kTimetableColumns);
-    };
+    // A teacher's row: something in the table's columns that is not the table's, or a row under
+    // a note merged over them (its cells but the first read empty).
+    QList<bool> teachers(held.size(), false);
+    for (qsizetype r = 0; r < held.size(); ++r)
+        teachers[r] = !own[r] && !isBlank(held[r], kTimetableColumns);
+    for (const store::SheetArea& area : merged) {
+        if (area.firstColumn >= kTimetableColumns || area.lastRow < area.firstRow)
+            continue;
+        if (teachers.size() <= area.lastRow)
+            teachers.resize(area.lastRow + 1, false);
+        for (qsizetype r = area.firstRow; r <= area.lastRow; ++r)
+            teachers[r] = teachers[r] || r >= own.size() || !own[r];
+    }
+    const auto teachersRow = [&](qsizetype r) { return r < teachers.size() && teachers[r]; };
     SheetRows sheet = held;
     for (qsizetype r = 0; r < held.size(); ++r)
         if (own[r])

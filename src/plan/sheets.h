@@ -67,8 +67,10 @@ SchoolCalendar calendarFromRows(const store::SheetRows& rows);
 // from the top down, each after an empty row, past the teacher's rows rather than over them. A
 // table's cell that already shows the same value keeps its cell (a formula stays a formula),
 // and `held` comes back whole when its table equals `timetables`. A sheet whose table does not
-// read gives way in all its rows' first columns.
-store::SheetRows timetableSheet(const Timetables& timetables, const store::SheetRows& held);
+// read gives way in all its rows' first columns. `merged` are the sheet's merged areas: rows
+// under a teacher's merged note are the teacher's too.
+store::SheetRows timetableSheet(const Timetables& timetables, const store::SheetRows& held,
+                                const QList<store::SheetArea>& merged = {});
 // The same for 「行事予定」: the table takes columns A-F of every row it had and has; the columns
 // beyond are as they were.
 store::SheetRows calendarSheet(const SchoolCalendar& calendar, const store::SheetRows& held);

@@ -164,6 +164,15 @@ TEST(PlanStore, WhatATeacherKeepsBesideTheTablesStays)
         {"one subject", [](YearPlan& p) { p.timetables.base.setSubject(1, 1, QStringLiteral("書写")); }, calendarFormulas},
         {"one event's text", [](YearPlan& p) { p.calendar.entries[0].text = QStringLiteral("始業式・着任式"); }, calendarFormulas},
         {"the pattern taken out", [](YearPlan& p) { p.timetables.patterns.clear(); }, calendarFormulas},
+        {"a pattern and its days more: they go under the merged note, not into it",
+         [](YearPlan& p) {
+             Timetable b;
+             b.name = QStringLiteral("B週");
+             b.setSubject(1, 1, QStringLiteral("体育"));
+             p.timetables.patterns.append(b);
+             p.timetables.choices.append({QDate(2026, 9, 7), QDate(2026, 9, 12), QStringLiteral("B週")});
+         },
+         calendarFormulas},
         {"an event taken out: the rows under it come up, the 時限数 written as a number",
          [](YearPlan& p) { p.calendar.entries.removeFirst(); },
          {QStringLiteral("1,7"), QStringLiteral("2,7"), QStringLiteral("3,7")}},
