@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int c = 0; c < 8; ++c)
                 before[r][c] = wb.cellText(0, r, c);
         (void)wb.findSheet(QStringLiteral("sheet1"));
+        for (int s = 0; s < wb.sheetCount(); ++s)
+            (void)wb.mergedAreas(s);
         // Twice, so that the first text's string is left unnamed and may be taken again.
         wb.setCellText(0, 1, 1, QStringLiteral("fuzz"));
         wb.setCellText(0, 1, 1, QStringLiteral("fuzz 試験"));

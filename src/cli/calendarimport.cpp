@@ -1,12 +1,13 @@
 // `corvelle --calendar-import FILE [--data-dir DIR]`: the school calendar CSV file (the columns
-// 「開始日,終了日,種別,内容,曜日,時限数」, UTF-8 or Shift_JIS) becomes the 「行事予定」 sheet of
-// data.xls. A row that cannot be read or lies outside the diary's year is named by its line, and
-// then nothing is taken.
+// 「開始日,終了日,種別,内容,曜日,時限数」, UTF-8 or Shift_JIS) becomes the table of the 「行事予定」
+// sheet of data.xls (columns A-F; what the teacher keeps in the columns beyond stays). A row that
+// cannot be read or lies outside the diary's year is named by its line, and then nothing is taken.
 // Writes data.xls: holds the diary, one save with the day's backup.
 
 #include "cli/command.h"
 #include "cli/planfiles.h"
 #include "plan/csv.h"
+#include "plan/planstore.h"
 #include "plan/sheets.h"
 
 namespace corvelle::cli {
@@ -25,10 +26,10 @@ Command calendarImportCommand()
     };
     command.run = [](const Invocation& invocation) {
         return planfiles::importSheet(invocation, invocation.values[0], plan::kCalendarSheet,
-                                      [](const QByteArray& csv, const diary::SchoolYear& year, QString& done) {
+                                      [](const QByteArray& csv, const diary::SchoolYear& year, QString& done) -> planfiles::StoreTable {
                                           const plan::SchoolCalendar calendar = plan::readCalendarCsv(csv, year);
                                           done = QStringLiteral("行事予定を %1 件読み込みました。").arg(calendar.entries.size());
-                                          return plan::calendarRows(calendar);
+                                          return [calendar](store::DiaryBook& book) { plan::storeCalendar(book, calendar); };
                                       });
     };
     return command;

@@ -4,7 +4,6 @@
 #include "diary/yearfiles.h"
 #include "plan/csv.h"
 #include "plan/sheets.h"
-#include "plan/yearclass.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +85,7 @@ QString storeFailure(const QString& what, const store::StoreError& error)
 }
 
 int importSheet(const Invocation& invocation, const QString& path, const QString& sheet,
-                const std::function<store::SheetRows(const QByteArray& csv, const diary::SchoolYear& year, QString& done)>& read)
+                const std::function<StoreTable(const QByteArray& csv, const diary::SchoolYear& year, QString& done)>& read)
 {
     const std::optional<QByteArray> bytes = readInput(path);
     if (!bytes)
@@ -99,16 +98,15 @@ int importSheet(const Invocation& invocation, const QString& path, const QString
         const std::unique_ptr<store::DiaryLock> lock = holdDiary(*store);
         store::DiaryBook book = store::open_diary_book(*store);
         // The file's dates are checked against the diary's year: read with the diary open.
-        store::SheetRows rows;
+        StoreTable storeTable;
         try {
-            rows = read(*bytes, diary::yearOf(book), done);
+            storeTable = read(*bytes, diary::yearOf(book), done);
         } catch (const plan::TableError& error) {
             return fail(QStringLiteral("「%1」を読み込めませんでした。日記は変わっていません。\n%2")
                             .arg(QDir::toNativeSeparators(path), error.message()),
                         1);
         }
-        // The class of the year kept beside the timetable stays (plan/yearclass.h).
-        book.write_sheet(sheet, plan::keepingClassCells(book.read_sheet(sheet), rows));
+        storeTable(book);
         book.save_diary_book();
         book.close_diary_book();
     } catch (const store::StoreError& error) {

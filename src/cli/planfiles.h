@@ -42,11 +42,13 @@ QString storeFailure(const QString& what, const store::StoreError& error);
 
 // An importing command: holding the diary, reads the CSV file `path` with `read` for the year
 // data.xls holds (it throws plan::TableError for a row it cannot read or a date outside that
-// year, so nothing is taken unless every row reads), then replaces the worksheet `sheet` of
-// data.xls with the rows it gives, in one save with the day's backup; no other sheet and no cell
-// of the diary changes. `done` is the line printed after.
+// year, so nothing is taken unless every row reads), then stores what it read into the worksheet
+// `sheet` of data.xls with the function `read` returns (which lays the table over the sheet as
+// it is: what the teacher keeps beside it stays), in one save with the day's backup; no other
+// sheet and no cell of the diary changes. `done` is the line printed after.
+using StoreTable = std::function<void(store::DiaryBook& book)>;
 int importSheet(const Invocation& invocation, const QString& path, const QString& sheet,
-                const std::function<store::SheetRows(const QByteArray& csv, const diary::SchoolYear& year, QString& done)>& read);
+                const std::function<StoreTable(const QByteArray& csv, const diary::SchoolYear& year, QString& done)>& read);
 
 // An exporting command: the worksheet `sheet` of data.xls (nothing when it has none) made into
 // bytes by `write` (which may throw plan::TableError), to `target` as writeOutput does, the

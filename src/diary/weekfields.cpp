@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -42,6 +43,29 @@ qsizetype rowOfWeek(const SheetRows& rows, QDate monday)
             return r;
     }
     return -1;
+}
+
+// Where a week without a row gets one: the first row after the last dated one with nothing in
+// the week's columns. No row moves, so the formulas a teacher keeps beside the weeks keep
+// pointing at their own weeks (readers find a week by its date, never by its place); one a
+// teacher prepared in a further column of that row comes to count the new week.
+qsizetype newRowOfWeek(const SheetRows& rows)
+{
+    qsizetype r = 1;
+    for (qsizetype k = 1; k < rows.size(); ++k)
+        if (!rows[k].isEmpty() && store::dateOfCell(rows[k][0]))
+            r = k + 1;
+    const auto free = [&](qsizetype k) {
+        if (k >= rows.size())
+            return true;
+        for (qsizetype c = 0; c < std::min<qsizetype>(rows[k].size(), 1 + kFields); ++c)
+            if (!rows[k][c].text.isEmpty())
+                return false;
+        return true;
+    };
+    while (!free(r))
+        ++r;
+    return r;
 }
 
 } // namespace
@@ -122,16 +146,13 @@ bool writeWeekNotesIn(store::DiaryBook& book, QDate anyDay, const WeekNotes& not
             changed = true;
     if (changed) {
         if (r < 0) {
-            // A new row, in date order among the dated rows.
-            r = rows.size();
-            for (qsizetype k = 1; k < rows.size(); ++k) {
-                const std::optional<QDate> d = rows[k].isEmpty() ? std::nullopt : store::dateOfCell(rows[k][0]);
-                if (d && *d > monday) {
-                    r = k;
-                    break;
-                }
-            }
-            rows.insert(r, QList<SheetValue>{SheetValue::ofDate(monday)});
+            r = newRowOfWeek(rows);
+            if (rows.size() <= r)
+                rows.resize(r + 1);
+            QList<SheetValue>& row = rows[r];
+            if (row.isEmpty())
+                row.append(SheetValue());
+            row[0] = SheetValue::ofDate(monday);
         }
         QList<SheetValue>& row = rows[r];
         for (int f = 0; f < kFields; ++f) {

@@ -9,9 +9,10 @@
 //
 // A sheet a teacher made in a spreadsheet the same way reads too, with the Monday as a date cell
 // or as a text 2026/06/15 or 2026-06-15; a row dated another day of the week counts for its week.
-// A write changes only the cells of its own week's row (adding the row, in date order, when the
-// week has none): every other row and cell of the sheet comes through as it was, and sheet1 is
-// never written.
+// A write changes only the cells of its own week's row (adding the row after the last week's
+// when the week has none, whatever its date: rows are never moved): every other row and cell of
+// the sheet comes through as it was, and sheet1 is never written. Weeks are found by their date,
+// never by their place.
 
 #include "diary/diary.h"
 
@@ -50,7 +51,8 @@ WeekNotes readWeekNotesIn(store::DiaryBook& book, QDate anyDay);
 bool writeWeekNotesIn(store::DiaryBook& book, QDate anyDay, const WeekNotes& notes, const WeekNotes* loaded = nullptr);
 
 // Within an access the caller opened: every week row of the sheet, by Monday, in the sheet's
-// order (the first row of a week counts; rows without a readable date are skipped). Reads only.
+// order, which need not be the weeks' (the first row of a week counts; rows without a readable
+// date are skipped). Reads only.
 struct DatedWeekNotes {
     QDate monday;
     WeekNotes notes;

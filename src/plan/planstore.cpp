@@ -1,6 +1,6 @@
 #include "plan/planstore.h"
 
-#include "plan/yearclass.h"
+#include <functional>
 
 namespace corvelle::plan {
 
@@ -18,12 +18,40 @@ YearPlan loadPlan(const store::DiaryStore& store)
     return plan;
 }
 
+namespace {
+
+// Writes the sheet `name` as `lay` makes it of the sheet as it is (none: no rows).
+void storeTable(store::DiaryBook& book, const QString& name, bool empty,
+                const std::function<store::SheetRows(const store::SheetRows& held)>& lay)
+{
+    const std::optional<store::SheetRows> held = book.read_sheet(name);
+    if (!held && empty)
+        return;
+    const store::SheetRows rows = lay(held.value_or(store::SheetRows()));
+    if (!held || rows != *held)
+        book.write_sheet(name, rows);
+}
+
+} // namespace
+
+void storeTimetables(store::DiaryBook& book, const Timetables& timetables)
+{
+    storeTable(book, kTimetableSheet, timetables == Timetables(), [&](const store::SheetRows& held) {
+        return timetableSheet(timetables, held, book.merged_areas(kTimetableSheet));
+    });
+}
+
+void storeCalendar(store::DiaryBook& book, const SchoolCalendar& calendar)
+{
+    storeTable(book, kCalendarSheet, calendar == SchoolCalendar(),
+               [&](const store::SheetRows& held) { return calendarSheet(calendar, held); });
+}
+
 void storePlan(const store::DiaryStore& store, const YearPlan& plan)
 {
     store::DiaryBook book = store::open_diary_book(store);
-    // The class of the year (yearclass.h) stays beside the timetable.
-    book.write_sheet(kTimetableSheet, keepingClassCells(book.read_sheet(kTimetableSheet), timetableRows(plan.timetables)));
-    book.write_sheet(kCalendarSheet, calendarRows(plan.calendar));
+    storeTimetables(book, plan.timetables);
+    storeCalendar(book, plan.calendar);
     book.save_diary_book();
     book.close_diary_book();
 }
@@ -49,7 +77,7 @@ bool carryTimetablesOver(const store::DiaryStore& previous, const store::DiarySt
     store::DiaryBook book = store::open_diary_book(next);
     if (const std::optional<store::SheetRows> held = book.read_sheet(kTimetableSheet); held && !held->isEmpty())
         return false;
-    book.write_sheet(kTimetableSheet, timetableRows(timetables));
+    storeTimetables(book, timetables);
     book.save_diary_book();
     book.close_diary_book();
     return true;

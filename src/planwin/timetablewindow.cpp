@@ -339,6 +339,14 @@ std::optional<QString> TimetableWindow::checkedName(const QString& name, const Q
                                        : QStringLiteral("日課「%1」はもうあります。別の名前にしてください。").arg(trimmed));
         return std::nullopt;
     }
+    // A heading of the sheet as a name would make the sheet read as something else (in a
+    // spreadsheet, and in an older Corvelle). A name an older file holds already may stay.
+    if (trimmed != current && plan::isTitleOfTimetableSheet(trimmed)) {
+        m_tell(this, QStringLiteral("「%1」は時間割のシートの見出しに使う言葉なので、日課の名前にはできません。"
+                                    "別の名前（「短縮日課」「B週」など）にしてください。")
+                         .arg(trimmed));
+        return std::nullopt;
+    }
     return trimmed;
 }
 

@@ -57,7 +57,8 @@ public:
 
     // The pattern buttons' work: a new pattern, a copy of the base timetable (shown), the shown pattern renamed, the
     // shown pattern deleted (with the days that chose it). The base timetable keeps its place and
-    // name. False for a name that is empty or taken (the teacher was told).
+    // name. False for a name that is empty, taken or one of the sheet's headings (日課の指定, 時限…;
+    // the teacher was told).
     bool addPattern(const QString& name);
     bool renamePattern(const QString& name);
     void deletePattern();

@@ -531,6 +531,20 @@ std::optional<SheetRows> DiaryBook::read_sheet(const QString& name)
     return rows;
 }
 
+QList<SheetArea> DiaryBook::merged_areas(const QString& name)
+{
+    d->requireOpen();
+    QList<SheetArea> areas;
+    if (!d->workbook)
+        return areas;
+    const std::optional<int> sheet = d->workbook->findSheet(name);
+    if (!sheet || *sheet == d->sheet)
+        return areas;
+    for (const xls::CellArea& a : d->workbook->mergedAreas(*sheet))
+        areas.append({a.firstRow, a.lastRow, a.firstColumn, a.lastColumn});
+    return areas;
+}
+
 void DiaryBook::write_sheet(const QString& name, const SheetRows& rows)
 {
     d->requireOpen();

@@ -76,6 +76,14 @@ struct SheetValue {
 std::optional<QDate> dateOfCell(const SheetValue& cell);
 // A worksheet as rows of cells, row 1 first; a row as long as its last cell.
 using SheetRows = QList<QList<SheetValue>>;
+// Cells of a worksheet, first to last inclusive, counted as SheetRows counts them (from 0).
+struct SheetArea {
+    int firstRow = 0;
+    int lastRow = 0;
+    int firstColumn = 0;
+    int lastColumn = 0;
+    friend bool operator==(const SheetArea&, const SheetArea&) = default;
+};
 
 // Where the diary lives: the folder of data.xls. Cheap to copy; holds no file open.
 class DiaryStore {
@@ -138,6 +146,10 @@ public:
     // never one of them. A date cell gives its date, a number cell its number as well, so that
     // rows read and written back keep their cells' kinds.
     std::optional<SheetRows> read_sheet(const QString& name);
+    // The areas of such a sheet that a spreadsheet shows as one cell (a teacher's note merged
+    // over several): their cells but the first read empty, and a writer keeps out of them.
+    // None for a sheet that is not there, and in a store in memory.
+    QList<SheetArea> merged_areas(const QString& name);
     // Makes a worksheet beside the diary's show `rows` and nothing else, adding the sheet after
     // the last one when the workbook has none of that name. Only the cells that show something
     // else are written (an emptied one takes an empty text); the others keep what they are, a

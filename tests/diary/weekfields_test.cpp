@@ -5,10 +5,12 @@
 #include "diary/weekfields.h"
 #include "diary/yearfiles.h"
 #include "store/xls/workbook.h"
+#include "support/xlsrecords.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -104,16 +106,15 @@ TEST_F(WeekFields, AStoreIsARowOfTheSheetWeekAndSheet1StaysAsItWas)
     const auto cells = xlrdCells(store.path(), kWeekSheet);
     if (!cells)
         GTEST_SKIP() << "python3-xlrd is not installed";
-    // The head, then the weeks in date order, each Monday a real date cell. The earlier week went
-    // in before the later one: the cells it leaves empty in the row that moved down hold empty
-    // texts.
+    // The head, then the weeks in the order they were first written, each Monday a real date
+    // cell: the earlier week comes after the later one rather than moving its row, and holds only
+    // what was typed.
     EXPECT_EQ(*cells, (QStringList{QStringLiteral("0 0 1 週の初め"), QStringLiteral("0 1 1 めあて"),
                                    QStringLiteral("0 2 1 反省"), QStringLiteral("0 3 1 連絡"),
-                                   QStringLiteral("1 0 3 2026-06-01"), QStringLiteral("1 1 1 前の週"),
-                                   QStringLiteral("1 2 1 "), QStringLiteral("1 3 1 "),
-                                   QStringLiteral("2 0 3 2026-06-15"), QStringLiteral("2 1 1 めあて：話を最後まで聞く"),
-                                   QStringLiteral("2 2 1 反省\r"), QStringLiteral("二行目"),
-                                   QStringLiteral("2 3 1 連絡 😀 プール開き")}));
+                                   QStringLiteral("1 0 3 2026-06-15"), QStringLiteral("1 1 1 めあて：話を最後まで聞く"),
+                                   QStringLiteral("1 2 1 反省\r"), QStringLiteral("二行目"),
+                                   QStringLiteral("1 3 1 連絡 😀 プール開き"),
+                                   QStringLiteral("2 0 3 2026-06-01"), QStringLiteral("2 1 1 前の週")}));
     EXPECT_EQ(xlrdCells(store.path(), QStringLiteral("sheet1")), sheet1Before);
 }
 
@@ -211,6 +212,49 @@ TEST_P(TeacherSheet, Reads)
 }
 
 INSTANTIATE_TEST_SUITE_P(DateForms, TeacherSheet, testing::Values(0, 1, 2, 3));
+
+// A teacher's 「週」 with formulas (week-formulas.xls, made by LibreOffice: the second week's
+// Monday =A2+7, a count =LEN(B2) beside the first): a week written later, whatever its date,
+// takes a new row below them and moves none, so every formula stays where it was, a formula;
+// a week that has its row is written there.
+TEST(WeekSheetWithFormulas, ANewWeekMovesNoRow)
+{
+    const struct {
+        const char* what;
+        QDate day;
+        int row; // 0-based row of the week after the write
+    } cases[] = {
+        {"a week before them", QDate(2026, 4, 1), 3},
+        {"a week after them", QDate(2026, 4, 22), 3},
+        {"the first week", QDate(2026, 4, 8), 1},
+        {"the week dated by a formula", QDate(2026, 4, 15), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const DiaryStore store(dir.path());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/week-formulas.xls"), store.path()));
+        QFile::setPermissions(store.path(), QFile::ReadOwner | QFile::WriteOwner);
+        const QStringList formulas = test::formulaCells(store.path()).value(kWeekSheet);
+        ASSERT_EQ(formulas, (QStringList{QStringLiteral("1,4"), QStringLiteral("2,0")}));
+        const Diary diary(store, SchoolYear::starting(2026));
+
+        writeWeekNotes(diary, c.day, WeekNotes{QStringLiteral("新しいめあて"), {}, {}});
+
+        EXPECT_EQ(test::formulaCells(store.path()).value(kWeekSheet), formulas);
+        const QMap<QDate, QString> aims = {{QDate(2026, 4, 6), QStringLiteral("最初のめあて")},
+                                           {QDate(2026, 4, 13), QStringLiteral("次のめあて")}};
+        for (auto it = aims.cbegin(); it != aims.cend(); ++it)
+            EXPECT_EQ(readWeekNotes(diary, it.key()).aims, weekKey(c.day) == it.key() ? QStringLiteral("新しいめあて") : *it);
+        EXPECT_EQ(readWeekNotes(diary, c.day).aims, QStringLiteral("新しいめあて"));
+        xls::Workbook book = xls::Workbook::parse(readAll(store.path()));
+        const int sheet = *book.findSheet(kWeekSheet);
+        EXPECT_EQ(book.usedRows(sheet), std::max(3, c.row + 1));
+        EXPECT_EQ(book.cellDate(sheet, c.row, 0), weekKey(c.day));
+        EXPECT_EQ(book.cellText(sheet, c.row, 1), QStringLiteral("新しいめあて"));
+    }
+}
 
 TEST_F(WeekFields, SurviveALibreOfficeRoundTrip)
 {

@@ -8,8 +8,10 @@ calendar CSV (Shift_JIS) imported; --fill for the whole year. Read back with xlr
 independent of the program, every day is compared with what the rules say (worked out here from
 the CSV files and the holidays): holidays, Sundays and 休業日 stay empty, 授業日, 曜日変更 and
 短縮 days follow their entries, typed cells stay, and no cell outside the subject cells of the
-filled days changes. Then LibreOffice opens the workbook and shows the two sheets. Exit status 77
-(skipped) when xlrd or LibreOffice is missing.
+filled days changes. Imported into a workbook where a teacher keeps notes, formulas and merged
+cells beside the tables (tests/fixtures/plan-notes.xls), the tables leave all of those as they
+were, and a timetable naming a pattern after the sheet's title is refused. Then LibreOffice opens
+the workbook and shows the two sheets. Exit status 77 (skipped) when xlrd or LibreOffice is missing.
 """
 
 import datetime
@@ -81,6 +83,69 @@ def run(*args, expect=0):
     out, err = r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
     check(r.returncode == expect, f"{args}: exit {r.returncode}, expected {expect}; {err.strip()}")
     return out, err
+
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+
+
+def records(path):
+    """(sheet name, record type, payload) of each record of the Workbook stream."""
+    from xlrd import compdoc
+    stream = compdoc.CompDoc(open(path, "rb").read(), logfile=open(os.devnull, "w")).get_named_stream("Workbook")
+    names, sheet, pos = {}, "", 0
+    while pos + 4 <= len(stream):
+        kind, size = int.from_bytes(stream[pos:pos + 2], "little"), int.from_bytes(stream[pos + 2:pos + 4], "little")
+        body = stream[pos + 4:pos + 4 + size]
+        if kind == 0x0085:
+            chars, wide = body[6], body[7] & 1
+            names[int.from_bytes(body[:4], "little")] = (body[8:8 + 2 * chars].decode("utf-16-le") if wide
+                                                         else body[8:8 + chars].decode("latin-1"))
+        elif kind == 0x0809:
+            sheet = names.get(pos, "")
+        yield sheet, kind, body
+        pos += 4 + size
+
+
+def teachers_part(path, sheet_name, keep):
+    """The cells `keep(row, column)` says are the teacher's, with their merged areas and formulas."""
+    book = xlrd.open_workbook(path, formatting_info=True)
+    sheet = book.sheet_by_name(sheet_name)
+    cells = {(r, c): (sheet.cell_type(r, c), sheet.cell_value(r, c))
+             for r in range(sheet.nrows) for c in range(sheet.ncols)
+             if keep(r, c) and sheet.cell_type(r, c) not in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK)}
+    formulas = [(int.from_bytes(b[:2], "little"), int.from_bytes(b[2:4], "little"))
+                for name, kind, b in records(path) if name == sheet_name and kind == 0x0006]
+    return cells, sorted(sheet.merged_cells), [f for f in formulas if keep(*f)]
+
+
+def imports_keep_the_teachers_notes(work, timetable, calendar):
+    folder = os.path.join(work, "notes")
+    os.mkdir(folder)
+    data = os.path.join(folder, "data.xls")
+    shutil.copy(os.path.join(FIXTURES, "plan-notes.xls"), data)
+    os.chmod(data, 0o600)
+    dd = ("--data-dir", folder)
+    # Beyond the tables' columns, and on 時間割 the note merged over A20:G22.
+    parts = (("行事予定", lambda r, c: c >= 6), ("時間割", lambda r, c: c >= 7 or 19 <= r <= 21))
+    before = {name: teachers_part(data, name, keep) for name, keep in parts}
+    check(before["行事予定"][0] and before["行事予定"][2], "the fixture has notes and formulas beside the calendar")
+    run("--calendar-import", calendar, *dd)
+    run("--timetable-import", timetable, *dd)
+    for name, keep in parts:
+        after = teachers_part(data, name, keep)
+        check(after == before[name], f"{name}: the teacher's cells, merged areas and formulas stay: {before[name]} became {after}")
+    events = xlrd.open_workbook(data).sheet_by_name("行事予定")
+    check(events.nrows >= 1 + len(CALENDAR) and events.cell_value(len(CALENDAR), 3) == CALENDAR[-1][3],
+          "the calendar was imported beside the notes")
+
+    named = os.path.join(work, "named.csv")
+    with open(named, "w", encoding="utf-8", newline="") as f:
+        f.write("時限,月,火,水,木,金,土\r\n" + "".join(f"{p},,,,,,\r\n" for p in range(1, 8)) + "\r\n日課の指定\r\n"
+                "時限,月,火,水,木,金,土\r\n" + "".join(f"{p},,,,,,\r\n" for p in range(1, 8)))
+    stored = open(data, "rb").read()
+    _, err = run("--timetable-import", named, *dd, expect=1)
+    check("10行目" in err and "日課の指定" in err, f"a pattern named after the sheet's title is refused by its line: {err!r}")
+    check(open(data, "rb").read() == stored, "the refused import left data.xls as it was")
 
 
 def sheet_cells(path):
@@ -253,6 +318,8 @@ def main():
 
         names = book.sheet_names()
         check(names[0] == "sheet1" and "時間割" in names and "行事予定" in names, f"sheets: {names}")
+
+        imports_keep_the_teachers_notes(work, timetable, calendar)
 
         # LibreOffice opens the workbook and shows both sheets.
         soffice = shutil.which("soffice")

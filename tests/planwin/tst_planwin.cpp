@@ -572,6 +572,74 @@ private slots:
         QCOMPARE(folders.picture(), before);
     }
 
+    // Closing either window with nothing changed leaves the workbook as it was, byte for byte,
+    // even with a teacher's notes, formulas and merged cells beside the tables (plan-notes.xls).
+    void closedWithoutAChangeWritesNothing()
+    {
+        QVERIFY(QFile::remove(m_store->path()));
+        QVERIFY(QFile::copy(QStringLiteral(CORVELLE_FIXTURES "/plan-notes.xls"), m_store->path()));
+        QVERIFY(QFile::setPermissions(m_store->path(), QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray before = workbook();
+        {
+            TimetableWindow window(diary());
+            quiet(window);
+            QVERIFY(window.load());
+            QCOMPARE(window.patternBox()->count(), 2);
+            window.accept();
+        }
+        QCOMPARE(workbook(), before);
+        {
+            CalendarWindow window(diary());
+            window.setDialogs({}, [this](QWidget*, const QString& text) { m_told << text; });
+            QVERIFY(window.load());
+            QCOMPARE(window.table()->rowCount(), 3);
+            window.accept();
+        }
+        QCOMPARE(workbook(), before);
+        QVERIFY(m_told.isEmpty());
+        QVERIFY(m_problems.isEmpty());
+    }
+
+    // A pattern cannot take a word the sheet gives a meaning (its title 日課の指定, its heads);
+    // one an older file holds may keep its name.
+    void patternNamedAfterATitleIsRefused()
+    {
+        const QStringList titles = {QStringLiteral("日課の指定"), QStringLiteral("時限"), QStringLiteral("開始日"),
+                                    QStringLiteral("終了日"), QStringLiteral(" 日課 ")};
+        {
+            TimetableWindow window(diary());
+            quiet(window);
+            QVERIFY(window.load());
+            for (const QString& title : titles) {
+                QVERIFY2(!window.addPattern(title), qPrintable(title));
+                QVERIFY(m_told.last().contains(QStringLiteral("「%1」は時間割のシートの見出し").arg(title.trimmed())));
+            }
+            QVERIFY(window.addPattern(QStringLiteral("短縮日課")));
+            QVERIFY(!window.renamePattern(QStringLiteral("日課の指定")));
+            QCOMPARE(window.patternBox()->currentText(), QStringLiteral("短縮日課"));
+            QCOMPARE(window.patternBox()->count(), 2);
+        }
+        plan::YearPlan old;
+        plan::Timetable pattern;
+        pattern.name = QStringLiteral("日課の指定");
+        pattern.setSubject(1, 1, QStringLiteral("国語"));
+        old.timetables.patterns.append(pattern);
+        old.timetables.choices.append({QDate(2026, 6, 8), QDate(2026, 6, 13), QStringLiteral("日課の指定")});
+        plan::storePlan(*m_store, old);
+        TimetableWindow window(diary());
+        quiet(window);
+        QVERIFY(window.load());
+        window.patternBox()->setCurrentIndex(1);
+        emit window.patternBox()->activated(1);
+        QVERIFY(window.renamePattern(QStringLiteral("日課の指定")));
+        window.cell(1, 2)->setText(QStringLiteral("算数"));
+        QVERIFY(window.save());
+        const plan::YearPlan stored = plan::loadPlan(*m_store);
+        QCOMPARE(stored.timetables.patterns.value(0).name, QStringLiteral("日課の指定"));
+        QCOMPARE(stored.timetables.patterns.value(0).subject(1, 2), QStringLiteral("算数"));
+        QCOMPARE(stored.timetables.choices, old.timetables.choices);
+    }
+
     void calendarEntryAddedStoredAndReadBack()
     {
         {

@@ -27,6 +27,7 @@ inline constexpr std::uint16_t MulBlank = 0x00BE;
 inline constexpr std::uint16_t RString = 0x00D6;
 inline constexpr std::uint16_t DbCell = 0x00D7;
 inline constexpr std::uint16_t Xf = 0x00E0;
+inline constexpr std::uint16_t MergedCells = 0x00E5;
 inline constexpr std::uint16_t TabId = 0x013D;
 inline constexpr std::uint16_t SupBook = 0x01AE;
 inline constexpr std::uint16_t Sst = 0x00FC;

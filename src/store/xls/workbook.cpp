@@ -422,6 +422,33 @@ int Workbook::usedColumns(int sheet, int row) const
     return last && int(*last >> 16) == row ? int(*last & 0xFFFF) + 1 : 0;
 }
 
+std::vector<CellArea> Workbook::mergedAreas(int sheet) const
+{
+    std::vector<CellArea> areas;
+    if (sheet < 0 || sheet >= sheetCount())
+        return areas;
+    const SheetTable& s = d->tables[std::size_t(sheet)];
+    if (s.bof < 0)
+        return areas;
+    int depth = 0; // a chart's substream inside the sheet has merged cells of its own
+    for (int i = s.bof; i < s.end; ++i) {
+        const Record& r = d->stream[i];
+        if (r.type == rt::Bof)
+            ++depth;
+        else if (r.type == rt::Eof)
+            --depth;
+        if (depth != 1 || r.type != rt::MergedCells || r.len < 2)
+            continue;
+        const unsigned char* p = d->stream.payload(i);
+        const int count = std::min(int(le16(p)), (r.len - 2) / 8);
+        for (int k = 0; k < count; ++k) {
+            const unsigned char* a = p + 2 + 8 * k;
+            areas.push_back({le16(a), le16(a + 2), le16(a + 4), le16(a + 6)});
+        }
+    }
+    return areas;
+}
+
 QString Workbook::cellText(int sheet, int row, int column) const
 {
     const std::optional<Impl::Found> found = d->find(sheet, row, column);

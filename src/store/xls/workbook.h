@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace corvelle::xls {
 
@@ -48,6 +49,15 @@ public:
 };
 
 inline constexpr int kMaxCellChars = 32767;
+
+// A rectangle of cells, 0-based, first to last inclusive.
+struct CellArea {
+    int firstRow;
+    int lastRow;
+    int firstColumn;
+    int lastColumn;
+    friend bool operator==(const CellArea&, const CellArea&) = default;
+};
 
 // A workbook that holds as many cell formats (XF records) as a spreadsheet program takes, so that
 // no other can be added.
@@ -84,6 +94,9 @@ public:
     int usedRows(int sheet) const;
     // One past the last column of `row` that holds a cell record (0 for a row without any).
     int usedColumns(int sheet, int row) const;
+    // The areas a spreadsheet shows as one cell (MERGEDCELLS), in the order of the records. What
+    // a record claims past its own length is not read.
+    std::vector<CellArea> mergedAreas(int sheet) const;
 
     // Rows and columns are 0-based. A cell that does not exist reads as "". A cell that is not
     // text reads as a spreadsheet shows it in General format: 3 -> "3", 2.5 -> "2.5",

@@ -88,6 +88,22 @@ TEST(RichWorkbook, SheetsAreWorksheetsInOrder)
     EXPECT_FALSE(rich().isModified());
 }
 
+// The areas a spreadsheet shows as one cell, as LibreOffice wrote them (plan-notes.xls), and
+// still there after a cell beside one is written.
+TEST(MergedAreas, ReadAsWrittenAndKeptByAWrite)
+{
+    Workbook wb = Workbook::parse(fixture("plan-notes.xls"));
+    const int timetable = *wb.findSheet(QString::fromUtf8("時間割"));
+    const int calendar = *wb.findSheet(QString::fromUtf8("行事予定"));
+    const std::vector<CellArea> notes = {{0, 1, 9, 10}, {19, 21, 0, 6}};
+    EXPECT_EQ(wb.mergedAreas(timetable), notes);
+    EXPECT_EQ(wb.mergedAreas(calendar), (std::vector<CellArea>{{4, 5, 6, 7}}));
+    EXPECT_TRUE(wb.mergedAreas(*wb.findSheet(QStringLiteral("sheet1"))).empty());
+    EXPECT_TRUE(wb.mergedAreas(7).empty());
+    wb.setCellText(timetable, 22, 0, QStringLiteral("下の行"));
+    EXPECT_EQ(Workbook::parse(wb.serialize()).mergedAreas(timetable), notes);
+}
+
 struct LookupCase {
     const char* file;
     const char* name;
