@@ -96,7 +96,7 @@ void WeekPdf(benchmark::State& state, QDate monday)
     const QString path = d.dir.filePath(QStringLiteral("week.pdf"));
     for (auto _ : state) {
         auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(d.diary, monday));
-        print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, {}, print::weekTitle(*plan));
+        print::writePdf([plan](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet); }, path, {}, print::weekTitle(*plan));
     }
     state.counters["file_kB"] = static_cast<double>(d.size) / 1000.0;
     state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
@@ -117,7 +117,7 @@ void MonthPdf(benchmark::State& state)
     const QString path = d.dir.filePath(QStringLiteral("month.pdf"));
     for (auto _ : state) {
         auto plan = std::make_shared<const print::MonthPlan>(print::readMonthPlan(d.diary, QDate(2026, 9, 1)));
-        print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, path, {}, print::monthTitle(*plan));
+        print::writePdf([plan](const print::Sheet& sheet) { return print::monthDocument(*plan, sheet); }, path, {}, print::monthTitle(*plan));
     }
     state.counters["file_kB"] = static_cast<double>(d.size) / 1000.0;
     state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
@@ -156,7 +156,7 @@ void WeekPdfManyLineBreaks(benchmark::State& state)
     const QString path = d.dir.filePath(QStringLiteral("week.pdf"));
     for (auto _ : state) {
         auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(d.diary, ManyBreaksWeek::monday()));
-        print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, {}, print::weekTitle(*plan));
+        print::writePdf([plan](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet); }, path, {}, print::weekTitle(*plan));
     }
     state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
 }

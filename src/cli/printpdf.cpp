@@ -115,7 +115,7 @@ int run(bool week, const Invocation& invocation)
             // Counted with the tally's kept choices, as --tally counts.
             auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when, print::keptHoursChoice()));
             const print::WeekOptions options = print::rememberedWeekOptions();
-            print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, output,
+            print::writePdf([plan, options](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet, options); }, output,
                             print::PaperChoice{}, print::weekTitle(*plan));
         } else {
             if (!diary.monthInYear(*when)) {
@@ -126,7 +126,7 @@ int run(bool week, const Invocation& invocation)
                 return 1;
             }
             auto plan = std::make_shared<const print::MonthPlan>(print::readMonthPlan(diary, *when));
-            print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, output,
+            print::writePdf([plan](const print::Sheet& sheet) { return print::monthDocument(*plan, sheet); }, output,
                             print::PaperChoice{}, print::monthTitle(*plan));
         }
     } catch (const store::StoreError& error) {

@@ -467,9 +467,9 @@ QString monthTitle(const MonthPlan& plan)
     return QStringLiteral("%1　%2年%3月の予定").arg(plan.yearCaption).arg(plan.month.first.year()).arg(plan.month.first.month());
 }
 
-std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi, const WeekOptions& options)
+std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, const Sheet& sheet, const WeekOptions& options)
 {
-    const Units u{dpi};
+    const Units u{sheet.dpi};
     auto document = newDocument();
     document->setMetaInformation(QTextDocument::DocumentTitle, weekTitle(plan));
     const QList<int> shown = plan.shownDays();
@@ -540,9 +540,9 @@ std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi, co
     return document;
 }
 
-std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, double dpi)
+std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, const Sheet& sheet)
 {
-    const Units u{dpi};
+    const Units u{sheet.dpi};
     auto document = newDocument();
     document->setMetaInformation(QTextDocument::DocumentTitle, monthTitle(plan));
     const QDate first = plan.month.first;

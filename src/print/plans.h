@@ -5,6 +5,7 @@
 
 #include "diary/diary.h"
 #include "diary/entries.h"
+#include "print/render.h"
 #include "tally/lessons.h"
 #include "tally/settings.h"
 #include "tally/standard.h"
@@ -119,10 +120,10 @@ struct WeekOptions {
 WeekOptions rememberedWeekOptions();
 void rememberWeekOptions(const WeekOptions& options);
 
-// The documents, for a device of `dpi` dots per inch. The first rows of their table (the title
-// and the days) repeat at the top of every page. The rooms left to write in by hand grow to
-// fill the page when the document is shorter than a page (render.h).
-std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi, const WeekOptions& options = {});
-std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, double dpi);
+// The documents, for a sheet (render.h). The first rows of their table (the title and the days)
+// repeat at the top of every page. The rooms left to write in by hand grow to fill the page when
+// the document is shorter than a page (render.h).
+std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, const Sheet& sheet, const WeekOptions& options = {});
+std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, const Sheet& sheet);
 
 } // namespace corvelle::print

@@ -309,7 +309,7 @@ bool previewWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
     return readAndPreview(parent, [&] {
         auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, keptHoursChoice()));
         auto options = std::make_shared<WeekOptions>(rememberedWeekOptions());
-        return Printable{[plan, options](double dpi) { return weekDocument(*plan, dpi, *options); }, weekTitle(*plan),
+        return Printable{[plan, options](const Sheet& sheet) { return weekDocument(*plan, sheet, *options); }, weekTitle(*plan),
                          PdfTarget{weekPdfName(anyDay), diary.store().folder()}, options};
     });
 }
@@ -318,7 +318,7 @@ bool previewMonth(QWidget* parent, const diary::Diary& diary, QDate first)
 {
     return readAndPreview(parent, [&] {
         auto plan = std::make_shared<const MonthPlan>(readMonthPlan(diary, first));
-        return Printable{[plan](double dpi) { return monthDocument(*plan, dpi); }, monthTitle(*plan),
+        return Printable{[plan](const Sheet& sheet) { return monthDocument(*plan, sheet); }, monthTitle(*plan),
                          PdfTarget{monthPdfName(first), diary.store().folder()}, nullptr};
     });
 }

@@ -59,7 +59,7 @@ struct Sample {
     {
         auto plan = std::make_shared<print::WeekPlan>(print::readWeekPlan(diary, anyDay));
         const QString path = dir.filePath(QStringLiteral("week.pdf"));
-        print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, path, paper,
+        print::writePdf([plan, options](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet, options); }, path, paper,
                         print::weekTitle(*plan));
         return path;
     }
@@ -267,7 +267,7 @@ private slots:
 
         const auto month = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
         const QString monthPdf = sample.dir.filePath(QStringLiteral("month.pdf"));
-        print::writePdf([month](double dpi) { return print::monthDocument(*month, dpi); }, monthPdf, {}, print::monthTitle(*month));
+        print::writePdf([month](const print::Sheet& sheet) { return print::monthDocument(*month, sheet); }, monthPdf, {}, print::monthTitle(*month));
         const QString monthPage = pagesOf(monthPdf).join(QString());
         QVERIFY(monthPage.contains(QStringLiteral("プール開き")) && monthPage.contains(QStringLiteral("開校記念日")));
     }
@@ -294,7 +294,7 @@ private slots:
         if (month) {
             const auto plan = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
             pdf = sample.dir.filePath(QStringLiteral("month.pdf"));
-            print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, pdf, choice, QString());
+            print::writePdf([plan](const print::Sheet& sheet) { return print::monthDocument(*plan, sheet); }, pdf, choice, QString());
         } else {
             pdf = sample.weekPdf(QDate(2026, 6, 15), choice);
         }
@@ -452,7 +452,7 @@ private slots:
         print::WeekPlan plan;
         plan.sunday = QDate(2026, 4, 26);
         plan.kept.fill(true);
-        const std::unique_ptr<QTextDocument> document = print::weekDocument(plan, 72);
+        const std::unique_ptr<QTextDocument> document = print::weekDocument(plan, print::Sheet{72, {}});
         QList<double> tops;
         for (const QString& label : {QStringLiteral("予定"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                      QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}) {
@@ -679,7 +679,7 @@ private slots:
         sample.diary.writeMonth(month);
         auto plan = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 9, 1)));
         const QString pdf = sample.dir.filePath(QStringLiteral("month.pdf"));
-        print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, pdf, {}, print::monthTitle(*plan));
+        print::writePdf([plan](const print::Sheet& sheet) { return print::monthDocument(*plan, sheet); }, pdf, {}, print::monthTitle(*plan));
         const QString page = pagesOf(pdf).join(QString());
         QVERIFY(page.contains(QStringLiteral("2026年度")));
         QVERIFY(page.contains(QStringLiteral("2026年9月")));
@@ -811,7 +811,7 @@ private slots:
     {
         Sample sample(2026);
         auto plan = std::make_shared<print::WeekPlan>(print::readWeekPlan(sample.diary, QDate(2026, 4, 6)));
-        const print::DocumentMaker make = [plan](double dpi) { return print::weekDocument(*plan, dpi); };
+        const print::DocumentMaker make = [plan](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet); };
         for (const QString& path : {sample.dir.filePath(QStringLiteral("no/such/folder/week.pdf")), sample.dir.path()}) {
             try {
                 print::writePdf(make, path, {}, QStringLiteral("週案"));
