@@ -1,8 +1,8 @@
 // What printing costs: the PDF of one week plan (with its running totals, counted over the year
 // to the week's end) and of one month, each read from a full diary,
 // laid out and written, against the floor of writing a file of the workbook's size durably;
-// and a hostile week whose every cell holds 32,767 characters with a line break every few
-// (each printed cell is cut at a page's worth of lines: it stays well under 2 s).
+// and a hostile week whose every cell holds 32,767 characters with a line break every few,
+// printed whole on some 2,800 pages: its time grows with its pages, not with their square.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target print_bench && build/bench/bench/print_bench

@@ -100,18 +100,6 @@ QString weekTitle(const WeekPlan& plan);
 // "2026年度　2026年12月の予定"
 QString monthTitle(const MonthPlan& plan);
 
-// What one printed cell may hold: the texts of a cell, each its own paragraph, up to
-// kPrintedCellLines lines as they wrap in a column of `charsPerLine` full-width characters (a
-// half-width character takes half; the count is made for the default paper, A4 landscape). A
-// cell that needs more keeps its first kPrintedCellLines lines and then shows printCutMark()
-// on a line of its own, so that a cell with thousands of lines never takes more than about a
-// page, nor its time; the diary keeps the whole text. The result has as many texts as
-// `texts`, those after a cut empty.
-inline constexpr int kPrintedCellLines = 40;
-QStringList printedCell(const QStringList& texts, int charsPerLine);
-// "…（続きは日記に）"
-QString printCutMark();
-
 // What the teacher may leave off the printed week.
 struct WeekOptions {
     bool stampBoxes = true; // 検印 (with its date line) and コメント

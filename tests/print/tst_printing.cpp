@@ -7,6 +7,7 @@
 #include "diary/weekfields.h"
 #include "plan/planstore.h"
 #include "print/paper.h"
+#include "print/piecetable.h"
 #include "print/plans.h"
 #include "printpreview/preview.h"
 #include "printpreview/submit.h"
@@ -473,8 +474,7 @@ private slots:
         Sample sample(2026);
         const QDate wednesday(2026, 6, 10);
         diary::DayEntry day;
-        // Six lessons of about thirty lines each (under what one printed cell may hold), and a
-        // seventh of about as many.
+        // Six lessons of about thirty lines each, and a seventh of about as many.
         constexpr int kWords = 600;
         for (int i = 1; i <= kWords; ++i)
             day.contents[static_cast<std::size_t>((i - 1) / 100)] += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
@@ -512,7 +512,7 @@ private slots:
         }
         QCOMPARE(all.count(QStringLiteral("鶴")), 30);
         QCOMPARE(all.count(QStringLiteral("亀")), 30);
-        QVERIFY(!all.contains(print::printCutMark()));
+        QVERIFY(!all.contains(QStringLiteral("続きは日記に")));
         QCOMPARE(all.count(QStringLiteral("長い予定")), 1);
         QCOMPARE(all.count(QStringLiteral("日曜の行事")), 1);
         // Sunday holds something, so it is shown, first.
@@ -581,67 +581,123 @@ private slots:
         QVERIFY(words > 100);
     }
 
-    // A cell past a page's worth of lines is cut, with the mark, in print only: the week stays
-    // a page or two however many lines its cells hold, and the diary keeps every line.
-    void aCellOfThousandsOfLinesIsCutInPrintOnly()
+    // Every line of a cell is printed, however long, up to what a cell of the diary holds: a
+    // lesson of thousands of lines and a 所見・連絡 of 32,767 characters run on over as many pages
+    // as they need, each line once and in order, the last one too.
+    void everyLineOfALongCellIsPrinted()
     {
         Sample sample(2026);
         const QDate tuesday(2026, 6, 9);
         diary::DayEntry day;
-        for (int i = 1; i <= 5000; ++i)
+        constexpr int kLines = 3000;
+        for (int i = 1; i <= kLines; ++i)
             day.contents[1] += QStringLiteral("行%1\n").arg(i);
         day.contents[1].chop(1);
         day.subjects[1] = QStringLiteral("算数");
         day.schedule = QStringLiteral("遠足");
         sample.diary.writeDay(tuesday, day);
+        QString notes;
+        for (int i = 1; notes.size() < diary::kMaxFieldChars; ++i)
+            notes += QStringLiteral("連絡その%1、保護者会の持ち物と時間を確かめる。\n").arg(i);
+        notes.truncate(diary::kMaxFieldChars);
+        const QString lastLine = notes.mid(notes.lastIndexOf(QLatin1Char('\n')) + 1);
+        QVERIFY(lastLine.size() > 4);
+        diary::writeWeekNotes(sample.diary, tuesday, {QString(), QString(), notes});
 
         const QStringList pages = pagesOf(sample.weekPdf(tuesday));
-        QVERIFY2(pages.size() <= 2, qPrintable(QString::number(pages.size())));
         const QString all = pages.join(QLatin1Char('\n'));
-        QCOMPARE(all.count(print::printCutMark()), 1);
-        QVERIFY(all.contains(QStringLiteral("算数")));
-        QVERIFY(all.contains(QStringLiteral("遠足")));
-        QVERIFY(all.contains(QStringLiteral("行1 ")) || all.contains(QStringLiteral("行1\n")));
-        QVERIFY(!all.contains(QStringLiteral("行5000")));
+        QVERIFY2(all.contains(lastLine), qPrintable(lastLine));
+        QVERIFY(!all.contains(QStringLiteral("続きは日記に")));
+        QCOMPARE(all.count(QStringLiteral("遠足")), 1);
+        // The lesson's lines, in order across the pages, none lost and none twice; the notes' too.
+        for (const QString& word : {QStringLiteral("行"), QStringLiteral("連絡その")}) {
+            const QRegularExpression numbered(word + QStringLiteral("(\\d+)"));
+            int expected = 1;
+            for (const QRegularExpressionMatch& m : numbered.globalMatch(all)) {
+                QCOMPARE(m.captured(1).toInt(), expected);
+                ++expected;
+            }
+            QVERIFY2(expected > 900, qPrintable(word));
+            if (word == QStringLiteral("行"))
+                QCOMPARE(expected, kLines + 1);
+        }
+        QVERIFY2(pages.size() > 20, qPrintable(QString::number(pages.size())));
+        for (const QString& page : pages)
+            QVERIFY2(page.contains(QStringLiteral("週案")), qPrintable(page));
+        // The diary keeps what it had.
         QCOMPARE(sample.diary.readDay(tuesday).contents[1], day.contents[1]);
     }
 
-    void printedCell_data()
+    // A cell is printed in pieces of at most kPieceLines lines (each a table row of its own),
+    // counted as the texts wrap; the parts of a text, one after the other, are the text.
+    void cellPieces_data()
     {
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("perLine");
-        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QList<QStringList>>("pieces");
         const auto lines = [](int from, int to) {
             QStringList out;
             for (int i = from; i <= to; ++i)
                 out << QStringLiteral("行%1").arg(i);
             return out.join(QLatin1Char('\n'));
         };
-        const int most = print::kPrintedCellLines;
-        const QString mark = print::printCutMark();
-        QTest::newRow("short") << QStringList{"国語", "漢字"} << 10 << QStringList{"国語", "漢字"};
-        QTest::newRow("just fits") << QStringList{lines(1, most)} << 10 << QStringList{lines(1, most)};
-        QTest::newRow("one line more") << QStringList{lines(1, most + 1)} << 10 << QStringList{lines(1, most) + "\n" + mark};
-        QTest::newRow("CR LF and CR") << QStringList{lines(1, most + 5).replace("\n", "\r\n")} << 10
-                                      << QStringList{lines(1, most).replace("\n", "\r\n") + "\n" + mark};
+        const auto line = [](int n) { return QStringLiteral("行%1").arg(n); };
+        const int most = print::kPieceLines;
+        using Pieces = QList<QStringList>;
+        QTest::newRow("short") << QStringList{"国語", "漢字"} << 10 << Pieces{{"国語", "漢字"}};
+        QTest::newRow("just fits") << QStringList{lines(1, most)} << 10 << Pieces{{lines(1, most)}};
+        QTest::newRow("one line more") << QStringList{lines(1, most + 1)} << 10
+                                       << Pieces{{lines(1, most) + "\n"}, {line(most + 1)}};
+        QTest::newRow("three pieces") << QStringList{lines(1, 2 * most + 1)} << 10
+                                      << Pieces{{lines(1, most) + "\n"}, {lines(most + 1, 2 * most) + "\n"}, {line(2 * most + 1)}};
+        QTest::newRow("CR LF and CR") << QStringList{lines(1, most + 2).replace("\n", "\r\n")} << 10
+                                      << Pieces{{lines(1, most).replace("\n", "\r\n") + "\r\n"},
+                                                {lines(most + 1, most + 2).replace("\n", "\r\n")}};
+        QTest::newRow("a lone CR") << QStringList{lines(1, most + 1).replace("\n", "\r")} << 10
+                                   << Pieces{{lines(1, most).replace("\n", "\r") + "\r"}, {line(most + 1)}};
         // Wrapped lines count: 10 full-width characters a line, 20 half-width.
         QTest::newRow("wrapped") << QStringList{QString(10 * (most + 3), QChar(0x3042))} << 10
-                                 << QStringList{QString(10 * most, QChar(0x3042)) + "\n" + mark};
-        QTest::newRow("half width") << QStringList{QString(20 * most, 'a')} << 10 << QStringList{QString(20 * most, 'a')};
-        // The subject takes a line; the content the rest; the texts after a cut are left out.
+                                 << Pieces{{QString(10 * most, QChar(0x3042))}, {QString(30, QChar(0x3042))}};
+        QTest::newRow("half width") << QStringList{QString(20 * most, 'a')} << 10 << Pieces{{QString(20 * most, 'a')}};
+        // A piece that ends inside a line ends at a space rather than in a word; a line without
+        // one breaks where it wraps.
+        QTest::newRow("a word kept whole") << QStringList{QString(20 * most - 6, 'x') + " abcdefgh"} << 10
+                                           << Pieces{{QString(20 * most - 6, 'x') + " "}, {"abcdefgh"}};
+        // A character outside the BMP takes one place and is never parted; a mark stays with
+        // the character it marks.
+        const QString kichi = QStringLiteral("𠮷");
+        QTest::newRow("outside the BMP") << QStringList{kichi.repeated(10 * most + 1)} << 10
+                                         << Pieces{{kichi.repeated(10 * most)}, {kichi}};
+        const QString marked = QStringLiteral("か\u3099");
+        QTest::newRow("a mark") << QStringList{marked.repeated(10 * most + 1)} << 10
+                                << Pieces{{marked.repeated(10 * most)}, {marked}};
+        QTest::newRow("no space in the line") << QStringList{QString(20 * most + 3, 'x')} << 10
+                                              << Pieces{{QString(20 * most, 'x')}, {"xxx"}};
+        QTest::newRow("half-width katakana") << QStringList{QString(20 * most + 1, QChar(0xFF76))} << 10
+                                             << Pieces{{QString(20 * most, QChar(0xFF76))}, {QString(1, QChar(0xFF76))}};
+        // The subject takes a line; the content the rest.
         QTest::newRow("over two texts") << QStringList{"算数", lines(1, most), "あと"} << 10
-                                        << QStringList{"算数", lines(1, most - 1) + "\n" + mark, QString()};
-        QTest::newRow("cut at a text's start") << QStringList{lines(1, most), "算数"} << 10
-                                               << QStringList{lines(1, most), mark};
-        QTest::newRow("empty texts") << QStringList{QString(), "漢字", QString()} << 10 << QStringList{QString(), "漢字", QString()};
+                                        << Pieces{{"算数", lines(1, most - 1) + "\n", ""}, {"", line(most), "あと"}};
+        QTest::newRow("a text at a piece's start") << QStringList{lines(1, most), "算数"} << 10
+                                                   << Pieces{{lines(1, most), ""}, {"", "算数"}};
+        QTest::newRow("empty texts") << QStringList{QString(), "漢字", QString()} << 10 << Pieces{{QString(), "漢字", QString()}};
+        QTest::newRow("nothing") << QStringList{QString(), QString()} << 10 << Pieces{{QString(), QString()}};
+        QTest::newRow("a break at the end") << QStringList{lines(1, most) + "\n"} << 10 << Pieces{{lines(1, most) + "\n"}};
     }
 
-    void printedCell()
+    void cellPieces()
     {
         QFETCH(QStringList, texts);
         QFETCH(int, perLine);
-        QFETCH(QStringList, printed);
-        QCOMPARE(print::printedCell(texts, perLine), printed);
+        QFETCH(QList<QStringList>, pieces);
+        const QList<QStringList> printed = print::cellPieces(texts, perLine);
+        QCOMPARE(printed, pieces);
+        for (qsizetype t = 0; t < texts.size(); ++t) {
+            QString joined;
+            for (const QStringList& piece : printed)
+                joined += piece[t];
+            QCOMPARE(joined, texts[t]);
+        }
     }
 
     // The first week of 2025 starts on a Tuesday: Monday 31 March is shown blank, Sunday 30
