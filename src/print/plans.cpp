@@ -7,6 +7,7 @@
 #include "print/render.h"
 #include "tally/table.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QFont>
 #include <QSettings>
@@ -15,6 +16,8 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <optional>
 
 namespace corvelle::print {
@@ -51,6 +54,18 @@ struct Setting {
     // The line of a row's label (a period's number, 予定).
     double labelLine() const { return body * 14.0 / 9.0; }
 };
+
+// The settings a week may be set in, its own first: when it takes two pages, the first of the
+// others that makes it one sheet, less room first, then smaller type, down to 7 points for the
+// texts and 6.5 for the labels, about the least a teacher reads on paper without effort.
+constexpr std::array<Setting, 6> kWeekSettings{{
+    {},
+    {.padding = 1.5, .gap = 3, .periodRow = 18, .notesRoom = 6, .stampRoom = 24},
+    {.body = 8.5, .small = 7, .title = 12, .padding = 1.5, .gap = 3, .periodRow = 18, .notesRoom = 6, .stampRoom = 24},
+    {.body = 8, .small = 7, .title = 11, .padding = 1.2, .gap = 3, .periodRow = 16, .notesRoom = 4, .stampRoom = 24},
+    {.body = 7.5, .small = 6.5, .title = 10, .padding = 1, .gap = 2, .periodRow = 16, .notesRoom = 4, .stampRoom = 24},
+    {.body = 7, .small = 6.5, .title = 10, .padding = 1, .gap = 2, .periodRow = 14, .notesRoom = 4, .stampRoom = 24},
+}};
 
 // The rows that grow together to fill the page (kGrowingRoom): the week's texts, the reader's
 // boxes; the table's rows are grouped by their number.
@@ -423,22 +438,126 @@ void addWeekTail(QTextCursor& cursor, const Units& u, const Setting& s, const We
     }
 }
 
-std::unique_ptr<QTextDocument> buildWeek(const WeekPlan& plan, const Units& u, const Setting& s, const WeekOptions& options,
-                                         const QList<int>& breaks = {})
+struct WeekBuild {
+    std::unique_ptr<QTextDocument> document;
+    PrintedTable table;
+};
+
+WeekBuild buildWeek(const WeekPlan& plan, const Units& u, const Setting& s, const WeekOptions& options,
+                    const QList<int>& breaks = {})
 {
-    auto document = newDocument(s);
-    document->setMetaInformation(QTextDocument::DocumentTitle, weekTitle(plan));
-    QTextCursor cursor(document.get());
-    addWeekTable(cursor, u, s, plan, breaks);
+    WeekBuild week{newDocument(s), {}};
+    week.document->setMetaInformation(QTextDocument::DocumentTitle, weekTitle(plan));
+    QTextCursor cursor(week.document.get());
+    week.table = addWeekTable(cursor, u, s, plan, breaks);
     addWeekTail(cursor, u, s, plan, options);
-    return document;
+    return week;
+}
+
+double bottomOf(const QTextDocument& document)
+{
+    return document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom();
+}
+
+// The height of what comes below the week's table, laid out alone on the sheet; nothing when it
+// takes more than a page.
+std::optional<double> tailHeight(const WeekPlan& plan, const Units& u, const Setting& s, const WeekOptions& options,
+                                 const Sheet& sheet)
+{
+    const std::unique_ptr<QTextDocument> document = newDocument(s);
+    QTextCursor cursor(document.get());
+    addWeekTail(cursor, u, s, plan, options);
+    if (layOutPages(*document, sheet) != 1)
+        return std::nullopt;
+    return bottomOf(*document);
+}
+
+// Where a printed row of the table begins: its label's first line.
+double rowTop(const QTextDocument& document, const std::pair<QTextTable*, int>& row)
+{
+    return document.documentLayout()->blockBoundingRect(row.first->cellAt(row.second, 0).firstCursorPosition().block()).top();
+}
+
+bool holdsText(const std::pair<QTextTable*, int>& row)
+{
+    for (int column = 1; column < row.first->columns(); ++column) {
+        const QTextTableCell cell = row.first->cellAt(row.second, column);
+        QTextCursor text = cell.firstCursorPosition();
+        text.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        if (!text.selectedText().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// A week laid out on more pages than one: when what comes below its table (`tail` high) does not
+// fit on the page of the table's last rows, the printed row to begin a new part of the table
+// with, on a new page, so that it does: the fewest last rows, one with text among them.
+std::optional<int> breakForTail(const WeekBuild& week, double tail, const Sheet& sheet, double slack)
+{
+    const QTextDocument& document = *week.document;
+    const QList<std::pair<QTextTable*, int>>& rows = week.table.rows;
+    const QList<QTextTable*>& parts = week.table.parts;
+    if (rows.isEmpty())
+        return std::nullopt;
+    const double page = sheet.page.height();
+    const auto pageOf = [page](double y) { return std::floor((y - 0.5) / page); };
+    const double tableEnd = document.documentLayout()->frameBoundingRect(parts.last()).bottom();
+    if (pageOf(bottomOf(document)) == pageOf(tableEnd))
+        return std::nullopt;
+    // A new part repeats the title and the days above its rows.
+    const double header = rowTop(document, rows.first()) - document.documentLayout()->frameBoundingRect(parts.first()).top();
+    const auto fits = [&](qsizetype from) { return header + (tableEnd - rowTop(document, rows[from])) + tail + slack <= page; };
+    qsizetype firstOfLastPart = rows.size() - 1;
+    while (firstOfLastPart > 0 && rows[firstOfLastPart - 1].first == parts.last())
+        --firstOfLastPart;
+    for (qsizetype from = rows.size() - 1; from > firstOfLastPart && fits(from); --from)
+        if (holdsText(rows[from]))
+            return static_cast<int>(from);
+    if (rows.size() - 1 > firstOfLastPart && fits(rows.size() - 1))
+        return static_cast<int>(rows.size() - 1);
+    return std::nullopt;
 }
 
 } // namespace
 
 std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, const Sheet& sheet, const WeekOptions& options)
 {
-    return buildWeek(plan, Units{sheet.dpi}, Setting{}, options);
+    const Units u{sheet.dpi};
+    const Setting& own = kWeekSettings[0];
+    WeekBuild week = buildWeek(plan, u, own, options);
+    if (sheet.page.isEmpty())
+        return std::move(week.document);
+    const int pages = layOutPages(*week.document, sheet);
+    if (pages == 1)
+        return std::move(week.document);
+    // A week of two pages is set tighter when that makes it one sheet (one over two pages is
+    // longer than its tightest setting holds). The settings only grow tighter: the first that
+    // makes one sheet is found by halving.
+    if (pages == 2) {
+        std::size_t low = 1, high = kWeekSettings.size() - 1;
+        std::unique_ptr<QTextDocument> fitted;
+        while (low <= high) {
+            const std::size_t middle = (low + high) / 2;
+            WeekBuild tighter = buildWeek(plan, u, kWeekSettings[middle], options);
+            if (layOutPages(*tighter.document, sheet) == 1) {
+                fitted = std::move(tighter.document);
+                high = middle - 1;
+            } else {
+                low = middle + 1;
+            }
+        }
+        if (fitted)
+            return fitted;
+    }
+    // A week that runs on keeps what comes below its table (the 検印 and コメント boxes among it)
+    // with the table's last rows.
+    if (const std::optional<double> tail = tailHeight(plan, u, own, options, sheet)) {
+        const double slack = u.dots(2 * own.padding + 2);
+        if (const std::optional<int> from = breakForTail(week, *tail, sheet, slack))
+            return std::move(buildWeek(plan, u, own, options, {*from}).document);
+    }
+    return std::move(week.document);
 }
 
 std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, const Sheet& sheet)

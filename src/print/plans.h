@@ -110,7 +110,9 @@ void rememberWeekOptions(const WeekOptions& options);
 
 // The documents, for a sheet (render.h). The first rows of their table (the title and the days)
 // repeat at the top of every page. The rooms left to write in by hand grow to fill the page when
-// the document is shorter than a page (render.h).
+// the document is shorter than a page (render.h). A week that takes two pages of the sheet is
+// set tighter when that makes it one: less room first, then smaller type, no text below 7
+// points nor a label below 6.5.
 std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, const Sheet& sheet, const WeekOptions& options = {});
 std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, const Sheet& sheet);
 

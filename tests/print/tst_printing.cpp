@@ -99,6 +99,63 @@ QPoint where(const QString& page, const QString& text)
     return QPoint(-1, -1);
 }
 
+// The number of pages of a PDF file, as pdfinfo counts them.
+int pageCount(const QString& pdf)
+{
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+}
+
+// The height of the smallest word on the pages (pdftotext's boxes: about its type's size), in points.
+double smallestWord(const QString& pdf)
+{
+    const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">"));
+    double smallest = 1000;
+    for (const QRegularExpressionMatch& m : word.globalMatch(boxes))
+        smallest = std::min(smallest, m.captured(2).toDouble() - m.captured(1).toDouble());
+    return smallest;
+}
+
+// A week as full as ordinary weeks get: Monday to Saturday, a line of schedule and a 行事 each
+// day, every period a subject and a content of `lines` lines (of up to eleven characters), and
+// めあて, 反省 and 所見・連絡 of three lines each.
+void writeOrdinaryWeek(Sample& sample, QDate monday, int lines = 3)
+{
+    static const QStringList subjects{QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("理科"),
+                                      QStringLiteral("社会"), QStringLiteral("外国語"), QStringLiteral("体育"),
+                                      QStringLiteral("音楽"), QStringLiteral("図工"), QStringLiteral("道徳"),
+                                      QStringLiteral("総合"), QStringLiteral("家庭"), QStringLiteral("学活")};
+    static const QStringList phrases{QStringLiteral("物語文を音読する"), QStringLiteral("漢字ドリル⑤（p.24）"),
+                                     QStringLiteral("気持ちをノートに"), QStringLiteral("小数×整数の筆算"),
+                                     QStringLiteral("めあてを確かめる"), QStringLiteral("ふりかえりを書く"),
+                                     QStringLiteral("班で話し合う"), QStringLiteral("実験の準備と片付け"),
+                                     QStringLiteral("作品を見せ合う"), QStringLiteral("Unit 3 道案内")};
+    static const QStringList events{QStringLiteral("全校朝会"), QStringLiteral("委員会活動"), QStringLiteral("避難訓練"),
+                                    QStringLiteral("クラブ活動"), QStringLiteral("児童集会"), QStringLiteral("学校公開日")};
+    plan::YearPlan yearPlan;
+    for (int d = 0; d < 6; ++d) {
+        const QDate date = monday.addDays(d);
+        diary::DayEntry day;
+        day.schedule = QStringLiteral("放課後 学年会");
+        for (int p = 0; p < 7; ++p) {
+            const auto at = static_cast<std::size_t>(p);
+            day.subjects[at] = subjects[(d * 7 + p) % subjects.size()];
+            QStringList content;
+            for (int line = 0; line < lines; ++line)
+                content << phrases[(d * 7 + p + line) % phrases.size()];
+            day.contents[at] = content.join(QLatin1Char('\n'));
+        }
+        sample.diary.writeDay(date, day);
+        yearPlan.calendar.entries.append({date, date, plan::EntryKind::Event, events[d], 0, 0});
+    }
+    plan::storePlan(sample.store, yearPlan);
+    diary::writeWeekNotes(sample.diary, monday,
+                          {QStringLiteral("友だちの話を最後まで聞く。\n自分の考えを理由をつけて話す。\n時間を守って行動する。"),
+                           QStringLiteral("話し合いで全員が発言できた。\n算数の筆算でつまずく子が四人いた。\n掃除の時間に声をかけ合えた。"),
+                           QStringLiteral("水曜 学校公開の準備（5校時）。\n木曜 保護者会 15:30 から。\n金曜 水筒を持たせる。")});
+}
+
 const QStringList kSubjects{QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("理科"), QStringLiteral("社会"),
                             QStringLiteral("体育"), QStringLiteral("音楽"), QStringLiteral("図工")};
 
@@ -536,19 +593,70 @@ private slots:
         }
     }
 
-    // Where the part below the table (めあて…, 時数, the reader's boxes) runs onto a page of its own,
-    // that page still names the week: at its foot, beside the page number.
+    // A week of ordinary length is one sheet of A4 with its 検印 and コメント boxes: its spacing,
+    // then its type, is made smaller, but no type below 6.5 points.
+    void anOrdinaryWeekIsOneSheet()
+    {
+        Sample sample(2026);
+        const QDate monday(2026, 6, 15);
+        writeOrdinaryWeek(sample, monday);
+        const QString pdf = sample.weekPdf(monday);
+        QCOMPARE(pageCount(pdf), 1);
+        const QString page = pagesOf(pdf).join(QString());
+        for (const char* text : {"検印", "コメント", "時数", "全校朝会", "学校公開日", "金曜 水筒を持たせる。",
+                                 "掃除の時間に声をかけ合えた。", "放課後 学年会"})
+            QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+        QVERIFY2(smallestWord(pdf) >= 6.0, qPrintable(QString::number(smallestWord(pdf))));
+    }
+
+    // A week longer than a sheet runs on, at its own setting, and the 検印 and コメント boxes (with
+    // what comes below the table) go on the page of the table's last rows, never on one alone.
+    void aLongerWeekKeepsItsBoxesWithTheTable_data()
+    {
+        QTest::addColumn<int>("lines");
+        for (const int lines : {5, 6, 7, 8, 10, 13})
+            QTest::addRow("%d lines a period", lines) << lines;
+    }
+    void aLongerWeekKeepsItsBoxesWithTheTable()
+    {
+        QFETCH(int, lines);
+        Sample sample(2026);
+        const QDate monday(2026, 6, 15);
+        writeOrdinaryWeek(sample, monday, lines);
+        const QStringList pages = pagesOf(sample.weekPdf(monday));
+        QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+        QCOMPARE(pages.filter(QStringLiteral("コメント")).size(), 1);
+        const QString boxes = pages.filter(QStringLiteral("コメント")).first();
+        QVERIFY2(boxes.contains(QStringLiteral("検印")) && boxes.contains(QStringLiteral("めあて")), qPrintable(boxes));
+        // The table's rows: the periods' contents, with the title and the days above them.
+        QVERIFY2(boxes.contains(QRegularExpression(QStringLiteral("物語文を音読する|漢字ドリル|小数×整数の筆算|班で話し合う"))),
+                 qPrintable(boxes));
+        QVERIFY(boxes.contains(QStringLiteral("6月15日（月）")));
+        // Nothing is lost or printed twice: the last period of Saturday ends the table once.
+        QCOMPARE(pages.join(QString()).count(QStringLiteral("金曜 水筒を持たせる。")), 1);
+        QVERIFY(smallestWord(sample.weekPdf(monday)) >= 6.5);
+    }
+
+    // Where the part below the table (めあて…, 時数, the reader's boxes) runs onto a page of its own
+    // (it goes with the table's last rows unless it is too long to), that page still names the
+    // week: at its foot, beside the page number.
     void everyPageNamesItsWeek_data()
     {
         QTest::addColumn<int>("sentences");
-        QTest::newRow("the hours and the boxes on the last page") << 16;
-        QTest::newRow("the boxes' room on the last page") << 14;
+        QTest::addColumn<int>("notes"); // lines of 所見・連絡
+        QTest::newRow("texts too long to go with the table") << 16 << 24;
+        QTest::newRow("texts longer than a page") << 14 << 60;
     }
     void everyPageNamesItsWeek()
     {
         QFETCH(int, sentences);
+        QFETCH(int, notes);
         Sample sample(2026);
         const QDate monday(2026, 6, 8);
+        QStringList notesLines;
+        for (int i = 1; i <= notes; ++i)
+            notesLines << QStringLiteral("連絡の%1行目。").arg(i);
+        diary::writeWeekNotes(sample.diary, monday, {QString(), QString(), notesLines.join(QLatin1Char('\n'))});
         QString lesson;
         for (int i = 1; i <= sentences; ++i)
             lesson += QStringLiteral("指導内容の行その%1。").arg(i);
