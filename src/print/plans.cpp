@@ -2,6 +2,7 @@
 
 #include "diary/weekfields.h"
 #include "holidays/holidays.h"
+#include "plan/dayrule.h"
 #include "plan/planstore.h"
 #include "print/piecetable.h"
 #include "print/render.h"
@@ -276,12 +277,13 @@ void countWeekHours(WeekPlan& plan, const diary::SchoolYear& year, const QList<d
 
 namespace {
 
-// The names the school calendar gives `date`: its 休業日 and 行事.
+// The names the school calendar gives `date`: its 休業日, 行事 and 短縮 days (始業式, 終業式…).
 QStringList calendarNames(const plan::SchoolCalendar& calendar, QDate date)
 {
     QStringList names;
     for (const plan::CalendarEntry& entry : calendar.entries) {
-        if (!entry.covers(date) || (entry.kind != plan::EntryKind::Closed && entry.kind != plan::EntryKind::Event))
+        if (!entry.covers(date)
+            || (entry.kind != plan::EntryKind::Closed && entry.kind != plan::EntryKind::Event && entry.kind != plan::EntryKind::Short))
             continue;
         const QString name = entry.text.trimmed().isEmpty() ? plan::kindName(entry.kind) : entry.text.trimmed();
         if (!names.contains(name))
@@ -290,10 +292,10 @@ QStringList calendarNames(const plan::SchoolCalendar& calendar, QDate date)
     return names;
 }
 
-plan::SchoolCalendar readCalendar(const diary::Diary& diary, QString& problem)
+plan::YearPlan readYearPlan(const diary::Diary& diary, QString& problem)
 {
     try {
-        return plan::loadPlan(diary.store()).calendar;
+        return plan::loadPlan(diary.store());
     } catch (const plan::TableError& error) {
         problem = QStringLiteral("行事予定を読めなかったので、行事と休業日は載せていません（%1）").arg(error.message());
     }
@@ -317,9 +319,13 @@ WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay, const HoursChoice
     for (std::size_t day = 0; day < plan.kept.size(); ++day)
         plan.kept[day] = shape.days[day].kept;
     plan.days = diary.readWeekDays(anyDay);
-    const plan::SchoolCalendar calendar = readCalendar(diary, plan.calendarProblem);
-    for (std::size_t day = 0; day < plan.calendar.size(); ++day)
-        plan.calendar[day] = calendarNames(calendar, plan.dateOf(static_cast<int>(day)));
+    const plan::YearPlan yearPlan = readYearPlan(diary, plan.calendarProblem);
+    for (std::size_t day = 0; day < plan.calendar.size(); ++day) {
+        const QDate date = plan.dateOf(static_cast<int>(day));
+        plan.calendar[day] = calendarNames(yearPlan.calendar, date);
+        if (plan::planOfDay(date, yearPlan, diary.year()).schoolDay)
+            plan.patterns[day] = yearPlan.timetables.timetableFor(date).name;
+    }
     plan.texts = readWeekTexts(diary, anyDay);
     countWeekHours(plan, diary.year(), diary.readYearSubjects(), choice);
     return plan;
@@ -328,7 +334,7 @@ WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay, const HoursChoice
 MonthPlan readMonthPlan(const diary::Diary& diary, QDate first)
 {
     MonthPlan plan{diary.year().caption(), diary.readMonth(first), {}, {}};
-    const plan::SchoolCalendar calendar = readCalendar(diary, plan.calendarProblem);
+    const plan::SchoolCalendar calendar = readYearPlan(diary, plan.calendarProblem).calendar;
     for (int n = 1; n <= first.daysInMonth(); ++n)
         plan.calendar[static_cast<std::size_t>(n - 1)] = calendarNames(calendar, plan.month.dateOf(n));
     return plan;
@@ -388,7 +394,8 @@ PrintedTable addWeekTable(QTextCursor& cursor, const Units& u, const Setting& s,
                      {{diary::dayCaption(date), textFormat(s.body, true, dayColor(date))},
                       {holidayName(date), textFormat(s.small, false, kHolidayRed)},
                       {plan.calendar[static_cast<std::size_t>(day)].join(QStringLiteral("・")),
-                       textFormat(s.small, false, kCalendarBrown)}},
+                       textFormat(s.small, false, kCalendarBrown)},
+                      {plan.patterns[static_cast<std::size_t>(day)], textFormat(s.small, true, kCalendarBrown)}},
                      Qt::AlignHCenter);
             shade(table, 1, 1 + i);
         }

@@ -54,8 +54,10 @@ struct WeekPlan {
     QDate sunday;
     std::array<bool, diary::WeekEntry::kDays> kept{};
     std::array<diary::DayEntry, diary::WeekEntry::kDays> days;
-    // The school calendar's 休業日 and 行事 of each day, as they are named (「夏季休業」).
+    // The school calendar's 休業日, 行事 and 短縮 days of each day, as they are named (「夏季休業」).
     std::array<QStringList, diary::WeekEntry::kDays> calendar;
+    // The 日課 pattern each school day runs (「短縮日課」); empty for the base timetable.
+    std::array<QString, diary::WeekEntry::kDays> patterns;
     QString calendarProblem; // why the school calendar could not be read; empty when it was
     WeekTexts texts;
     // The standard's subjects in its order, the other subjects, then 合計.
@@ -85,7 +87,7 @@ struct MonthPlan {
     QString calendarProblem;
 };
 
-// Read from the diary and the year's plan (the school calendar). Throws store::StoreError;
+// Read from the diary and the year's plan (the school calendar and the timetables' patterns). Throws store::StoreError;
 // readMonthPlan throws std::invalid_argument for a month outside the year. A school calendar
 // that does not read leaves the days unnamed and says why in calendarProblem.
 WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay, const HoursChoice& choice = {});

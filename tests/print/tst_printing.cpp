@@ -293,9 +293,9 @@ private slots:
         QVERIFY2(page.contains(QRegularExpression(expected)), qPrintable(expected + QLatin1Char('\n') + page));
     }
 
-    // The week as it is handed in: めあて, 反省 and 所見・連絡, the school calendar's 行事 and
-    // 休業日 by name, the boxes for the stamp (with its date line) and the comment, which the
-    // teacher may leave off.
+    // The week as it is handed in: めあて, 反省 and 所見・連絡, the school calendar's 行事, 休業日 and
+    // 短縮 days by name, the 日課 pattern its school days run, the boxes for the stamp (with its
+    // date line) and the comment, which the teacher may leave off.
     void theWeekAsItIsHandedIn()
     {
         Sample sample(2026);
@@ -307,7 +307,13 @@ private slots:
         yearPlan.calendar.entries = {
             {QDate(2026, 6, 17), QDate(2026, 6, 17), plan::EntryKind::Event, QStringLiteral("プール開き"), 0, 0},
             {QDate(2026, 6, 19), QDate(2026, 6, 19), plan::EntryKind::Closed, QStringLiteral("開校記念日"), 0, 0},
+            {QDate(2026, 6, 18), QDate(2026, 6, 18), plan::EntryKind::Short, QStringLiteral("個人面談"), 0, 4},
         };
+        plan::Timetable mornings;
+        mornings.name = QStringLiteral("午前日課");
+        mornings.setSubject(1, 1, QStringLiteral("国語"));
+        yearPlan.timetables.patterns = {mornings};
+        yearPlan.timetables.choices = {{QDate(2026, 6, 15), QDate(2026, 6, 20), QStringLiteral("午前日課")}};
         plan::storePlan(sample.store, yearPlan);
         diary::DayEntry day;
         day.subjects[0] = QStringLiteral("国語");
@@ -315,8 +321,10 @@ private slots:
 
         QString page = pagesOf(sample.weekPdf(monday)).join(QString());
         for (const char* text : {"めあて", "友だちの話を最後まで聞く", "反省", "発表の声が大きくなった", "所見・連絡",
-                                 "水曜は保護者会", "プール開き", "開校記念日", "検印", "コメント", "時数（小学校 1年"})
+                                 "水曜は保護者会", "プール開き", "開校記念日", "個人面談", "検印", "コメント", "時数（小学校 1年"})
             QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+        // Each school day of the week runs the pattern: all but the 開校記念日.
+        QCOMPARE(page.count(QStringLiteral("午前日課")), 5);
         QVERIFY(page.contains(QRegularExpression(QStringLiteral("年\\s+月\\s+日"))));
 
         page = pagesOf(sample.weekPdf(monday, {}, print::WeekOptions{false})).join(QString());
@@ -327,7 +335,8 @@ private slots:
         const QString monthPdf = sample.dir.filePath(QStringLiteral("month.pdf"));
         print::writePdf([month](const print::Sheet& sheet) { return print::monthDocument(*month, sheet); }, monthPdf, {}, print::monthTitle(*month));
         const QString monthPage = pagesOf(monthPdf).join(QString());
-        QVERIFY(monthPage.contains(QStringLiteral("プール開き")) && monthPage.contains(QStringLiteral("開校記念日")));
+        for (const char* text : {"プール開き", "開校記念日", "個人面談"})
+            QVERIFY2(monthPage.contains(QString::fromUtf8(text)), text);
     }
 
     // A short week or month fills the page: its rows grow until the ink reaches near the foot,
