@@ -25,7 +25,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QRawFont>
 #include <QProcess>
 #include <QPainter>
@@ -995,8 +994,8 @@ private slots:
         }
     }
 
-    // The preview paints the plan; with no printer the teacher is told that a PDF can still be
-    // saved; a diary that cannot be read is told and shows no preview.
+    // The preview paints the plan, with nothing to close before it; a diary that cannot be read
+    // is told and shows no preview.
     void thePreview()
     {
         Sample sample(2026);
@@ -1037,8 +1036,9 @@ private slots:
         const QString savedText = pagesOf(saved).join(QString());
         QVERIFY(savedText.contains(QStringLiteral("時数")) && !savedText.contains(QStringLiteral("検印")));
         print::rememberWeekOptions({true});
-        if (QPrinterInfo::availablePrinterNames().isEmpty())
-            QVERIFY(!m_reported.isEmpty() && m_reported.first().contains(QStringLiteral("プリンターが見つかりません")));
+        // Nothing to close first, printer or not (without one, the preview says so in a line:
+        // tst_previewwindow).
+        QVERIFY2(m_reported.isEmpty(), qPrintable(m_reported.join(QLatin1Char('\n'))));
 
         m_reported.clear();
         QFile damaged(sample.store.path());
