@@ -124,18 +124,21 @@ void fillPage(QTextDocument& document, double pageHeight)
         cursor.endEditBlock();
     };
     // The first guess shares the room left; a table's rows may grow by less than their rooms, so a
-    // few rounds bring it closer, and a round that would spill onto a second page is taken back.
+    // few rounds bring it closer. A round that would spill onto a second page (a row may also
+    // take more, where the page's foot moves a line on) is taken back and tried with half as much.
     double by = 0;
-    for (int round = 0; round < 4; ++round) {
+    double share = 1;
+    for (int round = 0; round < 8; ++round) {
         const double used = document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom();
         const double spare = pageHeight - used - 4 * kEdge;
         if (spare < 1)
             break;
-        const double next = by + spare / static_cast<double>(rows.size());
+        const double next = by + share * spare / static_cast<double>(rows.size());
         grow(next);
         if (document.pageCount() != 1) {
             grow(by);
-            break;
+            share /= 2;
+            continue;
         }
         by = next;
     }

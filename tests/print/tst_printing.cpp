@@ -343,19 +343,24 @@ private slots:
     void aShortDocumentFillsThePage_data()
     {
         QTest::addColumn<print::Paper>("paper");
+        QTest::addColumn<bool>("portrait");
         QTest::addColumn<bool>("month");
-        QTest::newRow("week A4") << print::Paper::A4 << false;
-        QTest::newRow("week B4") << print::Paper::JisB4 << false;
-        QTest::newRow("week A3") << print::Paper::A3 << false;
-        QTest::newRow("month A4") << print::Paper::A4 << true;
-        QTest::newRow("month A3") << print::Paper::A3 << true;
+        QTest::newRow("week A4") << print::Paper::A4 << false << false;
+        QTest::newRow("week B4") << print::Paper::JisB4 << false << false;
+        QTest::newRow("week A3") << print::Paper::A3 << false << false;
+        QTest::newRow("week A4 portrait") << print::Paper::A4 << true << false;
+        QTest::newRow("week B4 portrait") << print::Paper::JisB4 << true << false;
+        QTest::newRow("month A4") << print::Paper::A4 << false << true;
+        QTest::newRow("month A3") << print::Paper::A3 << false << true;
+        QTest::newRow("month A4 portrait") << print::Paper::A4 << true << true;
     }
     void aShortDocumentFillsThePage()
     {
         QFETCH(print::Paper, paper);
+        QFETCH(bool, portrait);
         QFETCH(bool, month);
         Sample sample(2026);
-        const print::PaperChoice choice{paper, QPageLayout::Landscape};
+        const print::PaperChoice choice{paper, portrait ? QPageLayout::Portrait : QPageLayout::Landscape};
         QString pdf;
         if (month) {
             const auto plan = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
