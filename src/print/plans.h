@@ -87,9 +87,9 @@ struct MonthPlan {
     QString calendarProblem;
 };
 
-// Read from the diary and the year's plan (the school calendar and the timetables' patterns). Throws store::StoreError;
-// readMonthPlan throws std::invalid_argument for a month outside the year. A school calendar
-// that does not read leaves the days unnamed and says why in calendarProblem.
+// Read from the diary and the year's plan (the school calendar, the timetables' patterns).
+// Throws store::StoreError; readMonthPlan throws std::invalid_argument for a month outside the
+// year. A plan that does not read leaves the days unnamed and says why in calendarProblem.
 WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay, const HoursChoice& choice = {});
 MonthPlan readMonthPlan(const diary::Diary& diary, QDate first);
 // The totals of a week from the year's subjects (Diary::readYearSubjects): fills plan.hours and

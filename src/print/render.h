@@ -54,8 +54,9 @@ private:
 // page when there is more than one, and beside it the document's title (its DocumentTitle) on a
 // page that begins below the last table with header rows, which do not reach it; a document
 // shorter than a page fills it (kGrowingRoom). The device keeps its page layout. False when the
-// device cannot be painted on (a printer that refuses, a file that cannot be opened). `outsideBmp`, when
-// given, receives the characters outside the BMP drawn, for mapCharactersOutsideBmp.
+// device cannot be painted on (a printer that refuses, a file that cannot be opened).
+// `outsideBmp`, when given, receives the characters outside the BMP drawn, for
+// mapCharactersOutsideBmp.
 bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp = nullptr);
 
 // Maps the characters outside the BMP in the PDF file `path` that renderPages just wrote (Qt's
