@@ -1,8 +1,8 @@
 // What printing costs: the PDF of one week plan (with its running totals, counted over the year
 // to the week's end) and of one month, each read from a full diary,
 // laid out and written, against the floor of writing a file of the workbook's size durably;
-// and a hostile week whose every cell holds 32,767 characters with a line break every few
-// (each printed cell is cut at a page's worth of lines: it stays well under 2 s).
+// and a hostile week whose every cell holds 32,767 characters with a line break every few,
+// printed whole on some 2,800 pages: its time grows with its pages, not with their square.
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target print_bench && build/bench/bench/print_bench
@@ -96,7 +96,7 @@ void WeekPdf(benchmark::State& state, QDate monday)
     const QString path = d.dir.filePath(QStringLiteral("week.pdf"));
     for (auto _ : state) {
         auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(d.diary, monday));
-        print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, {}, print::weekTitle(*plan));
+        print::writePdf([plan](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet); }, path, {}, print::weekTitle(*plan));
     }
     state.counters["file_kB"] = static_cast<double>(d.size) / 1000.0;
     state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
@@ -117,7 +117,7 @@ void MonthPdf(benchmark::State& state)
     const QString path = d.dir.filePath(QStringLiteral("month.pdf"));
     for (auto _ : state) {
         auto plan = std::make_shared<const print::MonthPlan>(print::readMonthPlan(d.diary, QDate(2026, 9, 1)));
-        print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, path, {}, print::monthTitle(*plan));
+        print::writePdf([plan](const print::Sheet& sheet) { return print::monthDocument(*plan, sheet); }, path, {}, print::monthTitle(*plan));
     }
     state.counters["file_kB"] = static_cast<double>(d.size) / 1000.0;
     state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
@@ -156,7 +156,7 @@ void WeekPdfManyLineBreaks(benchmark::State& state)
     const QString path = d.dir.filePath(QStringLiteral("week.pdf"));
     for (auto _ : state) {
         auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(d.diary, ManyBreaksWeek::monday()));
-        print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, path, {}, print::weekTitle(*plan));
+        print::writePdf([plan](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet); }, path, {}, print::weekTitle(*plan));
     }
     state.counters["pdf_kB"] = static_cast<double>(QFile(path).size()) / 1000.0;
 }

@@ -121,7 +121,7 @@ bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
     plan::storePlan(diary.store(), yearPlan);
     auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, anyDay));
     const QString pdf = QDir(QDir::tempPath()).filePath(QStringLiteral("corvelle-week-plan.pdf"));
-    print::writePdf([plan](double dpi) { return print::weekDocument(*plan, dpi); }, pdf, {}, print::weekTitle(*plan));
+    print::writePdf([plan](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet); }, pdf, {}, print::weekTitle(*plan));
     QString base = path;
     base.chop(4); // pdftoppm adds ".png"
     const int status = QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),

@@ -117,7 +117,7 @@ int run(bool week, const Invocation& invocation)
             // Counted with the year's class and the tally's kept choices, as --tally counts.
             auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, *when, print::yearHoursChoice(diary)));
             const print::WeekOptions options = print::rememberedWeekOptions();
-            print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, output,
+            print::writePdf([plan, options](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet, options); }, output,
                             print::PaperChoice{}, print::weekTitle(*plan), store.folder());
         } else {
             if (!diary.monthInYear(*when)) {
@@ -128,7 +128,7 @@ int run(bool week, const Invocation& invocation)
                 return 1;
             }
             auto plan = std::make_shared<const print::MonthPlan>(print::readMonthPlan(diary, *when));
-            print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, output,
+            print::writePdf([plan](const print::Sheet& sheet) { return print::monthDocument(*plan, sheet); }, output,
                             print::PaperChoice{}, print::monthTitle(*plan), store.folder());
         }
     } catch (const store::StoreError& error) {

@@ -5,6 +5,7 @@
 
 #include "diary/diary.h"
 #include "diary/entries.h"
+#include "print/render.h"
 #include "tally/lessons.h"
 #include "tally/settings.h"
 #include "tally/standard.h"
@@ -56,8 +57,10 @@ struct WeekPlan {
     QDate sunday;
     std::array<bool, diary::WeekEntry::kDays> kept{};
     std::array<diary::DayEntry, diary::WeekEntry::kDays> days;
-    // The school calendar's 休業日 and 行事 of each day, as they are named (「夏季休業」).
+    // The school calendar's 休業日, 行事 and 短縮 days of each day, as they are named (「夏季休業」).
     std::array<QStringList, diary::WeekEntry::kDays> calendar;
+    // The 日課 pattern each school day runs (「短縮日課」); empty for the base timetable.
+    std::array<QString, diary::WeekEntry::kDays> patterns;
     QString calendarProblem; // why the school calendar could not be read; empty when it was
     WeekTexts texts;
     // The standard's subjects in its order, the other subjects, then 合計.
@@ -87,9 +90,9 @@ struct MonthPlan {
     QString calendarProblem;
 };
 
-// Read from the diary and the year's plan (the school calendar). Throws store::StoreError;
-// readMonthPlan throws std::invalid_argument for a month outside the year. A school calendar
-// that does not read leaves the days unnamed and says why in calendarProblem.
+// Read from the diary and the year's plan (the school calendar, the timetables' patterns).
+// Throws store::StoreError; readMonthPlan throws std::invalid_argument for a month outside the
+// year. A plan that does not read leaves the days unnamed and says why in calendarProblem.
 WeekPlan readWeekPlan(const diary::Diary& diary, QDate anyDay, const HoursChoice& choice = {});
 MonthPlan readMonthPlan(const diary::Diary& diary, QDate first);
 // The totals of a week from the year's subjects (Diary::readYearSubjects): fills plan.hours and
@@ -102,18 +105,6 @@ QString weekTitle(const WeekPlan& plan);
 // "2026年度　2026年12月の予定"
 QString monthTitle(const MonthPlan& plan);
 
-// What one printed cell may hold: the texts of a cell, each its own paragraph, up to
-// kPrintedCellLines lines as they wrap in a column of `charsPerLine` full-width characters (a
-// half-width character takes half; the count is made for the default paper, A4 landscape). A
-// cell that needs more keeps its first kPrintedCellLines lines and then shows printCutMark()
-// on a line of its own, so that a cell with thousands of lines never takes more than about a
-// page, nor its time; the diary keeps the whole text. The result has as many texts as
-// `texts`, those after a cut empty.
-inline constexpr int kPrintedCellLines = 40;
-QStringList printedCell(const QStringList& texts, int charsPerLine);
-// "…（続きは日記に）"
-QString printCutMark();
-
 // What the teacher may leave off the printed week.
 struct WeekOptions {
     bool stampBoxes = true; // 検印 (with its date line) and コメント
@@ -122,10 +113,12 @@ struct WeekOptions {
 WeekOptions rememberedWeekOptions();
 void rememberWeekOptions(const WeekOptions& options);
 
-// The documents, for a device of `dpi` dots per inch. The first rows of their table (the title
-// and the days) repeat at the top of every page. The rooms left to write in by hand grow to
-// fill the page when the document is shorter than a page (render.h).
-std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, double dpi, const WeekOptions& options = {});
-std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, double dpi);
+// The documents, for a sheet (render.h). The first rows of their table (the title and the days)
+// repeat at the top of every page. The rooms left to write in by hand grow to fill the page when
+// the document is shorter than a page (render.h). A week that takes two pages of the sheet is
+// set tighter when that makes it one: less room first, then smaller type, no text below 7
+// points nor a label below 6.5.
+std::unique_ptr<QTextDocument> weekDocument(const WeekPlan& plan, const Sheet& sheet, const WeekOptions& options = {});
+std::unique_ptr<QTextDocument> monthDocument(const MonthPlan& plan, const Sheet& sheet);
 
 } // namespace corvelle::print

@@ -123,24 +123,48 @@ void fillPage(QTextDocument& document, double pageHeight)
         cursor.endEditBlock();
     };
     // The first guess shares the room left; a table's rows may grow by less than their rooms, so a
-    // few rounds bring it closer, and a round that would spill onto a second page is taken back.
+    // few rounds bring it closer. A round that would spill onto a second page (a row may also
+    // take more, where the page's foot moves a line on) is taken back and tried with half as much.
     double by = 0;
-    for (int round = 0; round < 4; ++round) {
+    double share = 1;
+    for (int round = 0; round < 8; ++round) {
         const double used = document.documentLayout()->blockBoundingRect(document.lastBlock()).bottom();
         const double spare = pageHeight - used - 4 * kEdge;
         if (spare < 1)
             break;
-        const double next = by + spare / static_cast<double>(rows.size());
+        const double next = by + share * spare / static_cast<double>(rows.size());
         grow(next);
         if (document.pageCount() != 1) {
             grow(by);
-            break;
+            share /= 2;
+            continue;
         }
         by = next;
     }
 }
 
+// The device documents are laid out on: 96 dots per inch (rules, padding, margins and fonts
+// then share one unit), whatever device they are painted on.
+QPaintDevice* layoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMetre = qRound(kLayoutDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        return image;
+    }();
+    return &device;
+}
+
 } // namespace
+
+int layOutPages(QTextDocument& document, const Sheet& sheet)
+{
+    document.documentLayout()->setPaintDevice(layoutDevice());
+    document.setPageSize(sheet.page);
+    return document.pageCount();
+}
 
 PrintError::PrintError(QString message) : std::runtime_error(message.toStdString()), m_message(std::move(message)) {}
 
@@ -149,17 +173,8 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    // The document is laid out for a 96 dpi device (its rules, padding, margins and fonts then
-    // share one unit) and painted scaled to the device's dots, as Qt prints paginated documents.
-    static QImage layoutDevice = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        const int dotsPerMetre = qRound(kLayoutDpi / 0.0254);
-        image.setDotsPerMeterX(dotsPerMetre);
-        image.setDotsPerMeterY(dotsPerMetre);
-        return image;
-    }();
-    const std::unique_ptr<QTextDocument> document = make(kLayoutDpi);
-    document->documentLayout()->setPaintDevice(&layoutDevice);
+    // The document is laid out for a 96 dpi device and painted scaled to the device's dots, as Qt
+    // prints paginated documents.
     const double scale = device.logicalDpiY() / kLayoutDpi;
 
     // The page number needs a line of its own under the text.
@@ -170,22 +185,22 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
     numberFont.setPixelSize(qRound(8 * kLayoutDpi / 72.0));
     const double footer = 14.0 * kLayoutDpi / 72.0;
     const QSizeF page(device.width() / scale, device.height() / scale - footer);
-    document->setPageSize(page);
+    const std::unique_ptr<QTextDocument> document = make(Sheet{kLayoutDpi, page});
+    layOutPages(*document, Sheet{kLayoutDpi, page});
     keepLaterTablesWhole(*document, page.height());
     // Each split moves no line; a few rounds settle what a split might still shift.
     for (int round = 0; round < 8 && splitParagraphsAtPageBreaks(*document, page.height()); ++round) {
     }
     fillPage(*document, page.height());
     const int pages = document->pageCount();
-    // The first table's header rows (the title, the days) repeat on each page it reaches; a page
-    // that begins below it carries the document's title at its foot, so that no page of a
-    // week stands without its week.
+    // A table's header rows (the title, the days) repeat on each page it reaches (a long week's
+    // table comes in parts, each with its header rows); a page that begins below the last of
+    // them carries the document's title at its foot, so that no page of a week stands without
+    // its week.
     double headedTo = 0;
     for (QTextFrame* frame : document->rootFrame()->childFrames()) {
-        if (qobject_cast<QTextTable*>(frame)) {
+        if (auto* table = qobject_cast<QTextTable*>(frame); table && table->format().headerRowCount() > 0)
             headedTo = document->documentLayout()->frameBoundingRect(frame).bottom();
-            break;
-        }
     }
     const QString title = document->metaInformation(QTextDocument::DocumentTitle);
     if (outsideBmp)

@@ -13,8 +13,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPaintEngine>
 #include <QMessageBox>
 #include <QProcess>
@@ -25,9 +28,12 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTextDocument>
 #include <QToolBar>
 
+#include <algorithm>
 #include <optional>
 
 namespace corvelle::print {
@@ -214,10 +220,6 @@ bool savePdf(QWidget* parent, const DocumentMaker& make, const QString& title, c
 void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& title, const PdfTarget& target,
                      const std::shared_ptr<WeekOptions>& weekOptions)
 {
-    if (QPrinterInfo::availablePrinterNames().isEmpty())
-        look::reportProblem(parent, QStringLiteral("プリンターが見つかりません。\n\n"
-                                                   "このまま PDF ファイルとして保存できます。紙に印刷するには、"
-                                                   "プリンターをつないで設定してから、もう一度印刷してください。"));
     QPrinter printer(QPrinter::HighResolution);
     // The print job's name (and the PDF's title): the file's name without spaces.
     printer.setDocName(target.fileName.isEmpty() ? title : QFileInfo(target.fileName).completeBaseName());
@@ -256,15 +258,26 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
             look::reportProblem(&dialog, printFailure(*p));
     });
 
-    // The three papers of a school, in the preview's own tool bar.
-    if (auto* toolBar = dialog.findChild<QToolBar*>()) {
+    // The choices of this program, in a tool bar of their own under Qt's: the paper, the week's
+    // boxes and 「PDF に保存」 stay on screen. (Beside Qt's own tools, some 700 dots, they went into
+    // the tool bar's » menu at the size Qt opens the preview at.)
+    auto* window = dialog.findChild<QMainWindow*>();
+    auto* toolBar = new QToolBar(QStringLiteral("用紙と保存"), &dialog);
+    toolBar->setObjectName(QStringLiteral("printChoices"));
+    toolBar->setMovable(false);
+    if (window) {
+        window->addToolBarBreak(Qt::TopToolBarArea);
+        window->addToolBar(Qt::TopToolBarArea, toolBar);
+    } else if (dialog.layout()) {
+        dialog.layout()->setMenuBar(toolBar); // a Qt whose preview is laid out otherwise
+    }
+    {
         auto* paperBox = new QComboBox(toolBar);
         paperBox->setObjectName(QStringLiteral("paperChoice"));
         for (const PaperChoice& c : kChoices)
             paperBox->addItem(choiceName(c));
         const auto at = std::find(kChoices.begin(), kChoices.end(), choice);
         paperBox->setCurrentIndex(at == kChoices.end() ? 0 : static_cast<int>(at - kChoices.begin()));
-        toolBar->addSeparator();
         toolBar->addWidget(new QLabel(QStringLiteral(" 用紙: "), toolBar));
         toolBar->addWidget(paperBox);
         QObject::connect(paperBox, &QComboBox::currentIndexChanged, &dialog, [&dialog, &printer](int index) {
@@ -296,6 +309,20 @@ void previewDocument(QWidget* parent, const DocumentMaker& make, const QString& 
             });
         }
     }
+    // Without a printer, a line of the preview says what can be done instead (each time, and no
+    // window to close first).
+    if (window && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        auto* noPrinter = new QLabel(QStringLiteral("プリンターが見つかりません。このまま「PDF に保存」で PDF ファイルにできます。"
+                                                    "紙に印刷するには、プリンターをつないで設定してから、もう一度印刷してください。"),
+                                     window);
+        noPrinter->setObjectName(QStringLiteral("noPrinter"));
+        window->statusBar()->setSizeGripEnabled(false); // the preview has its own
+        window->statusBar()->addWidget(noPrinter, 1);
+    }
+    // Qt opens the preview at some 900 × 500, the page small and the tools cut: it opens at most
+    // of the screen instead.
+    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    dialog.resize(std::min(1280, screen.width() * 9 / 10), std::min(900, screen.height() * 9 / 10));
     const bool printed = dialog.exec() == QDialog::Accepted;
     // The page setup of the preview may have changed it too.
     if (const std::optional<PaperChoice> chosen = choiceOf(printer.pageLayout()))
@@ -319,7 +346,7 @@ bool previewWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
         choice.grade = *grade;
         auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, choice));
         auto options = std::make_shared<WeekOptions>(rememberedWeekOptions());
-        return Printable{[plan, options](double dpi) { return weekDocument(*plan, dpi, *options); },
+        return Printable{[plan, options](const Sheet& sheet) { return weekDocument(*plan, sheet, *options); },
                          weekTitle(*plan) + QStringLiteral("　時数：") + tally::gradeCaption(*grade),
                          PdfTarget{weekPdfName(anyDay), diary.store().folder()}, options};
     });
@@ -329,7 +356,7 @@ bool previewMonth(QWidget* parent, const diary::Diary& diary, QDate first)
 {
     return readAndPreview(parent, [&] {
         auto plan = std::make_shared<const MonthPlan>(readMonthPlan(diary, first));
-        return Printable{[plan](double dpi) { return monthDocument(*plan, dpi); }, monthTitle(*plan),
+        return Printable{[plan](const Sheet& sheet) { return monthDocument(*plan, sheet); }, monthTitle(*plan),
                          PdfTarget{monthPdfName(first), diary.store().folder()}, nullptr};
     });
 }

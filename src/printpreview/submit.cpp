@@ -181,7 +181,7 @@ bool submitWeek(QWidget* parent, const diary::Diary& diary, QDate anyDay)
             choice.grade = *grade;
             auto plan = std::make_shared<const WeekPlan>(readWeekPlan(diary, anyDay, choice));
             const WeekOptions options = rememberedWeekOptions();
-            printable.emplace([plan, options](double dpi) { return weekDocument(*plan, dpi, options); }, weekTitle(*plan));
+            printable.emplace([plan, options](const Sheet& sheet) { return weekDocument(*plan, sheet, options); }, weekTitle(*plan));
         },
         [&](const QString& text) {
             look::reportProblem(parent, QStringLiteral("提出する週案を日記から読めませんでした。\n\n") + text);

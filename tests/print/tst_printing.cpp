@@ -7,6 +7,7 @@
 #include "diary/weekfields.h"
 #include "plan/planstore.h"
 #include "print/paper.h"
+#include "print/piecetable.h"
 #include "print/plans.h"
 #include "printpreview/preview.h"
 #include "printpreview/submit.h"
@@ -25,7 +26,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QRawFont>
 #include <QProcess>
 #include <QPainter>
@@ -62,7 +62,7 @@ struct Sample {
     {
         auto plan = std::make_shared<print::WeekPlan>(print::readWeekPlan(diary, anyDay));
         const QString path = dir.filePath(QStringLiteral("week.pdf"));
-        print::writePdf([plan, options](double dpi) { return print::weekDocument(*plan, dpi, options); }, path, paper,
+        print::writePdf([plan, options](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet, options); }, path, paper,
                         print::weekTitle(*plan));
         return path;
     }
@@ -99,6 +99,63 @@ QPoint where(const QString& page, const QString& text)
             return QPoint(column, line);
     }
     return QPoint(-1, -1);
+}
+
+// The number of pages of a PDF file, as pdfinfo counts them.
+int pageCount(const QString& pdf)
+{
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+}
+
+// The height of the smallest word on the pages (pdftotext's boxes: about its type's size), in points.
+double smallestWord(const QString& pdf)
+{
+    const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">"));
+    double smallest = 1000;
+    for (const QRegularExpressionMatch& m : word.globalMatch(boxes))
+        smallest = std::min(smallest, m.captured(2).toDouble() - m.captured(1).toDouble());
+    return smallest;
+}
+
+// A week as full as ordinary weeks get: Monday to Saturday, a line of schedule and a 行事 each
+// day, every period a subject and a content of `lines` lines (of up to eleven characters), and
+// めあて, 反省 and 所見・連絡 of three lines each.
+void writeOrdinaryWeek(Sample& sample, QDate monday, int lines = 3)
+{
+    static const QStringList subjects{QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("理科"),
+                                      QStringLiteral("社会"), QStringLiteral("外国語"), QStringLiteral("体育"),
+                                      QStringLiteral("音楽"), QStringLiteral("図工"), QStringLiteral("道徳"),
+                                      QStringLiteral("総合"), QStringLiteral("家庭"), QStringLiteral("学活")};
+    static const QStringList phrases{QStringLiteral("物語文を音読する"), QStringLiteral("漢字ドリル⑤（p.24）"),
+                                     QStringLiteral("気持ちをノートに"), QStringLiteral("小数×整数の筆算"),
+                                     QStringLiteral("めあてを確かめる"), QStringLiteral("ふりかえりを書く"),
+                                     QStringLiteral("班で話し合う"), QStringLiteral("実験の準備と片付け"),
+                                     QStringLiteral("作品を見せ合う"), QStringLiteral("Unit 3 道案内")};
+    static const QStringList events{QStringLiteral("全校朝会"), QStringLiteral("委員会活動"), QStringLiteral("避難訓練"),
+                                    QStringLiteral("クラブ活動"), QStringLiteral("児童集会"), QStringLiteral("学校公開日")};
+    plan::YearPlan yearPlan;
+    for (int d = 0; d < 6; ++d) {
+        const QDate date = monday.addDays(d);
+        diary::DayEntry day;
+        day.schedule = QStringLiteral("放課後 学年会");
+        for (int p = 0; p < 7; ++p) {
+            const auto at = static_cast<std::size_t>(p);
+            day.subjects[at] = subjects[(d * 7 + p) % subjects.size()];
+            QStringList content;
+            for (int line = 0; line < lines; ++line)
+                content << phrases[(d * 7 + p + line) % phrases.size()];
+            day.contents[at] = content.join(QLatin1Char('\n'));
+        }
+        sample.diary.writeDay(date, day);
+        yearPlan.calendar.entries.append({date, date, plan::EntryKind::Event, events[d], 0, 0});
+    }
+    plan::storePlan(sample.store, yearPlan);
+    diary::writeWeekNotes(sample.diary, monday,
+                          {QStringLiteral("友だちの話を最後まで聞く。\n自分の考えを理由をつけて話す。\n時間を守って行動する。"),
+                           QStringLiteral("話し合いで全員が発言できた。\n算数の筆算でつまずく子が四人いた。\n掃除の時間に声をかけ合えた。"),
+                           QStringLiteral("水曜 学校公開の準備（5校時）。\n木曜 保護者会 15:30 から。\n金曜 水筒を持たせる。")});
 }
 
 const QStringList kSubjects{QStringLiteral("国語"), QStringLiteral("算数"), QStringLiteral("理科"), QStringLiteral("社会"),
@@ -240,9 +297,9 @@ private slots:
         QVERIFY2(page.contains(QRegularExpression(expected)), qPrintable(expected + QLatin1Char('\n') + page));
     }
 
-    // The week as it is handed in: めあて, 反省 and 所見・連絡, the school calendar's 行事 and
-    // 休業日 by name, the boxes for the stamp (with its date line) and the comment, which the
-    // teacher may leave off.
+    // The week as it is handed in: めあて, 反省 and 所見・連絡, the school calendar's 行事, 休業日 and
+    // 短縮 days by name, the 日課 pattern its school days run, the boxes for the stamp (with its
+    // date line) and the comment, which the teacher may leave off.
     void theWeekAsItIsHandedIn()
     {
         Sample sample(2026);
@@ -254,7 +311,13 @@ private slots:
         yearPlan.calendar.entries = {
             {QDate(2026, 6, 17), QDate(2026, 6, 17), plan::EntryKind::Event, QStringLiteral("プール開き"), 0, 0},
             {QDate(2026, 6, 19), QDate(2026, 6, 19), plan::EntryKind::Closed, QStringLiteral("開校記念日"), 0, 0},
+            {QDate(2026, 6, 18), QDate(2026, 6, 18), plan::EntryKind::Short, QStringLiteral("個人面談"), 0, 4},
         };
+        plan::Timetable mornings;
+        mornings.name = QStringLiteral("午前日課");
+        mornings.setSubject(1, 1, QStringLiteral("国語"));
+        yearPlan.timetables.patterns = {mornings};
+        yearPlan.timetables.choices = {{QDate(2026, 6, 15), QDate(2026, 6, 20), QStringLiteral("午前日課")}};
         plan::storePlan(sample.store, yearPlan);
         diary::DayEntry day;
         day.subjects[0] = QStringLiteral("国語");
@@ -262,8 +325,10 @@ private slots:
 
         QString page = pagesOf(sample.weekPdf(monday)).join(QString());
         for (const char* text : {"めあて", "友だちの話を最後まで聞く", "反省", "発表の声が大きくなった", "所見・連絡",
-                                 "水曜は保護者会", "プール開き", "開校記念日", "検印", "コメント", "時数（小学校 1年"})
+                                 "水曜は保護者会", "プール開き", "開校記念日", "個人面談", "検印", "コメント", "時数（小学校 1年"})
             QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+        // Each school day of the week runs the pattern: all but the 開校記念日.
+        QCOMPARE(page.count(QStringLiteral("午前日課")), 5);
         QVERIFY(page.contains(QRegularExpression(QStringLiteral("年\\s+月\\s+日"))));
 
         page = pagesOf(sample.weekPdf(monday, {}, print::WeekOptions{false})).join(QString());
@@ -272,9 +337,10 @@ private slots:
 
         const auto month = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
         const QString monthPdf = sample.dir.filePath(QStringLiteral("month.pdf"));
-        print::writePdf([month](double dpi) { return print::monthDocument(*month, dpi); }, monthPdf, {}, print::monthTitle(*month));
+        print::writePdf([month](const print::Sheet& sheet) { return print::monthDocument(*month, sheet); }, monthPdf, {}, print::monthTitle(*month));
         const QString monthPage = pagesOf(monthPdf).join(QString());
-        QVERIFY(monthPage.contains(QStringLiteral("プール開き")) && monthPage.contains(QStringLiteral("開校記念日")));
+        for (const char* text : {"プール開き", "開校記念日", "個人面談"})
+            QVERIFY2(monthPage.contains(QString::fromUtf8(text)), text);
     }
 
     // A short week or month fills the page: its rows grow until the ink reaches near the foot,
@@ -282,24 +348,29 @@ private slots:
     void aShortDocumentFillsThePage_data()
     {
         QTest::addColumn<print::Paper>("paper");
+        QTest::addColumn<bool>("portrait");
         QTest::addColumn<bool>("month");
-        QTest::newRow("week A4") << print::Paper::A4 << false;
-        QTest::newRow("week B4") << print::Paper::JisB4 << false;
-        QTest::newRow("week A3") << print::Paper::A3 << false;
-        QTest::newRow("month A4") << print::Paper::A4 << true;
-        QTest::newRow("month A3") << print::Paper::A3 << true;
+        QTest::newRow("week A4") << print::Paper::A4 << false << false;
+        QTest::newRow("week B4") << print::Paper::JisB4 << false << false;
+        QTest::newRow("week A3") << print::Paper::A3 << false << false;
+        QTest::newRow("week A4 portrait") << print::Paper::A4 << true << false;
+        QTest::newRow("week B4 portrait") << print::Paper::JisB4 << true << false;
+        QTest::newRow("month A4") << print::Paper::A4 << false << true;
+        QTest::newRow("month A3") << print::Paper::A3 << false << true;
+        QTest::newRow("month A4 portrait") << print::Paper::A4 << true << true;
     }
     void aShortDocumentFillsThePage()
     {
         QFETCH(print::Paper, paper);
+        QFETCH(bool, portrait);
         QFETCH(bool, month);
         Sample sample(2026);
-        const print::PaperChoice choice{paper, QPageLayout::Landscape};
+        const print::PaperChoice choice{paper, portrait ? QPageLayout::Portrait : QPageLayout::Landscape};
         QString pdf;
         if (month) {
             const auto plan = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 6, 1)));
             pdf = sample.dir.filePath(QStringLiteral("month.pdf"));
-            print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, pdf, choice, QString());
+            print::writePdf([plan](const print::Sheet& sheet) { return print::monthDocument(*plan, sheet); }, pdf, choice, QString());
         } else {
             pdf = sample.weekPdf(QDate(2026, 6, 15), choice);
         }
@@ -499,7 +570,7 @@ private slots:
         print::WeekPlan plan;
         plan.sunday = QDate(2026, 4, 26);
         plan.kept.fill(true);
-        const std::unique_ptr<QTextDocument> document = print::weekDocument(plan, 72);
+        const std::unique_ptr<QTextDocument> document = print::weekDocument(plan, print::Sheet{72, {}});
         QList<double> tops;
         for (const QString& label : {QStringLiteral("予定"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                      QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}) {
@@ -520,8 +591,7 @@ private slots:
         Sample sample(2026);
         const QDate wednesday(2026, 6, 10);
         diary::DayEntry day;
-        // Six lessons of about thirty lines each (under what one printed cell may hold), and a
-        // seventh of about as many.
+        // Six lessons of about thirty lines each, and a seventh of about as many.
         constexpr int kWords = 600;
         for (int i = 1; i <= kWords; ++i)
             day.contents[static_cast<std::size_t>((i - 1) / 100)] += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
@@ -559,7 +629,7 @@ private slots:
         }
         QCOMPARE(all.count(QStringLiteral("鶴")), 30);
         QCOMPARE(all.count(QStringLiteral("亀")), 30);
-        QVERIFY(!all.contains(print::printCutMark()));
+        QVERIFY(!all.contains(QStringLiteral("続きは日記に")));
         QCOMPARE(all.count(QStringLiteral("長い予定")), 1);
         QCOMPARE(all.count(QStringLiteral("日曜の行事")), 1);
         // Sunday holds something, so it is shown, first.
@@ -583,19 +653,70 @@ private slots:
         }
     }
 
-    // Where the part below the table (めあて…, 時数, the reader's boxes) runs onto a page of its own,
-    // that page still names the week: at its foot, beside the page number.
+    // A week of ordinary length is one sheet of A4 with its 検印 and コメント boxes: its spacing,
+    // then its type, is made smaller, but no type below 6.5 points.
+    void anOrdinaryWeekIsOneSheet()
+    {
+        Sample sample(2026);
+        const QDate monday(2026, 6, 15);
+        writeOrdinaryWeek(sample, monday);
+        const QString pdf = sample.weekPdf(monday);
+        QCOMPARE(pageCount(pdf), 1);
+        const QString page = pagesOf(pdf).join(QString());
+        for (const char* text : {"検印", "コメント", "時数", "全校朝会", "学校公開日", "金曜 水筒を持たせる。",
+                                 "掃除の時間に声をかけ合えた。", "放課後 学年会"})
+            QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+        QVERIFY2(smallestWord(pdf) >= 6.0, qPrintable(QString::number(smallestWord(pdf))));
+    }
+
+    // A week longer than a sheet runs on, at its own setting, and the 検印 and コメント boxes (with
+    // what comes below the table) go on the page of the table's last rows, never on one alone.
+    void aLongerWeekKeepsItsBoxesWithTheTable_data()
+    {
+        QTest::addColumn<int>("lines");
+        for (const int lines : {5, 6, 7, 8, 10, 13})
+            QTest::addRow("%d lines a period", lines) << lines;
+    }
+    void aLongerWeekKeepsItsBoxesWithTheTable()
+    {
+        QFETCH(int, lines);
+        Sample sample(2026);
+        const QDate monday(2026, 6, 15);
+        writeOrdinaryWeek(sample, monday, lines);
+        const QStringList pages = pagesOf(sample.weekPdf(monday));
+        QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+        QCOMPARE(pages.filter(QStringLiteral("コメント")).size(), 1);
+        const QString boxes = pages.filter(QStringLiteral("コメント")).first();
+        QVERIFY2(boxes.contains(QStringLiteral("検印")) && boxes.contains(QStringLiteral("めあて")), qPrintable(boxes));
+        // The table's rows: the periods' contents, with the title and the days above them.
+        QVERIFY2(boxes.contains(QRegularExpression(QStringLiteral("物語文を音読する|漢字ドリル|小数×整数の筆算|班で話し合う"))),
+                 qPrintable(boxes));
+        QVERIFY(boxes.contains(QStringLiteral("6月15日（月）")));
+        // Nothing is lost or printed twice: the last period of Saturday ends the table once.
+        QCOMPARE(pages.join(QString()).count(QStringLiteral("金曜 水筒を持たせる。")), 1);
+        QVERIFY(smallestWord(sample.weekPdf(monday)) >= 6.5);
+    }
+
+    // Where the part below the table (めあて…, 時数, the reader's boxes) runs onto a page of its own
+    // (it goes with the table's last rows unless it is too long to), that page still names the
+    // week: at its foot, beside the page number.
     void everyPageNamesItsWeek_data()
     {
         QTest::addColumn<int>("sentences");
-        QTest::newRow("the hours and the boxes on the last page") << 16;
-        QTest::newRow("the boxes' room on the last page") << 14;
+        QTest::addColumn<int>("notes"); // lines of 所見・連絡
+        QTest::newRow("texts too long to go with the table") << 16 << 24;
+        QTest::newRow("texts longer than a page") << 14 << 60;
     }
     void everyPageNamesItsWeek()
     {
         QFETCH(int, sentences);
+        QFETCH(int, notes);
         Sample sample(2026);
         const QDate monday(2026, 6, 8);
+        QStringList notesLines;
+        for (int i = 1; i <= notes; ++i)
+            notesLines << QStringLiteral("連絡の%1行目。").arg(i);
+        diary::writeWeekNotes(sample.diary, monday, {QString(), QString(), notesLines.join(QLatin1Char('\n'))});
         QString lesson;
         for (int i = 1; i <= sentences; ++i)
             lesson += QStringLiteral("指導内容の行その%1。").arg(i);
@@ -628,67 +749,123 @@ private slots:
         QVERIFY(words > 100);
     }
 
-    // A cell past a page's worth of lines is cut, with the mark, in print only: the week stays
-    // a page or two however many lines its cells hold, and the diary keeps every line.
-    void aCellOfThousandsOfLinesIsCutInPrintOnly()
+    // Every line of a cell is printed, however long, up to what a cell of the diary holds: a
+    // lesson of thousands of lines and a 所見・連絡 of 32,767 characters run on over as many pages
+    // as they need, each line once and in order, the last one too.
+    void everyLineOfALongCellIsPrinted()
     {
         Sample sample(2026);
         const QDate tuesday(2026, 6, 9);
         diary::DayEntry day;
-        for (int i = 1; i <= 5000; ++i)
+        constexpr int kLines = 3000;
+        for (int i = 1; i <= kLines; ++i)
             day.contents[1] += QStringLiteral("行%1\n").arg(i);
         day.contents[1].chop(1);
         day.subjects[1] = QStringLiteral("算数");
         day.schedule = QStringLiteral("遠足");
         sample.diary.writeDay(tuesday, day);
+        QString notes;
+        for (int i = 1; notes.size() < diary::kMaxFieldChars; ++i)
+            notes += QStringLiteral("連絡その%1、保護者会の持ち物と時間を確かめる。\n").arg(i);
+        notes.truncate(diary::kMaxFieldChars);
+        const QString lastLine = notes.mid(notes.lastIndexOf(QLatin1Char('\n')) + 1);
+        QVERIFY(lastLine.size() > 4);
+        diary::writeWeekNotes(sample.diary, tuesday, {QString(), QString(), notes});
 
         const QStringList pages = pagesOf(sample.weekPdf(tuesday));
-        QVERIFY2(pages.size() <= 2, qPrintable(QString::number(pages.size())));
         const QString all = pages.join(QLatin1Char('\n'));
-        QCOMPARE(all.count(print::printCutMark()), 1);
-        QVERIFY(all.contains(QStringLiteral("算数")));
-        QVERIFY(all.contains(QStringLiteral("遠足")));
-        QVERIFY(all.contains(QStringLiteral("行1 ")) || all.contains(QStringLiteral("行1\n")));
-        QVERIFY(!all.contains(QStringLiteral("行5000")));
+        QVERIFY2(all.contains(lastLine), qPrintable(lastLine));
+        QVERIFY(!all.contains(QStringLiteral("続きは日記に")));
+        QCOMPARE(all.count(QStringLiteral("遠足")), 1);
+        // The lesson's lines, in order across the pages, none lost and none twice; the notes' too.
+        for (const QString& word : {QStringLiteral("行"), QStringLiteral("連絡その")}) {
+            const QRegularExpression numbered(word + QStringLiteral("(\\d+)"));
+            int expected = 1;
+            for (const QRegularExpressionMatch& m : numbered.globalMatch(all)) {
+                QCOMPARE(m.captured(1).toInt(), expected);
+                ++expected;
+            }
+            QVERIFY2(expected > 900, qPrintable(word));
+            if (word == QStringLiteral("行"))
+                QCOMPARE(expected, kLines + 1);
+        }
+        QVERIFY2(pages.size() > 20, qPrintable(QString::number(pages.size())));
+        for (const QString& page : pages)
+            QVERIFY2(page.contains(QStringLiteral("週案")), qPrintable(page));
+        // The diary keeps what it had.
         QCOMPARE(sample.diary.readDay(tuesday).contents[1], day.contents[1]);
     }
 
-    void printedCell_data()
+    // A cell is printed in pieces of at most kPieceLines lines (each a table row of its own),
+    // counted as the texts wrap; the parts of a text, one after the other, are the text.
+    void cellPieces_data()
     {
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("perLine");
-        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QList<QStringList>>("pieces");
         const auto lines = [](int from, int to) {
             QStringList out;
             for (int i = from; i <= to; ++i)
                 out << QStringLiteral("行%1").arg(i);
             return out.join(QLatin1Char('\n'));
         };
-        const int most = print::kPrintedCellLines;
-        const QString mark = print::printCutMark();
-        QTest::newRow("short") << QStringList{"国語", "漢字"} << 10 << QStringList{"国語", "漢字"};
-        QTest::newRow("just fits") << QStringList{lines(1, most)} << 10 << QStringList{lines(1, most)};
-        QTest::newRow("one line more") << QStringList{lines(1, most + 1)} << 10 << QStringList{lines(1, most) + "\n" + mark};
-        QTest::newRow("CR LF and CR") << QStringList{lines(1, most + 5).replace("\n", "\r\n")} << 10
-                                      << QStringList{lines(1, most).replace("\n", "\r\n") + "\n" + mark};
+        const auto line = [](int n) { return QStringLiteral("行%1").arg(n); };
+        const int most = print::kPieceLines;
+        using Pieces = QList<QStringList>;
+        QTest::newRow("short") << QStringList{"国語", "漢字"} << 10 << Pieces{{"国語", "漢字"}};
+        QTest::newRow("just fits") << QStringList{lines(1, most)} << 10 << Pieces{{lines(1, most)}};
+        QTest::newRow("one line more") << QStringList{lines(1, most + 1)} << 10
+                                       << Pieces{{lines(1, most) + "\n"}, {line(most + 1)}};
+        QTest::newRow("three pieces") << QStringList{lines(1, 2 * most + 1)} << 10
+                                      << Pieces{{lines(1, most) + "\n"}, {lines(most + 1, 2 * most) + "\n"}, {line(2 * most + 1)}};
+        QTest::newRow("CR LF and CR") << QStringList{lines(1, most + 2).replace("\n", "\r\n")} << 10
+                                      << Pieces{{lines(1, most).replace("\n", "\r\n") + "\r\n"},
+                                                {lines(most + 1, most + 2).replace("\n", "\r\n")}};
+        QTest::newRow("a lone CR") << QStringList{lines(1, most + 1).replace("\n", "\r")} << 10
+                                   << Pieces{{lines(1, most).replace("\n", "\r") + "\r"}, {line(most + 1)}};
         // Wrapped lines count: 10 full-width characters a line, 20 half-width.
         QTest::newRow("wrapped") << QStringList{QString(10 * (most + 3), QChar(0x3042))} << 10
-                                 << QStringList{QString(10 * most, QChar(0x3042)) + "\n" + mark};
-        QTest::newRow("half width") << QStringList{QString(20 * most, 'a')} << 10 << QStringList{QString(20 * most, 'a')};
-        // The subject takes a line; the content the rest; the texts after a cut are left out.
+                                 << Pieces{{QString(10 * most, QChar(0x3042))}, {QString(30, QChar(0x3042))}};
+        QTest::newRow("half width") << QStringList{QString(20 * most, 'a')} << 10 << Pieces{{QString(20 * most, 'a')}};
+        // A piece that ends inside a line ends at a space rather than in a word; a line without
+        // one breaks where it wraps.
+        QTest::newRow("a word kept whole") << QStringList{QString(20 * most - 6, 'x') + " abcdefgh"} << 10
+                                           << Pieces{{QString(20 * most - 6, 'x') + " "}, {"abcdefgh"}};
+        // A character outside the BMP takes one place and is never parted; a mark stays with
+        // the character it marks.
+        const QString kichi = QStringLiteral("𠮷");
+        QTest::newRow("outside the BMP") << QStringList{kichi.repeated(10 * most + 1)} << 10
+                                         << Pieces{{kichi.repeated(10 * most)}, {kichi}};
+        const QString marked = QStringLiteral("か\u3099");
+        QTest::newRow("a mark") << QStringList{marked.repeated(10 * most + 1)} << 10
+                                << Pieces{{marked.repeated(10 * most)}, {marked}};
+        QTest::newRow("no space in the line") << QStringList{QString(20 * most + 3, 'x')} << 10
+                                              << Pieces{{QString(20 * most, 'x')}, {"xxx"}};
+        QTest::newRow("half-width katakana") << QStringList{QString(20 * most + 1, QChar(0xFF76))} << 10
+                                             << Pieces{{QString(20 * most, QChar(0xFF76))}, {QString(1, QChar(0xFF76))}};
+        // The subject takes a line; the content the rest.
         QTest::newRow("over two texts") << QStringList{"算数", lines(1, most), "あと"} << 10
-                                        << QStringList{"算数", lines(1, most - 1) + "\n" + mark, QString()};
-        QTest::newRow("cut at a text's start") << QStringList{lines(1, most), "算数"} << 10
-                                               << QStringList{lines(1, most), mark};
-        QTest::newRow("empty texts") << QStringList{QString(), "漢字", QString()} << 10 << QStringList{QString(), "漢字", QString()};
+                                        << Pieces{{"算数", lines(1, most - 1) + "\n", ""}, {"", line(most), "あと"}};
+        QTest::newRow("a text at a piece's start") << QStringList{lines(1, most), "算数"} << 10
+                                                   << Pieces{{lines(1, most), ""}, {"", "算数"}};
+        QTest::newRow("empty texts") << QStringList{QString(), "漢字", QString()} << 10 << Pieces{{QString(), "漢字", QString()}};
+        QTest::newRow("nothing") << QStringList{QString(), QString()} << 10 << Pieces{{QString(), QString()}};
+        QTest::newRow("a break at the end") << QStringList{lines(1, most) + "\n"} << 10 << Pieces{{lines(1, most) + "\n"}};
     }
 
-    void printedCell()
+    void cellPieces()
     {
         QFETCH(QStringList, texts);
         QFETCH(int, perLine);
-        QFETCH(QStringList, printed);
-        QCOMPARE(print::printedCell(texts, perLine), printed);
+        QFETCH(QList<QStringList>, pieces);
+        const QList<QStringList> printed = print::cellPieces(texts, perLine);
+        QCOMPARE(printed, pieces);
+        for (qsizetype t = 0; t < texts.size(); ++t) {
+            QString joined;
+            for (const QStringList& piece : printed)
+                joined += piece[t];
+            QCOMPARE(joined, texts[t]);
+        }
     }
 
     // The first week of 2025 starts on a Tuesday: Monday 31 March is shown blank, Sunday 30
@@ -726,7 +903,7 @@ private slots:
         sample.diary.writeMonth(month);
         auto plan = std::make_shared<print::MonthPlan>(print::readMonthPlan(sample.diary, QDate(2026, 9, 1)));
         const QString pdf = sample.dir.filePath(QStringLiteral("month.pdf"));
-        print::writePdf([plan](double dpi) { return print::monthDocument(*plan, dpi); }, pdf, {}, print::monthTitle(*plan));
+        print::writePdf([plan](const print::Sheet& sheet) { return print::monthDocument(*plan, sheet); }, pdf, {}, print::monthTitle(*plan));
         const QString page = pagesOf(pdf).join(QString());
         QVERIFY(page.contains(QStringLiteral("2026年度")));
         QVERIFY(page.contains(QStringLiteral("2026年9月")));
@@ -858,7 +1035,7 @@ private slots:
     {
         Sample sample(2026);
         auto plan = std::make_shared<print::WeekPlan>(print::readWeekPlan(sample.diary, QDate(2026, 4, 6)));
-        const print::DocumentMaker make = [plan](double dpi) { return print::weekDocument(*plan, dpi); };
+        const print::DocumentMaker make = [plan](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet); };
         for (const QString& path : {sample.dir.filePath(QStringLiteral("no/such/folder/week.pdf")), sample.dir.path()}) {
             try {
                 print::writePdf(make, path, {}, QStringLiteral("週案"));
@@ -869,8 +1046,8 @@ private slots:
         }
     }
 
-    // The preview paints the plan; with no printer the teacher is told that a PDF can still be
-    // saved; a diary that cannot be read is told and shows no preview.
+    // The preview paints the plan, with nothing to close before it; a diary that cannot be read
+    // is told and shows no preview.
     void thePreview()
     {
         Sample sample(2026);
@@ -915,8 +1092,9 @@ private slots:
         QVERIFY(savedText.contains(QStringLiteral("時数")) && !savedText.contains(QStringLiteral("検印")));
         QVERIFY2(QString(savedText).remove(QRegularExpression(QStringLiteral("\\s"))).contains(QStringLiteral("小学校4年")), qPrintable(savedText));
         print::rememberWeekOptions({true});
-        if (QPrinterInfo::availablePrinterNames().isEmpty())
-            QVERIFY(!m_reported.isEmpty() && m_reported.first().contains(QStringLiteral("プリンターが見つかりません")));
+        // Nothing to close first, printer or not (without one, the preview says so in a line:
+        // tst_previewwindow).
+        QVERIFY2(m_reported.isEmpty(), qPrintable(m_reported.join(QLatin1Char('\n'))));
 
         m_reported.clear();
         QFile damaged(sample.store.path());
