@@ -268,7 +268,7 @@ private slots:
         QString told;
         whenShown<QMessageBox>([&](QMessageBox* box) { told = box->text(); box->accept(); }, QStringLiteral("pdfWritten"));
         m_reported.clear();
-        const bool saved = print::savePdf(nullptr, [](double) { return std::make_unique<QTextDocument>(QStringLiteral("週案")); },
+        const bool saved = print::savePdf(nullptr, [](const print::Sheet&) { return std::make_unique<QTextDocument>(QStringLiteral("週案")); },
                                           QStringLiteral("週案"), print::PdfTarget{QStringLiteral("週案.pdf"), diaryFolder.path()}, {});
         print::setPdfPathChooser({});
         QVERIFY(!saved);
