@@ -8,6 +8,7 @@
 #include "look/application.h"
 #include "look/problems.h"
 #include "printpreview/preview.h"
+#include "tallywindow/gradedialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,6 +74,8 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_reported << text; });
         QCOMPARE(QApplication::primaryScreen()->size(), QSize(1366, 768));
+        // The year's class, asked at the first print of a year: the last choice.
+        tally::setGradeQuestion([](QWidget*, const diary::SchoolYear&, tally::GradeChoice proposed) { return std::optional(proposed); });
     }
 
     // Each choice of the week's preview is on screen, within its tool bar and not in its » menu,

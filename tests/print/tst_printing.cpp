@@ -1151,6 +1151,8 @@ private slots:
             QFile f(file);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
+        // The year's class, asked at the first 提出 of a year, is stored before: only the PDF is in question.
+        QVERIFY(tally::yearGradeOrAsk(nullptr, sample.diary));
         const QByteArray diaryBefore = bytesOf(sample.store.path());
         const QFileInfo before(path);
 
