@@ -59,21 +59,18 @@ for max_len in 65536 0; do
   grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
 done
 echo "fuzz: no crash in $seconds s (small inputs, then whole files)"
-# The CSV readers of the year's plan, briefly.
-csv_seconds=${FUZZ_CSV_SECONDS:-20}
-csv_corpus=$(mktemp -d)
-cp "$top"/fuzz/corpus-csv/* "$csv_corpus"/
-ASAN_OPTIONS=fast_unwind_on_malloc=0 "$fuzz/fuzz/fuzz_csv" -max_total_time="$csv_seconds" -rss_limit_mb=2048 \
-  -timeout=10 "$csv_corpus" >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; rm -rf "$csv_corpus"; exit 1; }
-rm -rf "$csv_corpus"
-grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
-echo "fuzz_csv: no crash in $csv_seconds s"
-# The recovery journal's reader, briefly: every line of a damaged journal read or counted.
-journal_seconds=${FUZZ_JOURNAL_SECONDS:-20}
-journal_corpus=$(mktemp -d)
-cp "$top"/fuzz/corpus-journal/* "$journal_corpus"/
-ASAN_OPTIONS=fast_unwind_on_malloc=0 "$fuzz/fuzz/fuzz_journal" -max_total_time="$journal_seconds" -rss_limit_mb=2048 \
-  -timeout=10 "$journal_corpus" >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; rm -rf "$journal_corpus"; exit 1; }
-rm -rf "$journal_corpus"
-grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
-echo "fuzz_journal: no crash in $journal_seconds s"
+# A short bounded run of a fuzz target on a copy of its seed corpus: fuzz_briefly TARGET CORPUS SECONDS.
+fuzz_briefly() {
+  local target=$1 seeds=$2 seconds=$3 copy
+  copy=$(mktemp -d)
+  cp "$top/fuzz/$seeds"/* "$copy"/
+  ASAN_OPTIONS=fast_unwind_on_malloc=0 "$fuzz/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -timeout=10 "$copy" >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; rm -rf "$copy"; exit 1; }
+  rm -rf "$copy"
+  grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
+  echo "$target: no crash in $seconds s"
+}
+# The CSV readers of the year's plan, and the recovery journal's reader (every line of a damaged
+# journal read or counted), briefly.
+fuzz_briefly fuzz_csv corpus-csv "${FUZZ_CSV_SECONDS:-20}"
+fuzz_briefly fuzz_journal corpus-journal "${FUZZ_JOURNAL_SECONDS:-20}"
