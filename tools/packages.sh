@@ -8,7 +8,7 @@ TEST_PACKAGES=(
   googletest libgtest-dev libbenchmark-dev poppler-utils qpdf
   clang libclang-rt-14-dev
   python3 python3-xlrd libreoffice-calc-nogui
-  xvfb xdotool x11-utils faketime xclip
+  xvfb xdotool x11-utils faketime xclip libx11-dev
   dbus ibus ibus-mozc procps
   dpkg-dev file lintian desktop-file-utils
 )
