@@ -9,6 +9,7 @@
 #include "look/problems.h"
 #include "printpreview/preview.h"
 #include "tallywindow/gradedialog.h"
+#include "support/settingsapart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -71,7 +71,7 @@ class PreviewWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
+        test::keepSettingsApart();
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_reported << text; });
         QCOMPARE(QApplication::primaryScreen()->size(), QSize(1366, 768));
         // The year's class, asked at the first print of a year: the last choice.

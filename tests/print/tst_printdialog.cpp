@@ -8,6 +8,7 @@
 #include "printpreview/preview.h"
 #include "tallywindow/gradedialog.h"
 #include "look/problems.h"
+#include "support/settingsapart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -73,7 +73,7 @@ class PrintDialogTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
+        test::keepSettingsApart();
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_reported << text; });
         // The year's class, asked at the first print of a year: the last choice.
         tally::setGradeQuestion([](QWidget*, const diary::SchoolYear&, tally::GradeChoice proposed) { return std::optional(proposed); });

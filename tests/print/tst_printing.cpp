@@ -14,6 +14,7 @@
 #include "tallywindow/gradedialog.h"
 #include "print/render.h"
 #include "look/problems.h"
+#include "support/settingsapart.h"
 
 #include <QDir>
 #include <QImage>
@@ -31,8 +32,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -168,7 +169,7 @@ class PrintingTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
+        test::keepSettingsApart();
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_reported << text; });
         // The year's class, asked at the first print of a year: the last choice.
         tally::setGradeQuestion([](QWidget*, const diary::SchoolYear&, tally::GradeChoice proposed) { return std::optional(proposed); });
@@ -1058,6 +1059,7 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
+            const auto close = qScopeGuard([dialog] { dialog->reject(); }); // also when a check fails
             title = dialog->windowTitle();
             auto* widget = dialog->findChild<QPrintPreviewWidget*>();
             pages = widget ? widget->pageCount() : 0;
@@ -1071,13 +1073,12 @@ private slots:
             QVERIFY(save);
             QTimer::singleShot(0, this, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                const auto closeBox = qScopeGuard([box] { if (box) box->accept(); });
                 QVERIFY(box && box->objectName() == QStringLiteral("pdfWritten"));
                 told = box->text();
                 QVERIFY(box->findChild<QPushButton*>(QStringLiteral("openFolder")));
-                box->accept();
             });
             save->trigger();
-            dialog->reject();
         });
         print::rememberWeekOptions({true});
         const QString saved = sample.dir.filePath(QStringLiteral("saved.pdf"));

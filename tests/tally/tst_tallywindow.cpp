@@ -13,6 +13,7 @@
 #include "tallywindow/aliasdialog.h"
 #include "tallywindow/gradedialog.h"
 #include "tallywindow/tallywindow.h"
+#include "support/settingsapart.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -46,7 +46,7 @@ class TallyWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
+        test::keepSettingsApart();
         look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_messages << text; });
     }
 
