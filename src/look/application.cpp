@@ -60,8 +60,9 @@ void installApplicationLook(QApplication& app)
     }
     app.setWindowIcon(appIcon());
     // Qt's own icons, the same on every desktop: no icon theme is read. Reading one (the
-    // calendar's month arrows ask it first) took a tenth of the start to the day window.
-    QIcon::setThemeSearchPaths({});
+    // calendar's month arrows ask it first) took a tenth of the start to the day window. An
+    // empty list would bring back the system's folders: the one folder named holds no theme.
+    QIcon::setThemeSearchPaths({QStringLiteral(":/corvelle/no-icon-themes")});
     installCompositionGuard(app);
 }
 
