@@ -9,15 +9,28 @@
 #include <QIcon>
 #include <QTest>
 
+namespace {
+
+// Qt's own folders for icon themes, before the look is installed: on a desktop, the system's
+// (/usr/share/icons, ~/.local/share/icons) and Qt's resources.
+QStringList& defaultThemeFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+} // namespace
+
 class TestApplicationLook : public QObject {
     Q_OBJECT
 
 private slots:
     void noIconThemeIsRead()
     {
-        // An empty list is no answer: Qt then searches the system's folders.
+        // An empty list is no answer: Qt then goes back to its own folders.
         const QStringList folders = QIcon::themeSearchPaths();
         QVERIFY(!folders.isEmpty());
+        QVERIFY2(folders != defaultThemeFolders(), qPrintable(folders.join(QStringLiteral(", "))));
         for (const QString& path : folders) {
             const QDir folder(path);
             for (const QString& theme : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
@@ -30,6 +43,7 @@ private slots:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    defaultThemeFolders() = QIcon::themeSearchPaths();
     corvelle::look::installApplicationLook(app);
     TestApplicationLook test;
     return QTest::qExec(&test, argc, argv);
