@@ -106,7 +106,11 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
 
 std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today)
 {
-    auto splash = std::make_unique<frmSplash>();
+    return startUp(std::make_unique<frmSplash>(), std::move(diary), today);
+}
+
+std::unique_ptr<day::Form1> startUp(std::unique_ptr<frmSplash> splash, diary::Diary diary, QDate today)
+{
     splash->show();
     waitUntilPainted(*splash);
 
