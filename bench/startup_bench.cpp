@@ -1,6 +1,12 @@
 // From the program's start to the first paint of the day window, on a small diary of the school
 // year of today, run offscreen: a fresh process every round (the libraries, the fonts, the data
-// folder, the lock, the year's check, the splash and the day's load), as the teacher waits for it.
+// folder, the lock, the year's check, the splash and the day's load).
+//
+// What it leaves out: offscreen (its default) there is no X connection to make, no X platform
+// plugin to load, and no window is mapped or exposed, so none of the round trips to the X server
+// are in it; run under xcb it has them, but no bare Qt window to compare with. What the teacher
+// waits for, from the process's start to the X map of the dated day window, against a bare Qt
+// window in the same run, is bench/startup_x.sh.
 //
 //   cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/rel --target startup_bench && build/rel/bench/startup_bench
