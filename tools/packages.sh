@@ -1,7 +1,7 @@
 # Debian 12 packages the program and its tests need. Sourced by start.sh and test.sh.
 RUN_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgsf-1-dev libical-dev zlib1g-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgsf-1-dev libical-dev zlib1g-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-ipamj-mincho fonts-symbola xdg-utils
 )
 TEST_PACKAGES=(

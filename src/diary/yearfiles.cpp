@@ -1,5 +1,7 @@
 #include "diary/yearfiles.h"
 
+#include "store/lock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -196,6 +198,8 @@ void switchYear(const QString& folder, const SchoolYear& current, int target, co
     const QString targetPath = dir.filePath(targetName);
     const store::DiaryStore inUseStore(folder);
     const store::DiaryStore targetStore(folder, targetName);
+    // Renaming data.xls writes it: the spreadsheet lock is in place first.
+    store::settleOfficeLock(inUse);
 
     if (!inUseStore.exists()) {
         // Nothing in use yet: the chosen year becomes data.xls, made afresh or taken from beside.
@@ -272,6 +276,8 @@ QString finishCutShortSwitch(const QString& folder, int yearToMake)
         return {};
     }
     auto take = [&](const QString& name) {
+        // Renaming a year's file to data.xls writes it: the spreadsheet lock is in place first.
+        store::settleOfficeLock(inUse);
         if (const int error = renameNoReplace(dir.filePath(name), inUse))
             throw store::StoreError(store::StoreError::Kind::WriteFailed,
                                     QStringLiteral("data.xls がなく、%1 を data.xls に戻そうとしましたが、できませんでした（%2）。\n"

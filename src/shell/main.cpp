@@ -2,6 +2,7 @@
 // The options are described for users in packaging/corvelle.1 too: keep the two in step.
 
 #include "cli/commandline.h"
+#include "look/fontconfiguration.h"
 #include "shell/startwindows.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = cli::runCommandLine(argc, argv))
         return *status;
 
+    // Read on another core while the application connects to the display.
+    look::startReadingFontConfiguration();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     cli::describe(app, parser);

@@ -10,11 +10,10 @@
 #include "look/palette.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -46,17 +45,35 @@ bool isExposed(const QWidget& window)
     return handle && handle->isExposed();
 }
 
+// Ends an event loop when the window it watches is put on the screen.
+class ExposureWatcher : public QObject {
+public:
+    ExposureWatcher(QWindow* window, QEventLoop* loop) : m_window(window), m_loop(loop) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed())
+            m_loop->quit();
+        return false;
+    }
+
+private:
+    QWindow* m_window;
+    QEventLoop* m_loop;
+};
+
 // A single pass over the pending events is not always enough for the window manager to map
-// the splash; wait (bounded) until it is on the screen, then let it paint.
+// the splash; wait (bounded) until it is on the screen, then let it paint. The wait ends at the
+// window system's word, not at the next look.
 void waitUntilPainted(const QWidget& window)
 {
     constexpr auto flags = QEventLoop::ExcludeUserInputEvents;
-    QElapsedTimer clock;
-    clock.start();
-    while (!isExposed(window) && !clock.hasExpired(kSplashPaintWaitMs)) {
-        QCoreApplication::processEvents(flags, 10);
-        if (!isExposed(window))
-            QThread::msleep(2);
+    if (!isExposed(window) && window.windowHandle()) {
+        QEventLoop loop;
+        const ExposureWatcher watcher(window.windowHandle(), &loop);
+        QTimer::singleShot(kSplashPaintWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(flags);
     }
     QCoreApplication::processEvents(flags);
 }
@@ -106,7 +123,11 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
 
 std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today)
 {
-    auto splash = std::make_unique<frmSplash>();
+    return startUp(std::make_unique<frmSplash>(), std::move(diary), today);
+}
+
+std::unique_ptr<day::Form1> startUp(std::unique_ptr<frmSplash> splash, diary::Diary diary, QDate today)
+{
     splash->show();
     waitUntilPainted(*splash);
 

@@ -32,5 +32,7 @@ inline constexpr int kSplashPaintWaitMs = 500;
 // Gives nullptr when today's row could not be read: the teacher has been told, nothing was
 // written, and no window of the program is left.
 std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today);
+// The same with a splash made beforehand and not yet shown.
+std::unique_ptr<day::Form1> startUp(std::unique_ptr<frmSplash> splash, diary::Diary diary, QDate today);
 
 } // namespace corvelle::shell

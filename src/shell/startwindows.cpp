@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <future>
 #include <memory>
 
 namespace corvelle::shell {
@@ -41,10 +42,15 @@ int startWindows(QApplication& app, const StartRequest& request)
     store::DiaryStore store(folder.path);
 
     // Held until the windows are done, on every way out: one Corvelle per diary, and spreadsheet
-    // programs see that the diary is in use.
+    // programs see that the diary is in use. Its files are made and synced on another thread
+    // while the splash is made here; the splash is shown only once the diary is open.
+    std::future<std::unique_ptr<store::DiaryLock>> locking = std::async(std::launch::async, [path = folder.path] {
+        return store::DiaryLock::acquire(path, {}, store::DiaryLock::OfficeLockWrite::Beside);
+    });
+    auto splash = std::make_unique<frmSplash>();
     std::unique_ptr<store::DiaryLock> lock;
     try {
-        lock = store::DiaryLock::acquire(folder.path);
+        lock = locking.get();
     } catch (const store::StoreError& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Corvelle"), error.message() + QStringLiteral("\n\nCorvelle を終了します。"));
         return 1;
@@ -74,7 +80,7 @@ int startWindows(QApplication& app, const StartRequest& request)
         QMessageBox::information(nullptr, QStringLiteral("Corvelle"), opening->notice);
 
     startRecoveryJournal(opening->diary);
-    std::unique_ptr<day::Form1> form1 = startUp(opening->diary, opening->day);
+    std::unique_ptr<day::Form1> form1 = startUp(std::move(splash), opening->diary, opening->day);
     if (!form1)
         return 1;
 

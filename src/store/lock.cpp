@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSysInfo>
@@ -37,11 +38,33 @@ constexpr qsizetype kMaxLockBytes = 64 * 1024;
 
 QString quoted(const QString& path) { return QStringLiteral("「") + path + QStringLiteral("」"); }
 
+// The two tables below: at start, the spreadsheet lock is written on another thread.
+QMutex& tablesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 // Lock files we wrote, by path, with their content: not someone else's.
 QHash<QString, QByteArray>& ownOfficeLocks()
 {
     static QHash<QString, QByteArray> locks;
     return locks;
+}
+
+QByteArray ownOfficeLock(const QString& path)
+{
+    const QMutexLocker locker(&tablesMutex());
+    return ownOfficeLocks().value(path);
+}
+
+void setOwnOfficeLock(const QString& path, const QByteArray& bytes)
+{
+    const QMutexLocker locker(&tablesMutex());
+    if (bytes.isEmpty())
+        ownOfficeLocks().remove(path);
+    else
+        ownOfficeLocks().insert(path, bytes);
 }
 
 // The held locks, by the path of their data.xls: a store of that workbook takes ours back.
@@ -53,21 +76,41 @@ QHash<QString, DiaryLock*>& heldLocks()
 
 QString lockKey(const QString& dataPath) { return QDir::cleanPath(QFileInfo(dataPath).absoluteFilePath()); }
 
+DiaryLock* heldLock(const QString& dataPath)
+{
+    const QMutexLocker locker(&tablesMutex());
+    return heldLocks().value(lockKey(dataPath));
+}
+
+// The user's entry in the password database, read with getpwuid_r: the spreadsheet lock may be
+// written on another thread.
+struct UserEntry {
+    QString login;
+    QString gecos;
+};
+
+UserEntry userEntry()
+{
+    passwd entry {};
+    passwd* found = nullptr;
+    QByteArray buffer(16384, '\0');
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), static_cast<size_t>(buffer.size()), &found) != 0 || !found)
+        return {};
+    return {found->pw_name ? QString::fromLocal8Bit(found->pw_name) : QString(),
+            found->pw_gecos ? QString::fromLocal8Bit(found->pw_gecos) : QString()};
+}
+
 QString loginName()
 {
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name);
+    if (const QString login = userEntry().login; !login.isEmpty())
+        return login;
     return QString::fromLocal8Bit(qgetenv("USER"));
 }
 
 QString fullName()
 {
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_gecos) {
-        const QString name = QString::fromLocal8Bit(pw->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    return loginName();
+    const QString name = userEntry().gecos.section(QLatin1Char(','), 0, 0).trimmed();
+    return name.isEmpty() ? loginName() : name;
 }
 
 QString escapeField(const QString& field)
@@ -147,14 +190,16 @@ int removeMatching(const QString& folder, const QRegularExpression& pattern)
 struct SignalCleanup {
     QByteArray instanceLock;
     QByteArray officeLock;
-    volatile sig_atomic_t officeLockOurs = 0; // whether the file there is ours to remove
+    const std::atomic<int>* officeLockOurs; // whether the file there is ours to remove
 };
 SignalCleanup* g_cleanup = nullptr;
+// Read in the signal handler, and written on another thread at start.
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void removeLocksAndEnd(int sig)
 {
     if (g_cleanup) {
-        if (g_cleanup->officeLockOurs)
+        if (g_cleanup->officeLockOurs->load(std::memory_order_relaxed))
             ::unlink(g_cleanup->officeLock.constData());
         ::unlink(g_cleanup->instanceLock.constData());
     }
@@ -242,7 +287,7 @@ std::optional<ForeignEditor> foreignEditor(const QString& dataPath)
 {
     const QString officePath = officeLockPath(dataPath);
     const QByteArray office = readSmall(officePath);
-    if (!office.isEmpty() && ownOfficeLocks().value(officePath) != office) {
+    if (!office.isEmpty() && ownOfficeLock(officePath) != office) {
         const auto lock = parseOfficeLock(office);
         const QString here = QSysInfo::machineHostName();
         bool alive = true;
@@ -277,12 +322,20 @@ std::optional<ForeignEditor> foreignEditor(const QString& dataPath)
     return std::nullopt;
 }
 
+void settleOfficeLock(const QString& dataPath)
+{
+    if (DiaryLock* held = heldLock(dataPath))
+        held->settleOfficeLock();
+}
+
 void refuseIfHeldByAnother(const QString& dataPath)
 {
+    // Our own spreadsheet lock is told from another program's only once it is written.
+    settleOfficeLock(dataPath);
     const auto editor = foreignEditor(dataPath);
     if (!editor) {
-        if (DiaryLock* lock = heldLocks().value(lockKey(dataPath)))
-            lock->reclaimOfficeLock();
+        if (DiaryLock* held = heldLock(dataPath))
+            held->reclaimOfficeLock();
         return;
     }
     QStringList who;
@@ -476,7 +529,7 @@ QString lockFileLine(const QString& lockPath) { return QStringLiteral("\n") + qu
 
 } // namespace
 
-std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder, const std::function<int()>& fault)
+std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder, const std::function<int()>& fault, OfficeLockWrite write)
 {
     std::unique_ptr<DiaryLock> self(new DiaryLock);
     self->m_dataPath = QDir::cleanPath(QDir(folder).filePath(kDataName));
@@ -545,16 +598,26 @@ std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder, const std::
                              .arg(where, reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : QStringLiteral("原因は不明です")),
                          "the folder's lock cannot be made");
     }
-    heldLocks().insert(lockKey(self->m_dataPath), self.get());
+    {
+        const QMutexLocker locker(&tablesMutex());
+        heldLocks().insert(lockKey(self->m_dataPath), self.get());
+    }
     self->m_removed = removeTemporaries(folder);
-    self->writeOfficeLock();
+    if (write == OfficeLockWrite::Beside)
+        self->m_officeLockWriting = std::async(std::launch::async, [lock = self.get()] { lock->writeOfficeLock(); });
+    else
+        self->writeOfficeLock();
     return self;
 }
 
 DiaryLock::~DiaryLock()
 {
-    if (heldLocks().value(lockKey(m_dataPath)) == this)
-        heldLocks().remove(lockKey(m_dataPath));
+    settleOfficeLock();
+    {
+        const QMutexLocker locker(&tablesMutex());
+        if (heldLocks().value(lockKey(m_dataPath)) == this)
+            heldLocks().remove(lockKey(m_dataPath));
+    }
     removeOfficeLock();
     if (g_cleanup && m_lock && g_cleanup->instanceLock == QFile::encodeName(m_lock->fileName())) {
         for (const int sig : {SIGTERM, SIGHUP, SIGINT})
@@ -566,18 +629,24 @@ DiaryLock::~DiaryLock()
 
 bool DiaryLock::held() const { return m_lock && m_lock->isLocked(); }
 
+void DiaryLock::settleOfficeLock()
+{
+    if (m_officeLockWriting.valid())
+        m_officeLockWriting.get();
+}
+
 bool DiaryLock::reclaimOfficeLock()
 {
     if (!held())
         return false;
+    settleOfficeLock();
     const QString path = officeLockPath(m_dataPath);
     if (!m_officeLock.isEmpty() && readSmall(path) == m_officeLock)
         return true;
-    ownOfficeLocks().remove(path);
+    setOwnOfficeLock(path, {});
     m_officeLock.clear();
+    m_officeLockOurs.store(0);
     writeOfficeLock();
-    if (g_cleanup && g_cleanup->instanceLock == QFile::encodeName(m_lock->fileName()))
-        g_cleanup->officeLockOurs = m_officeLock.isEmpty() ? 0 : 1;
     return !m_officeLock.isEmpty();
 }
 
@@ -602,18 +671,21 @@ void DiaryLock::writeOfficeLock()
         return; // a courtesy to other programs; the diary works without it
     }
     m_officeLock = bytes;
-    ownOfficeLocks().insert(path, bytes);
+    setOwnOfficeLock(path, bytes);
+    m_officeLockOurs.store(1);
 }
 
 void DiaryLock::removeOfficeLock()
 {
+    settleOfficeLock();
     if (m_officeLock.isEmpty())
         return;
     const QString path = officeLockPath(m_dataPath);
     // Someone who chose to edit anyway wrote their own lock over ours: theirs stays.
     if (readSmall(path) == m_officeLock)
         QFile::remove(path);
-    ownOfficeLocks().remove(path);
+    m_officeLockOurs.store(0);
+    setOwnOfficeLock(path, {});
     m_officeLock.clear();
 }
 
@@ -623,7 +695,7 @@ void DiaryLock::removeOnTerminationSignals()
         return;
     delete g_cleanup;
     g_cleanup = new SignalCleanup{QFile::encodeName(m_lock->fileName()), QFile::encodeName(officeLockPath(m_dataPath)),
-                                  m_officeLock.isEmpty() ? 0 : 1};
+                                  &m_officeLockOurs};
     struct sigaction action {};
     action.sa_handler = removeLocksAndEnd;
     sigemptyset(&action.sa_mask);

@@ -16,7 +16,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -63,6 +65,11 @@ std::optional<ForeignEditor> foreignEditor(const QString& dataPath);
 // The same, as the StoreError (kind InUse) that refuses a store. Nothing if nobody else has it.
 void refuseIfHeldByAnother(const QString& dataPath);
 
+// Waits until the LibreOffice-style lock that the DiaryLock held on `dataPath` writes beside
+// the start (DiaryLock::OfficeLockWrite::Beside) is written: before anything writes or renames
+// data.xls. At once when there is none to wait for.
+void settleOfficeLock(const QString& dataPath);
+
 // The program's hold on one folder's data.xls.
 class DiaryLock {
 public:
@@ -76,12 +83,22 @@ public:
     // nothing: nothing can be stored there either.
     //
     // `fault`, for tests, makes the lock file fail to be made with the error number it gives.
-    static std::unique_ptr<DiaryLock> acquire(const QString& folder, const std::function<int()>& fault = {});
+    //
+    // The LibreOffice-style lock is written before acquire returns (Now), or, at the program's
+    // start, on another thread while the start goes on (Beside): two syncs of the disk that
+    // the teacher need not wait for. Every store of data.xls waits for it first
+    // (refuseIfHeldByAnother), as does all else that looks at it.
+    enum class OfficeLockWrite { Now, Beside };
+    static std::unique_ptr<DiaryLock> acquire(const QString& folder, const std::function<int()>& fault = {},
+                                              OfficeLockWrite write = OfficeLockWrite::Now);
     ~DiaryLock();
     DiaryLock(const DiaryLock&) = delete;
     DiaryLock& operator=(const DiaryLock&) = delete;
 
     bool held() const;
+    // Waits until the LibreOffice-style lock begun Beside is written (or given up, see
+    // writeOfficeLock). At once when there is none to wait for.
+    void settleOfficeLock();
     // Writes our LibreOffice-style lock again where none is there: a spreadsheet program that
     // had the diary open at our start has closed it, or the file went. From then on such a
     // program opens the diary read-only. Done before every store of data.xls; gives whether
@@ -101,6 +118,8 @@ private:
     QString m_dataPath;
     std::unique_ptr<QLockFile> m_lock;
     QByteArray m_officeLock; // what we wrote; empty if we wrote nothing
+    std::atomic<int> m_officeLockOurs{0}; // the same for the signal handler: 1 while it is there
+    std::future<void> m_officeLockWriting; // the write begun Beside, until settled
     int m_removed = 0;
 };
 

@@ -174,18 +174,24 @@ private slots:
         QCOMPARE(label->size(), label->sizeHint());
     }
 
+    // The program makes its splash while it takes the diary's lock, and shows it only in
+    // startUp: the sequence is the same either way.
     void startUp_data()
     {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QDate>("opened");
-        QTest::newRow("in the year") << QDate(2002, 9, 2) << QDate(2002, 9, 2);
-        QTest::newRow("after the year") << QDate(2026, 1, 5) << QDate(2003, 3, 31);
+        QTest::addColumn<bool>("madeBefore");
+        QTest::newRow("in the year") << QDate(2002, 9, 2) << QDate(2002, 9, 2) << false;
+        QTest::newRow("after the year") << QDate(2026, 1, 5) << QDate(2003, 3, 31) << false;
+        QTest::newRow("in the year, splash made before") << QDate(2002, 9, 2) << QDate(2002, 9, 2) << true;
+        QTest::newRow("after the year, splash made before") << QDate(2026, 1, 5) << QDate(2003, 3, 31) << true;
     }
 
     void startUp()
     {
         QFETCH(QDate, today);
         QFETCH(QDate, opened);
+        QFETCH(bool, madeBefore);
         DiaryStore store = DiaryStore::inMemory();
         const int row = int(QDate(2002, 3, 31).daysTo(opened)) + 1;
         corvelle::test::seedDay(store, corvelle::diary::SchoolYear::legacy(), opened, {{2, QStringLiteral("始業式")}});
@@ -200,7 +206,16 @@ private slots:
             },
             Qt::QueuedConnection);
 
-        std::unique_ptr<Form1> form = corvelle::shell::startUp(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::legacy()), today);
+        std::unique_ptr<Form1> form;
+        const corvelle::diary::Diary diary(store, corvelle::diary::SchoolYear::legacy());
+        if (madeBefore) {
+            auto splash = std::make_unique<frmSplash>();
+            QVERIFY(!splash->isVisible());
+            QCOMPARE(watcher.splashShows, 0);
+            form = corvelle::shell::startUp(std::move(splash), diary, today);
+        } else {
+            form = corvelle::shell::startUp(diary, today);
+        }
         QVERIFY(form);
         QCOMPARE(watcher.steps, QStringList({
                                     "events processed: splash up, no day window",

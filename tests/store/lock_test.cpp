@@ -223,6 +223,42 @@ TEST(DiaryLock, WritesALibreOfficeLockWhileHeldAndRemovesItsTemporaries)
               (QStringList{".data.xls.keep", "data.xls", "notes.txt"}));
 }
 
+// At the program's start the spreadsheet lock is written on another thread (Beside), while the
+// start goes on: once settled (as every store and every year switch does first) it is there as
+// when written at once, stores go on beside it, and a lock given up at once leaves none behind.
+TEST(DiaryLock, TheSpreadsheetLockWrittenBesideIsThereOnceSettled)
+{
+    for (const auto write : {DiaryLock::OfficeLockWrite::Now, DiaryLock::OfficeLockWrite::Beside}) {
+        QTemporaryDir dir;
+        const QString officePath = dir.filePath(".~lock.data.xls#");
+        writeFile(dir.filePath(".data.xls.a1B2c3"), "cut short");
+        DiaryStore store(dir.path());
+        store.createIfMissing();
+        {
+            auto lock = DiaryLock::acquire(dir.path(), {}, write);
+            ASSERT_TRUE(lock->held());
+            EXPECT_EQ(lock->removedTemporaries(), 1);
+            settleOfficeLock(store.path());
+            const auto ours = parseOfficeLock(readAll(officePath));
+            ASSERT_TRUE(ours) << int(write);
+            EXPECT_TRUE(ours->name.startsWith("Corvelle"));
+            EXPECT_EQ(ours->host, QSysInfo::machineHostName());
+            EXPECT_FALSE(foreignEditor(store.path()));
+
+            EXPECT_FALSE(tryStore(store, 2, 2, "stored"));
+            EXPECT_EQ(parseOfficeLock(readAll(officePath))->name, ours->name);
+        }
+        EXPECT_FALSE(QFile::exists(officePath)) << int(write);
+        EXPECT_EQ(cell(store, 2, 2), "stored");
+
+        for (int round = 0; round < 5; ++round) {
+            auto lock = DiaryLock::acquire(dir.path(), {}, write);
+            lock.reset();
+            EXPECT_FALSE(QFile::exists(officePath)) << int(write) << " round " << round;
+        }
+    }
+}
+
 // A link at the spreadsheet lock's name, pointing to a file that is not there yet outside the
 // diary, is never written through: no file is made there.
 TEST(DiaryLock, NeverWritesItsSpreadsheetLockThroughALink)
