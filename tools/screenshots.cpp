@@ -1,6 +1,7 @@
 // Renders the splash, the three windows and the 週案 view to PNG for the README, over a diary with
-// a few days filled in and a year's plan, the 時間割 and 行事予定 windows, and the first page of a
-// printed week plan (through pdftoppm).
+// a few days filled in and a year's plan, the 時間割 and 行事予定 windows, the first page of a
+// printed week plan (through pdftoppm) and the print preview as it opens on a laptop's screen
+// (1366 × 768, the offscreen platform's screen here).
 // Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER [NAME_SUFFIX]
 // The suffix goes before ".png": run at a desktop font DPI of 144 with
 // QT_FONT_DPI=144 QT_ENABLE_HIGHDPI_SCALING=0 ... screenshots doc -144.
@@ -15,6 +16,8 @@
 #include "planwin/timetablewindow.h"
 #include "print/plans.h"
 #include "print/render.h"
+#include "printpreview/preview.h"
+#include "tally/settings.h"
 #include "look/application.h"
 #include "shell/splash.h"
 #include "week/form5.h"
@@ -29,6 +32,7 @@
 #include <QProcess>
 #include <QTextDocument>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 using namespace corvelle;
@@ -110,7 +114,7 @@ void storeSamplePlan(const diary::Diary& diary)
 
 // The first page of the week plan of `anyDay`, at 60 dpi, with the week's めあて, 反省 and
 // 所見・連絡 and an event of the school calendar.
-bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
+bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path, const QDir& scratch)
 {
     diary::writeWeekNotes(diary, anyDay,
                           {QStringLiteral("連休明け、生活のリズムを取り戻す。友だちの話を最後まで聞く。"),
@@ -120,7 +124,7 @@ bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
     yearPlan.calendar.entries.append({anyDay.addDays(3), anyDay.addDays(3), plan::EntryKind::Event, QStringLiteral("避難訓練"), 0, 0});
     plan::storePlan(diary.store(), yearPlan);
     auto plan = std::make_shared<const print::WeekPlan>(print::readWeekPlan(diary, anyDay));
-    const QString pdf = QDir(QDir::tempPath()).filePath(QStringLiteral("corvelle-week-plan.pdf"));
+    const QString pdf = scratch.filePath(QStringLiteral("week-plan.pdf"));
     print::writePdf([plan](const print::Sheet& sheet) { return print::weekDocument(*plan, sheet); }, pdf, {}, print::weekTitle(*plan));
     QString base = path;
     base.chop(4); // pdftoppm adds ".png"
@@ -128,6 +132,21 @@ bool saveWeekPlan(const diary::Diary& diary, QDate anyDay, const QString& path)
                                                                      QStringLiteral("-singlefile"), pdf, base});
     QFile::remove(pdf);
     return status == 0;
+}
+
+// The print preview of the week of `anyDay`, for a 4th grade.
+bool savePreview(const diary::Diary& diary, QDate anyDay, const QString& path)
+{
+    tally::storeYearGrade(diary.store(), {tally::SchoolType::Elementary, 4});
+    bool saved = false;
+    QTimer::singleShot(500, [&saved, &path] {
+        QWidget* preview = QApplication::activeModalWidget();
+        saved = preview && preview->grab().save(path);
+        if (preview)
+            preview->close();
+    });
+    print::previewWeek(nullptr, diary, anyDay);
+    return saved;
 }
 
 bool save(QWidget& window, const QString& path)
@@ -141,6 +160,17 @@ bool save(QWidget& window, const QString& path)
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir dir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        QFile screens(dir.filePath(QStringLiteral("screens.json")));
+        if (!screens.open(QIODevice::WriteOnly)
+            || screens.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   < 0)
+            return 1;
+        screens.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: screenshots OUTPUT_FOLDER [NAME_SUFFIX]\n");
@@ -150,8 +180,8 @@ int main(int argc, char** argv)
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     const QString suffix = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     const auto png = [&](const char* name) { return folder.filePath(QString::fromLatin1(name) + suffix + QStringLiteral(".png")); };
-    QTemporaryDir dir;
-    const diary::Diary diary(store::DiaryStore(dir.path()), diary::SchoolYear::containing(kShown));
+    QDir(dir.path()).mkpath(QStringLiteral("diary"));
+    const diary::Diary diary(store::DiaryStore(dir.filePath(QStringLiteral("diary"))), diary::SchoolYear::containing(kShown));
     diary::createDiaryIfMissing(diary.store(), diary.year());
     fillSampleDiary(diary);
     diary::writeWeekNotes(diary, kHolidayWeek,
@@ -170,7 +200,8 @@ int main(int argc, char** argv)
                     && save(month, png("month")) && week.load(kHolidayWeek)
                     && save(week, png("week-holiday")) && month.load(kHolidayWeek)
                     && save(month, png("month-holiday"))
-                    && saveWeekPlan(diary, kHolidayWeek, png("week-plan")) && weekPlan.load(kHolidayWeek)
+                    && saveWeekPlan(diary, kHolidayWeek, png("week-plan"), QDir(dir.path()))
+                    && savePreview(diary, kHolidayWeek, png("preview")) && weekPlan.load(kHolidayWeek)
                     && save(weekPlan, png("weekplan"));
     planwin::TimetableWindow timetable(diary);
     planwin::CalendarWindow calendar(diary);
