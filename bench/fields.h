@@ -3,7 +3,7 @@
 // The sixteen fields of a diary day, numbered 0..15 for the benchmarks that fill whole diaries:
 // the seven subjects, the seven lesson contents, the impressions, the schedule.
 
-#include "diary/schoolyear.h"
+#include "core/diary/schoolyear.h"
 
 namespace corvelle::bench {
 

@@ -9,11 +9,11 @@
 // The searched word is either in one cell of each year ("rare") or in every cell ("everywhere":
 // a match, and its snippet, for each of the year's 5,856 cells).
 #include "fields.h"
-#include "diary/diary.h"
-#include "diary/search.h"
-#include "diary/schoolyear.h"
-#include "diary/yearfiles.h"
-#include "store/diarybook.h"
+#include "core/diary/diary.h"
+#include "core/diary/search.h"
+#include "core/diary/schoolyear.h"
+#include "core/diary/yearfiles.h"
+#include "core/store/diarybook.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target holidays_bench && build/bench/bench/holidays_bench
-#include "holidays/holidays.h"
-#include "look/calendar.h"
+#include "core/holidays/holidays.h"
+#include "gui/look/calendar.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

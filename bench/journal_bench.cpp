@@ -2,7 +2,7 @@
 // its seventeen boxes (one of them changed since the last note) when typing pauses, the week
 // window its 49. The writer thread appends and syncs meanwhile, at most once a second.
 
-#include "diary/journal.h"
+#include "core/diary/journal.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,13 +7,13 @@
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target print_bench && build/bench/bench/print_bench
 #include "fields.h"
-#include "diary/diary.h"
-#include "diary/schoolyear.h"
-#include "diary/yearfiles.h"
-#include "print/plans.h"
-#include "print/render.h"
-#include "store/atomicfile.h"
-#include "store/diarybook.h"
+#include "core/diary/diary.h"
+#include "core/diary/schoolyear.h"
+#include "core/diary/yearfiles.h"
+#include "core/print/plans.h"
+#include "core/print/render.h"
+#include "core/store/atomicfile.h"
+#include "core/store/diarybook.h"
 
 #include <QFile>
 #include <QGuiApplication>

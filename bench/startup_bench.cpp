@@ -14,10 +14,10 @@
 // Each round starts this program again as the child that runs the windows' start exactly as
 // corvelle does; the child writes one byte at the day window's first paint and then closes as
 // the program closes. The time is from the start of the child to that byte.
-#include "diary/diary.h"
-#include "diary/yearfiles.h"
-#include "shell/startwindows.h"
-#include "store/diarybook.h"
+#include "core/diary/diary.h"
+#include "core/diary/yearfiles.h"
+#include "app/startwindows.h"
+#include "core/store/diarybook.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,12 +4,12 @@
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target store_bench && build/bench/bench/store_bench
 #include "fields.h"
-#include "store/atomicfile.h"
-#include "store/diarybook.h"
-#include "diary/schoolyear.h"
-#include "diary/yearfiles.h"
+#include "core/store/atomicfile.h"
+#include "core/store/diarybook.h"
+#include "core/diary/schoolyear.h"
+#include "core/diary/yearfiles.h"
 
-#include "store/xls/bufferpool.h"
+#include "core/xls/bufferpool.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,13 +5,13 @@
 //
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCORVELLE_BENCH=ON -DCORVELLE_TESTS=OFF
 //   cmake --build build/bench --target tally_bench && build/bench/bench/tally_bench
-#include "diary/diary.h"
-#include "diary/yearfiles.h"
-#include "store/diarybook.h"
-#include "plan/planstore.h"
-#include "tally/lessons.h"
-#include "tally/outlook.h"
-#include "tally/table.h"
+#include "core/diary/diary.h"
+#include "core/diary/yearfiles.h"
+#include "core/store/diarybook.h"
+#include "core/plan/planstore.h"
+#include "core/tally/lessons.h"
+#include "core/tally/outlook.h"
+#include "core/tally/table.h"
 
 #include <QTemporaryDir>
 

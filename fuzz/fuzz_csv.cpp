@@ -3,8 +3,8 @@
 // field a spreadsheet would take for a formula, and a calendar that reads becomes iCalendar.
 // Read for a school year as the imports do, a table holds no day outside it.
 
-#include "plan/csv.h"
-#include "plan/ical.h"
+#include "core/plan/csv.h"
+#include "core/plan/ical.h"
 
 #include <cstddef>
 #include <cstdint>

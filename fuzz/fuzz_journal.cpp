@@ -4,7 +4,7 @@
 // read is then put as the question at start puts it: where each text belongs, and what it
 // changes, short and never cutting a character in half.
 
-#include "diary/journal.h"
+#include "core/diary/journal.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -6,8 +6,8 @@
 // as the Workbook stream itself and wrapped in a compound file, so that the record layer gets
 // most of the mutations (corpus/*.biff are such streams).
 
-#include "store/xls/compoundfile.h"
-#include "store/xls/workbook.h"
+#include "core/xls/compoundfile.h"
+#include "core/xls/workbook.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,13 +1,13 @@
 // Renders the lesson-hour window to PNG for the README, over a sample diary of a school year
 // whose days follow a weekly timetable up to today, and whose timetable and school calendar
 // give the rest of the year (見込み). Usage: QT_QPA_PLATFORM=offscreen tally_screenshot doc/tally.png
-#include "diary/diary.h"
-#include "diary/yearfiles.h"
-#include "holidays/holidays.h"
-#include "plan/planstore.h"
-#include "look/application.h"
-#include "store/diarybook.h"
-#include "tallywindow/tallywindow.h"
+#include "core/diary/diary.h"
+#include "core/diary/yearfiles.h"
+#include "core/holidays/holidays.h"
+#include "core/plan/planstore.h"
+#include "gui/look/application.h"
+#include "core/store/diarybook.h"
+#include "gui/tally/tallywindow.h"
 
 #include <QApplication>
 #include <QStandardPaths>

@@ -36,7 +36,7 @@ dpkg-deb -c "$deb"
 lint=$(lintian --fail-on error "$deb" 2>&1) || { echo "$lint"; echo "lintian: errors in ${deb##*/}"; exit 1; }
 grep -v 'root privileges' <<<"$lint" || true
 echo "package: ${deb##*/}, lintian: no error"
-bash "$top/tests/packaging/fonts_check.sh" "$deb" "$top/src/look" "$top/src/print"
+bash "$top/tests/packaging/fonts_check.sh" "$deb" "$top/src/gui/look" "$top/src/core/print"
 echo "package: its Depends has every font the program draws with"
 
 fuzz="$top/build/fuzz"

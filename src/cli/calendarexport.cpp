@@ -4,8 +4,8 @@
 
 #include "cli/command.h"
 #include "cli/planfiles.h"
-#include "plan/csv.h"
-#include "plan/sheets.h"
+#include "core/plan/csv.h"
+#include "core/plan/sheets.h"
 
 namespace corvelle::cli {
 

@@ -1,7 +1,7 @@
 #include "cli/commandline.h"
 
-#include "diary/schoolyear.h"
-#include "store/outputfile.h"
+#include "core/diary/schoolyear.h"
+#include "core/store/outputfile.h"
 
 #include <QDir>
 #include <QGuiApplication>

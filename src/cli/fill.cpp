@@ -1,5 +1,5 @@
 // `corvelle --fill FROM TO [--data-dir DIR]`: 時間割から埋める for the days FROM..TO (inclusive,
-// 2026-04-06 or 2026/4/6) of data.xls, by the rules of the year's plan (plan/dayrule.h): each
+// 2026-04-06 or 2026/4/6) of data.xls, by the rules of the year's plan (core/plan/dayrule.h): each
 // empty subject cell of a school day gets the subject the timetable and the calendar put there;
 // a cell that holds anything is never overwritten. One save for all of it, with the day's backup.
 //
@@ -9,11 +9,11 @@
 
 #include "cli/command.h"
 #include "cli/planfiles.h"
-#include "diary/diary.h"
-#include "diary/yearfiles.h"
-#include "plan/fill.h"
-#include "plan/planstore.h"
-#include "plan/sheets.h"
+#include "core/diary/diary.h"
+#include "core/diary/yearfiles.h"
+#include "core/plan/fill.h"
+#include "core/plan/planstore.h"
+#include "core/plan/sheets.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // that holds TEXT, one a line: the date (YYYY-MM-DD), the field (予定, 時間1 … 時間7, 内容1 …
 // 内容7, 感想, 出欠; the week's めあて, 反省, 連絡, dated by its Monday) and the text around it,
 // separated by tabs. Full-width and half-width forms and the case of Latin letters do not count
-// (diary/search.h). With --all-years, the year files
+// (core/diary/search.h). With --all-years, the year files
 // data-YYYY.xls beside data.xls are searched too, after data.xls.
 //
 // Each workbook is read once and never written; the folder and data.xls are not made when
@@ -11,9 +11,9 @@
 // workbook could not be read, 2 for a command line it cannot use.
 
 #include "cli/command.h"
-#include "diary/datafolder.h"
-#include "diary/search.h"
-#include "store/diarybook.h"
+#include "core/diary/datafolder.h"
+#include "core/diary/search.h"
+#include "core/store/diarybook.h"
 
 #include <QDir>
 

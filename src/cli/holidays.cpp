@@ -3,7 +3,7 @@
 // ignored.
 
 #include "cli/command.h"
-#include "holidays/holidays.h"
+#include "core/holidays/holidays.h"
 
 #include <QRegularExpression>
 

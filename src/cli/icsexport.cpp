@@ -4,8 +4,8 @@
 
 #include "cli/command.h"
 #include "cli/planfiles.h"
-#include "plan/ical.h"
-#include "plan/sheets.h"
+#include "core/plan/ical.h"
+#include "core/plan/sheets.h"
 
 namespace corvelle::cli {
 

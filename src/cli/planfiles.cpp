@@ -1,9 +1,9 @@
 #include "cli/planfiles.h"
 
-#include "diary/datafolder.h"
-#include "diary/yearfiles.h"
-#include "plan/csv.h"
-#include "plan/sheets.h"
+#include "core/diary/datafolder.h"
+#include "core/diary/yearfiles.h"
+#include "core/plan/csv.h"
+#include "core/plan/sheets.h"
 
 #include <QDir>
 #include <QFile>

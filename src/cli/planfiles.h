@@ -5,9 +5,9 @@
 // file a CSV comes from or goes to, and their messages.
 
 #include "cli/command.h"
-#include "diary/schoolyear.h"
-#include "store/diarybook.h"
-#include "store/lock.h"
+#include "core/diary/schoolyear.h"
+#include "core/store/diarybook.h"
+#include "core/store/lock.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,13 +5,13 @@
 // the diary open is no obstacle, since its saves replace data.xls whole.
 
 #include "cli/command.h"
-#include "diary/datafolder.h"
-#include "diary/diary.h"
-#include "diary/yearfiles.h"
-#include "print/paper.h"
-#include "print/plans.h"
-#include "print/render.h"
-#include "store/diarybook.h"
+#include "core/diary/datafolder.h"
+#include "core/diary/diary.h"
+#include "core/diary/yearfiles.h"
+#include "core/print/paper.h"
+#include "core/print/plans.h"
+#include "core/print/render.h"
+#include "core/store/diarybook.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -9,21 +9,21 @@
 // with "-", to standard output; without it, the same rows separated by tabs on standard output.
 // The first line (and the CSV's first line) says which year, school and grade were counted, on
 // which day, and where done ends. School and grade default to the year's class kept in the
-// diary (tally/settings.h), else to the window's last choice. 休業日 holding typed subjects are
+// diary (core/tally/settings.h), else to the window's last choice. 休業日 holding typed subjects are
 // listed after the table (beside a CSV, on standard error). When data.xls holds the year's plan (a
 // timetable or a school calendar), the table looks ahead: 授業日数 per month, and 実施 and 見込み
-// each with its difference to the standard (tally/table.h).
+// each with its difference to the standard (core/tally/table.h).
 
 #include "cli/command.h"
-#include "diary/datafolder.h"
-#include "diary/diary.h"
-#include "diary/yearfiles.h"
-#include "plan/sheets.h"
-#include "store/diarybook.h"
-#include "tally/lessons.h"
-#include "tally/settings.h"
-#include "tally/standard.h"
-#include "tally/table.h"
+#include "core/diary/datafolder.h"
+#include "core/diary/diary.h"
+#include "core/diary/yearfiles.h"
+#include "core/plan/sheets.h"
+#include "core/store/diarybook.h"
+#include "core/tally/lessons.h"
+#include "core/tally/settings.h"
+#include "core/tally/standard.h"
+#include "core/tally/table.h"
 
 #include <QDir>
 

@@ -9,9 +9,9 @@
 
 #include "cli/command.h"
 #include "cli/planfiles.h"
-#include "plan/csv.h"
-#include "plan/planstore.h"
-#include "plan/sheets.h"
+#include "core/plan/csv.h"
+#include "core/plan/planstore.h"
+#include "core/plan/sheets.h"
 
 namespace corvelle::cli {
 

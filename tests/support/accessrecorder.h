@@ -7,7 +7,7 @@
 //
 // row then column as in the worksheet; a write may also show its text, "write 8,2 [遠足]".
 
-#include "store/diarybook.h"
+#include "core/store/diarybook.h"
 
 #include <QList>
 #include <QString>

@@ -6,7 +6,7 @@
 // helper (tests/store) with every row, the commands and windows with the rows that show they use
 // it. A refusal leaves every file under the test's folder as it was (picture() before and after).
 
-#include "store/outputfile.h"
+#include "core/store/outputfile.h"
 
 #include <QByteArray>
 #include <QDir>

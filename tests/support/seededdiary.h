@@ -3,8 +3,8 @@
 // Diaries whose days hold texts chosen by the test, so that each test sees which cell a window
 // read or wrote from what the window shows. One set for every window test.
 
-#include "diary/schoolyear.h"
-#include "store/diarybook.h"
+#include "core/diary/schoolyear.h"
+#include "core/store/diarybook.h"
 
 #include <QDate>
 #include <QHash>

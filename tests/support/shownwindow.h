@@ -2,7 +2,7 @@
 
 // A window opened as the shell opens it: loaded on a date, then shown and on screen.
 
-#include "look/diarywindow.h"
+#include "gui/look/diarywindow.h"
 #include "support/accessrecorder.h"
 
 #include <QDate>

@@ -4,9 +4,9 @@
 // and CTest runs them once per year of CORVELLE_TEST_YEARS: 2002 (it starts on a Monday), 2023
 // (a leap year that starts on a Saturday) and 2029 (it starts on a Sunday).
 
-#include "diary/diary.h"
-#include "diary/schoolyear.h"
-#include "store/diarybook.h"
+#include "core/diary/diary.h"
+#include "core/diary/schoolyear.h"
+#include "core/store/diarybook.h"
 
 #include <QDate>
 #include <QtGlobal>

@@ -4,8 +4,8 @@
 // formulas are (a formula reads as its result) and which cells are merged, sheet by sheet. For
 // tests that check a teacher's formulas and merged notes come through a store as they were.
 
-#include "store/xls/compoundfile.h"
-#include "store/xls/recordstream.h"
+#include "core/xls/compoundfile.h"
+#include "core/xls/recordstream.h"
 
 #include <QFile>
 #include <QHash>

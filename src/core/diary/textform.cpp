@@ -1,0 +1,7 @@
+#include "core/diary/textform.h"
+
+namespace corvelle::diary {
+
+QString compatibilityForm(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
+
+} // namespace corvelle::diary

@@ -1,7 +1,0 @@
-#include "diary/textform.h"
-
-namespace corvelle::diary {
-
-QString compatibilityForm(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
-
-} // namespace corvelle::diary
