@@ -205,6 +205,9 @@ TEST(CommandLine, AnUnknownOptionAtStartIsToldInJapanese)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    // Past the commands the program starts as the windows do (fontconfig read on a thread, Qt
+    // connecting): what they keep until exit is no leak, and its report no message of ours.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(CORVELLE_PROGRAM), {QStringLiteral("--data-dir"), dir.path(), QStringLiteral("--bogus")});
     ASSERT_TRUE(process.waitForFinished(30000));
