@@ -273,6 +273,13 @@ TEST_P(ContainerWrites, TheSameBytesAsLibgsfAndReadsThemBack)
             break;
         }
 #endif
+#ifdef CORVELLE_HAVE_GSF
+    // Read in the same order (names equal but for case included).
+    const Outcome ownRead = readWith(ownlayer::read, own, false);
+    const Outcome gsfRead = readWith(gsflayer::read, own, false);
+    ASSERT_TRUE(ownRead.file && gsfRead.file);
+    expectSameEntries(ownRead.file->entries, gsfRead.file->entries, "");
+#endif
     for (ReadFn read : {ReadFn(ownlayer::read)
 #ifdef CORVELLE_HAVE_GSF
                         , ReadFn(gsflayer::read)
