@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef CORVELLE_HAVE_GSF
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-utils.h>
+#endif
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -334,6 +340,52 @@ TEST_P(ContainerWrites, InPlaceAsWhenCopied)
 
 INSTANTIATE_TEST_SUITE_P(StoreSizes, ContainerWrites, testing::ValuesIn(writeCases()),
                          [](const testing::TestParamInfo<WriteCase>& p) { return std::string(p.param.name); });
+
+#ifdef CORVELLE_HAVE_GSF
+// Files with other sector sizes (4,096 bytes: what some writers use) are read alike; libgsf
+// writes them here.
+QByteArray writtenByLibgsf(unsigned sectorSize)
+{
+    gsf_init();
+    GsfOutput* memory = gsf_output_memory_new();
+    GsfOutfile* root = gsf_outfile_msole_new_full(memory, sectorSize, 64);
+    auto add = [](GsfOutfile* storage, const char* name, const QByteArray& data) {
+        GsfOutput* child = gsf_outfile_new_child(storage, name, FALSE);
+        gsf_output_write(child, std::size_t(data.size()), reinterpret_cast<const guint8*>(data.constData()));
+        gsf_output_close(child);
+        g_object_unref(child);
+    };
+    add(root, "Workbook", pattern(20000, 60));
+    add(root, "\x05SummaryInformation", pattern(300, 61));
+    GsfOutput* sub = gsf_outfile_new_child(root, "Sub", TRUE);
+    add(GSF_OUTFILE(sub), "Inner", pattern(5000, 62));
+    add(GSF_OUTFILE(sub), "Tiny", pattern(10, 63));
+    gsf_output_close(sub);
+    g_object_unref(sub);
+    gsf_output_close(GSF_OUTPUT(root));
+    g_object_unref(root);
+    const QByteArray bytes(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
+                           qsizetype(gsf_output_size(memory)));
+    g_object_unref(memory);
+    return bytes;
+}
+
+class SectorSize : public testing::TestWithParam<unsigned> {};
+
+TEST_P(SectorSize, ReadAsByLibgsf)
+{
+    const QByteArray bytes = writtenByLibgsf(GetParam());
+    for (const bool share : {false, true}) {
+        const Outcome own = readWith(ownlayer::read, bytes, share);
+        const Outcome gsf = readWith(gsflayer::read, bytes, share);
+        ASSERT_TRUE(own.file && gsf.file) << own.why << " / " << gsf.why;
+        expectSameEntries(own.file->entries, gsf.file->entries, "");
+        EXPECT_EQ(byPath(own.file->entries).size(), 5u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SectorSize, testing::Values(128u, 256u, 1024u, 4096u));
+#endif
 
 // --- Damaged containers -----------------------------------------------------------------------
 
