@@ -41,7 +41,7 @@ echo "package: its Depends has every font the program draws with"
 
 fuzz="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLE_FUZZ=ON -DCORVELLE_TESTS=OFF >/dev/null
-cmake --build "$fuzz" --target fuzz_workbook fuzz_csv fuzz_journal -j"$jobs"
+cmake --build "$fuzz" --target fuzz_workbook fuzz_compoundfile fuzz_csv fuzz_journal -j"$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus" "$corpus.log"' EXIT
 cp "$top"/fuzz/corpus/* "$corpus"/
@@ -64,13 +64,15 @@ fuzz_briefly() {
   local target=$1 seeds=$2 seconds=$3 copy
   copy=$(mktemp -d)
   cp "$top/fuzz/$seeds"/* "$copy"/
-  ASAN_OPTIONS=fast_unwind_on_malloc=0 "$fuzz/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$top/fuzz/lsan.supp" \
+    "$fuzz/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -timeout=10 "$copy" >"$corpus.log" 2>&1 || { tail -n 40 "$corpus.log"; rm -rf "$copy"; exit 1; }
   rm -rf "$copy"
   grep -E '^Done [0-9]+ runs in' "$corpus.log" || true
   echo "$target: no crash in $seconds s"
 }
-# The CSV readers of the year's plan, and the recovery journal's reader (every line of a damaged
-# journal read or counted), briefly.
+# The program's own compound file reader against libgsf's, the CSV readers of the year's plan,
+# and the recovery journal's reader (every line of a damaged journal read or counted), briefly.
+fuzz_briefly fuzz_compoundfile corpus "${FUZZ_CFB_SECONDS:-20}"
 fuzz_briefly fuzz_csv corpus-csv "${FUZZ_CSV_SECONDS:-20}"
 fuzz_briefly fuzz_journal corpus-journal "${FUZZ_JOURNAL_SECONDS:-20}"

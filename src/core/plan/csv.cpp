@@ -1,38 +1,18 @@
 #include "core/plan/csv.h"
 
+#include "core/plan/cp932.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
-#include <iconv.h>
 
 namespace corvelle::plan {
 
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
-
-// CP932 through glibc's iconv: Qt without ICU knows no Shift_JIS. `stop` is where it failed.
-std::optional<QString> fromCp932(const QByteArray& bytes, qsizetype& stop)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1))
-        return std::nullopt;
-    QByteArray out(bytes.size() * 3 + 16, '\0');
-    char* in = const_cast<char*>(bytes.constData());
-    std::size_t inLeft = std::size_t(bytes.size());
-    char* to = out.data();
-    std::size_t outLeft = std::size_t(out.size());
-    const std::size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
-    iconv_close(cd);
-    stop = in - bytes.constData();
-    if (r == std::size_t(-1) || inLeft != 0)
-        return std::nullopt;
-    out.resize(out.size() - qsizetype(outLeft));
-    return QString::fromUtf8(out);
-}
 
 // The line (1-based) that holds the byte at `offset`.
 int lineAt(QByteArrayView bytes, qsizetype offset)

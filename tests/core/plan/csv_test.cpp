@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 using namespace corvelle::plan;
 
@@ -20,6 +24,13 @@ namespace {
 
 QByteArray toCp932(const QString& text)
 {
+#ifdef _WIN32
+    const auto* units = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int n = WideCharToMultiByte(932, 0, units, int(text.size()), nullptr, 0, nullptr, nullptr);
+    QByteArray out(n, '\0');
+    EXPECT_EQ(WideCharToMultiByte(932, 0, units, int(text.size()), out.data(), n, nullptr, nullptr), n);
+    return out;
+#else
     const QByteArray utf8 = text.toUtf8();
     iconv_t cd = iconv_open("CP932", "UTF-8");
     EXPECT_NE(cd, iconv_t(-1));
@@ -32,6 +43,7 @@ QByteArray toCp932(const QString& text)
     iconv_close(cd);
     out.resize(out.size() - qsizetype(outLeft));
     return out;
+#endif
 }
 
 const QString kCalendarText = QStringLiteral(
@@ -343,6 +355,29 @@ TEST(Csv, FormulaLikeFieldsAreWrittenAsTextAndReadBackExactly)
     // What a teacher wrote in a spreadsheet to keep a text as text reads as the text.
     EXPECT_EQ(readCalendarCsv(kHead + "2026/10/10,,行事,'=A1,,\n").entries.value(0).text,
               QStringLiteral("=A1"));
+}
+
+// A file that is neither UTF-8 nor CP932 is refused by the line of the first byte that is not
+// CP932, after lines in CP932 that are not UTF-8.
+TEST(Cp932Csv, RefusedByTheLineOfTheBadByte)
+{
+    const QByteArray head = "\x8A\x4A\x8E\x6E\x93\xFA,\x8F\x49\x97\xB9\x93\xFA\r\n"; // 開始日,終了日
+    const struct {
+        const char* name;
+        QByteArray bad;
+    } lines[] = {{"0x80", "\x80"}, {"0xA0", "\xA0"}, {"0xFD", "\xFD"}, {"0xFF", "\xFF"}, {"lead at the end", "\x82"}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.name);
+        try {
+            decodeCsv(head + "2026/4/1,\x81\x60\r\n" + "2026/4/2," + l.bad + "\r\n2026/4/3,\r\n");
+            ADD_FAILURE() << "read";
+        } catch (const TableError& e) {
+            EXPECT_EQ(e.line(), 3);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Shift_JIS"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(decodeCsv(head + "2026/4/1,\x81\x60\x87\x40\r\n"),
+              QStringLiteral("開始日,終了日\r\n2026/4/1,\uFF5E\u2460\r\n"));
 }
 
 } // namespace
