@@ -119,7 +119,7 @@ void drawPanel(QPainter& painter, const QRectF& box, const ProgressLine& line, c
     const std::optional<int> shortfall = line.shortfall();
     const QFont nameFont = chartFont(8.5, true);
     const QFont figureFont = chartFont(7.5);
-    const QFont smallFont = chartFont(6.5);
+    const QFont smallFont = chartFont(7.5);
     const double pad = dots(3);
     const double headHeight = QFontMetricsF(nameFont).height() + QFontMetricsF(figureFont).height() + dots(2);
 

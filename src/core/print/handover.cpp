@@ -202,7 +202,9 @@ std::unique_ptr<QTextDocument> calendarDocument(const Handover& h, const Sheet& 
             names << QStringLiteral("%1：%2").arg(plan::kindName(entry->kind),
                                                  entry->text.trimmed().isEmpty() ? plan::kindName(entry->kind) : entry->text.trimmed());
         const QString pattern = day.schoolDay ? h.plan.timetables.timetableFor(date).name : QString();
-        lines << QStringList{dayText(date), day.schoolDay ? QStringLiteral("授業日") : QStringLiteral("休み"),
+        // A school day whose timetable row is empty (a Saturday, usually) has no lessons.
+        const bool lessons = std::any_of(day.subjects.cbegin(), day.subjects.cend(), [](const QString& s) { return !s.trimmed().isEmpty(); });
+        lines << QStringList{dayText(date), !day.schoolDay ? QStringLiteral("休み") : lessons ? QStringLiteral("授業日") : QStringLiteral("授業なし"),
                              names.join(QStringLiteral("、")), pattern};
     }
     table(cursor, u, {16, 10, 56, 18}, {QStringLiteral("日付"), QStringLiteral("授業"), QStringLiteral("祝日・行事予定"), QStringLiteral("日課")},
