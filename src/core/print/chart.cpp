@@ -145,9 +145,9 @@ void drawPanel(QPainter& painter, const QRectF& box, const ProgressLine& line, c
         drawText(painter, QRectF(head.right() - markWidth, head.top(), markWidth, nameBox.height()), mark, nameFont, kShortColor,
                  Qt::AlignRight | Qt::AlignVCenter);
     QStringList figures;
+    // 見込み even once the year is over (it is then what was done), so that every page reads alike.
     figures << QStringLiteral("実施 %1").arg(periodsText(line.doneTotal()));
-    if (progress.todayWeek < progress.weekEnds.size() - 1)
-        figures << QStringLiteral("見込み %1").arg(periodsText(line.forecastTotal()));
+    figures << QStringLiteral("見込み %1").arg(periodsText(line.forecastTotal()));
     figures << (line.standard ? QStringLiteral("標準 %1").arg(standardText(*line.standard)) : QStringLiteral("標準なし"));
     const QRectF figureBox(head.left(), nameBox.bottom(), head.width(), QFontMetricsF(figureFont).height());
     painter.setFont(figureFont);
@@ -321,9 +321,7 @@ void drawProgress(QPainter& painter, const QRectF& area, const YearProgress& pro
     // The year's total against the standard, and the review mark.
     {
         const ProgressLine& total = progress.total;
-        QString text = QStringLiteral("年間合計：実施 %1").arg(periodsText(total.doneTotal()));
-        if (progress.todayWeek < progress.weekEnds.size() - 1)
-            text += QStringLiteral("　見込み %1").arg(periodsText(total.forecastTotal()));
+        QString text = QStringLiteral("年間合計：実施 %1　見込み %2").arg(periodsText(total.doneTotal()), periodsText(total.forecastTotal()));
         if (total.standard) {
             const int diff = total.forecastTotal() - 2 * total.standard->low;
             text += QStringLiteral("　標準 %1（%2 %3%4）")
