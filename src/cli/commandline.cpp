@@ -27,13 +27,15 @@ Command calendarImportCommand();
 Command calendarExportCommand();
 Command findCommand();
 Command icsExportCommand();
+Command tallyPdfCommand();
+Command handoverCommand();
 
 const QList<Command>& commands()
 {
     static const QList<Command> all{holidaysCommand(), weekPdfCommand(), monthPdfCommand(), tallyCommand(),
                                         fillCommand(), timetableImportCommand(), timetableExportCommand(),
                                         calendarImportCommand(), calendarExportCommand(), findCommand(),
-                                        icsExportCommand()};
+                                        icsExportCommand(), tallyPdfCommand(), handoverCommand()};
     return all;
 }
 
@@ -277,9 +279,15 @@ void describe(QCoreApplication& app, QCommandLineParser& parser)
     parser.addVersionOption();
     parser.addOption(dataDirOption());
     parser.addOption(schoolYearOption());
+    QStringList described;
     for (const Command& command : commands()) {
         parser.addOption(QCommandLineOption(namesOf(command), command.summary, command.valueNames.value(0)));
-        parser.addOptions(command.options);
+        // An option two commands share (--school of --tally and --tally-pdf) is described once.
+        for (const QCommandLineOption& option : command.options) {
+            if (!described.contains(option.names().constFirst()))
+                parser.addOption(option);
+            described << option.names();
+        }
     }
     // Qt's parser would refuse a command line in English: the teacher is told in Japanese.
     if (!parser.parse(QCoreApplication::arguments())) {

@@ -15,6 +15,7 @@
 // each with its difference to the standard (core/tally/table.h).
 
 #include "cli/command.h"
+#include "cli/tallyinput.h"
 #include "core/diary/datafolder.h"
 #include "core/diary/diary.h"
 #include "core/diary/yearfiles.h"
@@ -33,110 +34,24 @@ namespace corvelle::cli {
 
 namespace {
 
-const QString kSchool = QStringLiteral("school");
-const QString kGrade = QStringLiteral("grade");
 const QString kCsv = QStringLiteral("csv");
 
 int run(const Invocation& invocation)
 {
-    const std::unique_ptr<QSettings> settings = tally::openSettings();
-    std::optional<tally::SchoolType> givenSchool;
-    if (invocation.isSet(kSchool)) {
-        givenSchool = tally::schoolTypeOfName(invocation.value(kSchool).trimmed());
-        if (!givenSchool)
-            return fail(QStringLiteral("学校の種類「%1」はわかりません。--school には 小学校 か 中学校 を指定してください。")
-                            .arg(invocation.value(kSchool)),
-                        2);
-    }
-    const auto gradeRefusal = [&invocation](tally::SchoolType school) {
-        return fail(QStringLiteral("学年「%1」は%2にありません。--grade には %3 から %4 までの数を指定してください。")
-                        .arg(invocation.value(kGrade), tally::schoolTypeName(school))
-                        .arg(1)
-                        .arg(tally::gradeCount(school)),
-                    2);
-    };
-    std::optional<int> givenGrade;
-    if (invocation.isSet(kGrade)) {
-        bool ok = false;
-        givenGrade = invocation.value(kGrade).trimmed().toInt(&ok);
-        // Checked against the school here when it is known, else once the diary has said it.
-        const tally::SchoolType widest = givenSchool.value_or(tally::SchoolType::Elementary);
-        if (!ok || *givenGrade < 1 || *givenGrade > tally::gradeCount(widest))
-            return gradeRefusal(widest);
-    }
-
-    std::optional<int> wantedYear;
-    if (invocation.schoolYear) {
-        wantedYear = schoolYearOf(invocation.schoolYear->trimmed());
-        if (!wantedYear)
-            return fail(schoolYearRefusal(), 2);
-    }
-
-    const QString folder = diary::chooseDataFolder(invocation.dataDir, invocation.programFolder, invocation.documentsFolder);
-    // Another year than the one in use is counted from its own file, data-YYYY.xls; nothing is
-    // switched or renamed.
-    store::DiaryStore store(folder);
-    if (wantedYear && !folder.isEmpty() && store.exists()) {
-        try {
-            if (diary::readYear(store).startYear() != *wantedYear)
-                store = store::DiaryStore(folder, diary::yearFileName(*wantedYear));
-        } catch (const store::StoreError& error) {
-            return fail(QStringLiteral("授業時数を数えられませんでした。\n\n") + error.message(), 1);
-        }
-    } else if (wantedYear && !folder.isEmpty()) {
-        store = store::DiaryStore(folder, diary::yearFileName(*wantedYear));
-    }
-    if (folder.isEmpty() || !store.exists())
-        return fail((wantedYear ? QStringLiteral("%1年度の日記（data.xls または %2）が見つかりません（%3）。\n")
-                                      .arg(*wantedYear)
-                                      .arg(diary::yearFileName(*wantedYear), QDir::toNativeSeparators(folder))
-                                : QStringLiteral("日記（data.xls）が見つかりません（%1）。\n")
-                                      .arg(QDir::toNativeSeparators(folder.isEmpty() ? QStringLiteral("data.xls") : store.path())))
-                        + QStringLiteral("--data-dir で data.xls のあるフォルダーを指定してください。"),
-                    1);
     const bool toFile = invocation.isSet(kCsv) && invocation.value(kCsv) != QStringLiteral("-");
-    if (toFile) {
-        if (const int refused = checkOutput(QStringLiteral("CSV ファイル"), invocation.value(kCsv), store.folder()))
-            return refused;
-    }
-
-    diary::SchoolYear year = diary::SchoolYear::legacy();
-    QList<diary::DaySubjects> days;
-    std::optional<plan::YearPlan> yearPlan;
-    std::optional<tally::GradeChoice> yearGrade;
-    try {
-        store::DiaryBook book = store::open_diary_book(store);
-        year = diary::yearOf(book);
-        days = diary::readYearSubjects(book, diary::RowLayout(year));
-        yearGrade = tally::readYearGrade(book);
-        // The year's plan, for 見込み and 授業日数; sheets that do not read leave them out.
-        try {
-            yearPlan = tally::readPlan(book);
-        } catch (const plan::TableError& error) {
-            writeError(QStringLiteral("時間割か行事予定のシートを読めないので、見込みと授業日数は出しません。\n") + error.message());
-        }
-        book.close_diary_book();
-    } catch (const store::StoreError& error) {
-        return fail(QStringLiteral("授業時数を数えられませんでした。\n\n") + error.message(), 1);
-    }
-    if (wantedYear && year.startYear() != *wantedYear)
-        return fail(QStringLiteral("%1 は %2年度の日記ではありません（%3 の日記です）。ファイルの名前と中身を確かめてください。")
-                        .arg(store.fileName())
-                        .arg(*wantedYear)
-                        .arg(year.caption()),
-                    1);
-    // The school and grade: the command line's, else the year's class kept in the diary, else the
-    // teacher's last choice; a grade given alone is of the school those name.
-    const tally::GradeChoice known = tally::gradeToCount(yearGrade, *settings);
-    const tally::SchoolType school = givenSchool.value_or(known.school);
-    if (givenGrade && *givenGrade > tally::gradeCount(school))
-        return gradeRefusal(school);
-    const int grade = givenGrade.value_or(std::clamp(known.grade, 1, tally::gradeCount(school)));
-    if (!yearGrade && !(givenSchool && givenGrade))
-        writeError(QStringLiteral("この年度の日記には学級（学校と学年）がまだ入っていないので、前に選んだものを使いました。"
-                                  "学級は授業時数の画面で選べます。"));
-
-    const tally::AliasTable aliases = tally::AliasTable::load(*settings);
+    std::variant<TallyInput, int> read = readTallyInput(invocation, [&](const store::DiaryStore& store) {
+        return toFile ? checkOutput(QStringLiteral("CSV ファイル"), invocation.value(kCsv), store.folder()) : 0;
+    });
+    if (const int* status = std::get_if<int>(&read))
+        return *status;
+    const TallyInput& input = std::get<TallyInput>(read);
+    const store::DiaryStore& store = input.store;
+    const diary::SchoolYear& year = input.year;
+    const QList<diary::DaySubjects>& days = input.days;
+    const std::optional<plan::YearPlan>& yearPlan = input.plan;
+    const tally::SchoolType school = input.school;
+    const int grade = input.grade;
+    const tally::AliasTable& aliases = input.aliases;
     const QDate today = QDate::currentDate();
     const tally::LessonCount count = tally::countLessons(year, days, aliases, today);
     const tally::StandardChoice standard = tally::standardFor(school, grade, year.startYear());
@@ -205,12 +120,9 @@ Command tallyCommand()
     command.name = QStringLiteral("tally");
     command.summary = QStringLiteral("Print the lesson hours (授業時数) of each subject per month, with the "
                                      "standard hours and the difference, for data.xls; no window.");
-    command.options = {
-        QCommandLineOption(kSchool, QStringLiteral("With --tally: 小学校 or 中学校."), QStringLiteral("TYPE")),
-        QCommandLineOption(kGrade, QStringLiteral("With --tally: the grade (1-6, 1-3)."), QStringLiteral("N")),
-        QCommandLineOption(kCsv, QStringLiteral("With --tally: write CSV (UTF-8 with BOM) to OUT, or - for standard output."),
-                           QStringLiteral("OUT")),
-    };
+    command.options = schoolAndGradeOptions();
+    command.options << QCommandLineOption(kCsv, QStringLiteral("With --tally: write CSV (UTF-8 with BOM) to OUT, or - for standard output."),
+                           QStringLiteral("OUT"));
     command.takesDataDir = true;
     command.takesSchoolYear = true;
     command.helpFirst = true;

@@ -168,11 +168,13 @@ int layOutPages(QTextDocument& document, const Sheet& sheet)
 
 PrintError::PrintError(QString message) : std::runtime_error(message.toStdString()), m_message(std::move(message)) {}
 
-bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp)
+namespace {
+
+// Lays one document out on the device's pages and paints them, the first on a new page unless
+// it is the device's first (see renderPages).
+bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const DocumentMaker& make, bool& firstPage,
+                   QList<DrawnCharacter>* outsideBmp)
 {
-    QPainter painter;
-    if (!painter.begin(&device))
-        return false;
     // The document is laid out for a 96 dpi device and painted scaled to the device's dots, as Qt
     // prints paginated documents.
     const double scale = device.logicalDpiY() / kLayoutDpi;
@@ -204,11 +206,15 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
     }
     const QString title = document->metaInformation(QTextDocument::DocumentTitle);
     if (outsideBmp)
-        *outsideBmp = charactersOutsideBmp(*document);
+        *outsideBmp += charactersOutsideBmp(*document);
+    painter.save();
     painter.scale(scale, scale);
     for (int i = 0; i < pages; ++i) {
-        if (i > 0 && !device.newPage())
+        if (!firstPage && !device.newPage()) {
+            painter.restore();
             return false;
+        }
+        firstPage = false;
         painter.save();
         painter.translate(0, -i * page.height());
         const QRectF view(QPointF(0, i * page.height()), page);
@@ -230,11 +236,33 @@ bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<Dra
                 painter.drawText(QRectF(0, page.height(), page.width(), footer), Qt::AlignLeft | Qt::AlignBottom, title);
         }
     }
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
+bool renderDocuments(const QList<DocumentMaker>& makers, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    if (outsideBmp)
+        outsideBmp->clear();
+    bool firstPage = true;
+    for (const DocumentMaker& make : makers)
+        if (!paintDocument(painter, device, make, firstPage, outsideBmp))
+            return false;
     return painter.end();
 }
 
-void writePdfOnLayout(const DocumentMaker& make, const QString& path, const QPageLayout& layout, const QString& title,
-                      const QString& diaryFolder)
+bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp)
+{
+    return renderDocuments({make}, device, outsideBmp);
+}
+
+void writePdfOfDocuments(const QList<DocumentMaker>& makers, const QString& path, const QPageLayout& layout,
+                         const QString& title, const QString& diaryFolder)
 {
     const auto cannotWrite = [&](const QString& why) {
         return PrintError(QStringLiteral("PDF ファイル「%1」を書き込めませんでした。\n%2").arg(QDir::toNativeSeparators(path), why));
@@ -254,7 +282,7 @@ void writePdfOnLayout(const DocumentMaker& make, const QString& path, const QPag
         writer.setPageLayout(layout);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Corvelle"));
-        if (!renderPages(make, writer, &outsideBmp))
+        if (!renderDocuments(makers, writer, &outsideBmp))
             throw cannotWrite(QStringLiteral("PDF を作れませんでした。ディスクに空きがあることを確かめて、やり直してください。"));
     }
     try {
@@ -262,6 +290,12 @@ void writePdfOnLayout(const DocumentMaker& make, const QString& path, const QPag
     } catch (const store::OutputFileError& error) {
         throw cannotWrite(error.message());
     }
+}
+
+void writePdfOnLayout(const DocumentMaker& make, const QString& path, const QPageLayout& layout, const QString& title,
+                      const QString& diaryFolder)
+{
+    writePdfOfDocuments({make}, path, layout, title, diaryFolder);
 }
 
 void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice& paper, const QString& title,

@@ -60,6 +60,11 @@ private:
 // mapCharactersOutsideBmp.
 bool renderPages(const DocumentMaker& make, QPagedPaintDevice& device, QList<DrawnCharacter>* outsideBmp = nullptr);
 
+// Several documents one after the other on the device, each beginning on a page of its own and
+// paged as renderPages pages it (its page numbers its own).
+bool renderDocuments(const QList<DocumentMaker>& makers, QPagedPaintDevice& device,
+                     QList<DrawnCharacter>* outsideBmp = nullptr);
+
 // Writes the PDF file `path` on the paper chosen: made whole in memory, then written as every
 // file for a person is (core/store/outputfile.h): never through a link, never over one of the files
 // of the diary in `diaryFolder` (tools and tests that write elsewhere leave it empty), the old
@@ -69,5 +74,8 @@ void writePdf(const DocumentMaker& make, const QString& path, const PaperChoice&
 // The same on any page layout (the one a print dialog set up).
 void writePdfOnLayout(const DocumentMaker& make, const QString& path, const QPageLayout& layout, const QString& title,
                       const QString& diaryFolder);
+// The documents one after the other in one PDF file (renderDocuments), written as writePdf writes.
+void writePdfOfDocuments(const QList<DocumentMaker>& makers, const QString& path, const QPageLayout& layout,
+                         const QString& title, const QString& diaryFolder);
 
 } // namespace corvelle::print

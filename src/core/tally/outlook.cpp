@@ -71,10 +71,10 @@ QString closedDaysSummary(const QList<ClosedDay>& days)
     return parts.join(QStringLiteral("、"));
 }
 
-Outlook makeOutlook(const diary::SchoolYear& year, const QList<diary::DaySubjects>& days, const plan::YearPlan& plan,
-                    const AliasTable& aliases, QDate today)
+ForecastDays forecastDaysOf(const diary::SchoolYear& year, const QList<diary::DaySubjects>& days,
+                            const plan::YearPlan& plan, QDate today)
 {
-    Outlook outlook;
+    ForecastDays result;
     QList<diary::DaySubjects> taught = days;
     for (auto& [date, subjects] : taught) {
         if (!year.contains(date))
@@ -85,13 +85,23 @@ Outlook makeOutlook(const diary::SchoolYear& year, const QList<diary::DaySubject
             continue;
         if (const plan::CalendarEntry* closure = closureOf(date, plan, year)) {
             const QString name = closure->text.trimmed().isEmpty() ? plan::kindName(closure->kind) : closure->text.trimmed();
-            outlook.closedDays.push_back({date, name, closure->first, int(typed)});
+            result.closedDays.push_back({date, name, closure->first, int(typed)});
             subjects = {};
         }
     }
-    std::sort(outlook.closedDays.begin(), outlook.closedDays.end(),
+    std::sort(result.closedDays.begin(), result.closedDays.end(),
               [](const ClosedDay& a, const ClosedDay& b) { return a.date < b.date; });
-    outlook.forecast = countLessons(year, plan::forecastDays(taught, plan, year, today), aliases, today);
+    result.days = plan::forecastDays(taught, plan, year, today);
+    return result;
+}
+
+Outlook makeOutlook(const diary::SchoolYear& year, const QList<diary::DaySubjects>& days, const plan::YearPlan& plan,
+                    const AliasTable& aliases, QDate today)
+{
+    Outlook outlook;
+    ForecastDays forecast = forecastDaysOf(year, days, plan, today);
+    outlook.closedDays = std::move(forecast.closedDays);
+    outlook.forecast = countLessons(year, forecast.days, aliases, today);
     outlook.schoolDays = plan::schoolDaysPerMonth(plan, year);
     return outlook;
 }

@@ -43,6 +43,16 @@ QString closedDayText(const ClosedDay& day);
 // The days in a line for the teacher, a 休業日's days together: "夏季休業（7月21日～8月31日の 30 日）、…".
 QString closedDaysSummary(const QList<ClosedDay>& days);
 
+// The days the forecast counts: what is typed, except on a day a 休業日 closes (listed in
+// closedDays, in date order), and after today each empty period of a school day with what the plan
+// puts there. makeOutlook counts exactly these; so does whatever follows the forecast week by week.
+struct ForecastDays {
+    QList<diary::DaySubjects> days;
+    QList<ClosedDay> closedDays;
+};
+ForecastDays forecastDaysOf(const diary::SchoolYear& year, const QList<diary::DaySubjects>& days,
+                            const plan::YearPlan& plan, QDate today);
+
 Outlook makeOutlook(const diary::SchoolYear& year, const QList<diary::DaySubjects>& days, const plan::YearPlan& plan,
                     const AliasTable& aliases, QDate today);
 

@@ -9,6 +9,10 @@
 #include "core/store/diarybook.h"
 #include "core/store/outputfile.h"
 #include "gui/tally/aliasdialog.h"
+#include "gui/tally/progressview.h"
+#include "core/print/chart.h"
+#include "core/print/paper.h"
+#include "core/print/render.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,7 +23,12 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QSettings>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QVBoxLayout>
 
 namespace corvelle::tally {
 
@@ -76,6 +85,9 @@ void fitSubjectName(QTableWidgetItem* item, const QString& name, const QFont& fo
 
 QString defaultSavePath(QWidget* parent, const QString& suggested)
 {
+    if (suggested.endsWith(QStringLiteral(".pdf")))
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("時数の進み具合を PDF で保存"), suggested,
+                                            QStringLiteral("PDF ファイル (*.pdf)"));
     return QFileDialog::getSaveFileName(parent, QStringLiteral("授業時数をCSVで保存"), suggested,
                                         QStringLiteral("CSV ファイル (*.csv)"));
 }
@@ -128,10 +140,32 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
     m_closedDaysNote->setWordWrap(true);
     m_closedDaysNote->hide();
 
+    // Two tabs: the table, and the picture of the year week by week.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("TallyTabs"));
+    m_tabs->setGeometry(kMargin, 94, kWidth - 2 * kMargin, kHeight - 94 - kMargin);
     const QStringList captions = columnCaptions();
-    m_grid = new QTableWidget(0, static_cast<int>(captions.size()), this);
+    m_grid = new QTableWidget(0, static_cast<int>(captions.size()));
     m_grid->setObjectName(QStringLiteral("TallyGrid"));
-    m_grid->setGeometry(kMargin, 94, kWidth - 2 * kMargin, kHeight - 94 - kMargin);
+    m_tabs->addTab(m_grid, QStringLiteral("表"));
+    auto* chartPage = new QWidget;
+    auto* chartLayout = new QVBoxLayout(chartPage);
+    chartLayout->setContentsMargins(0, 4, 0, 0);
+    chartLayout->setSpacing(4);
+    auto* chartButtons = new QHBoxLayout;
+    chartButtons->addStretch();
+    m_chartPrintButton = look::makeButton(chartPage, "ChartPrintButton", QStringLiteral("印刷…"), palette::kPeach);
+    m_chartPdfButton = look::makeButton(chartPage, "ChartPdfButton", QStringLiteral("PDF保存"), palette::kLightGreen);
+    for (QPushButton* button : {m_chartPrintButton, m_chartPdfButton}) {
+        button->setFixedSize(110, 28);
+        chartButtons->addWidget(button);
+    }
+    chartLayout->addLayout(chartButtons);
+    m_progressView = new ProgressView;
+    chartLayout->addWidget(m_progressView, 1);
+    m_tabs->addTab(chartPage, QStringLiteral("進み具合"));
+    connect(m_chartPdfButton, &QPushButton::clicked, this, &TallyWindow::saveChartPdf);
+    connect(m_chartPrintButton, &QPushButton::clicked, this, &TallyWindow::printChart);
     m_grid->setHorizontalHeaderLabels(captions);
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -262,6 +296,7 @@ void TallyWindow::recount()
     m_table = hasPlan(m_plan) ? makeTable(count, standard, makeOutlook(year, m_days, m_plan, m_aliases, today))
                               : makeTable(count, standard);
     m_table.heading = tallyHeading(count, m_school, m_grade, today);
+    m_progressView->setProgress(makeProgress(year, m_days, m_plan, m_aliases, m_school, m_grade, today));
     showTable();
 }
 
@@ -289,7 +324,7 @@ void TallyWindow::showTable()
     // 休業日 that hold typed subjects, below the table, so that the teacher can clear them.
     const bool closedDays = !m_table.closedDays.isEmpty();
     m_closedDaysNote->setVisible(closedDays);
-    m_grid->setGeometry(kMargin, 94, kWidth - 2 * kMargin, kHeight - 94 - kMargin - (closedDays ? kClosedDaysHeight + 4 : 0));
+    m_tabs->setGeometry(kMargin, 94, kWidth - 2 * kMargin, kHeight - 94 - kMargin - (closedDays ? kClosedDaysHeight + 4 : 0));
     if (closedDays) {
         m_closedDaysNote->setText(QStringLiteral("休業日に教科が入っています（実施にも見込みにも数えません。日記から消してください）：")
                                   + closedDaysSummary(m_table.closedDays));
@@ -380,6 +415,45 @@ bool TallyWindow::exportCsv(const QString& path)
                                       .arg(QDir::toNativeSeparators(path), error.message()));
         return false;
     }
+}
+
+void TallyWindow::saveChartPdf()
+{
+    const QString suggested = QDir(m_diary.store().folder())
+                                  .filePath(QStringLiteral("時数の進み具合-%1-%2%3年.pdf")
+                                                .arg(m_diary.year().startYear())
+                                                .arg(schoolTypeName(m_school))
+                                                .arg(m_grade));
+    const QString path = m_askSavePath(this, suggested);
+    if (!path.isEmpty())
+        exportChartPdf(path);
+}
+
+bool TallyWindow::exportChartPdf(const QString& path)
+{
+    const auto progress = std::make_shared<const YearProgress>(m_progressView->progress());
+    try {
+        print::writePdf([progress](const print::Sheet& sheet) { return print::progressDocument(*progress, sheet); }, path,
+                        print::PaperChoice{print::Paper::A4, QPageLayout::Portrait}, print::progressTitle(*progress),
+                        m_diary.store().folder());
+        return true;
+    } catch (const print::PrintError& error) {
+        look::reportProblem(this, error.message());
+        return false;
+    }
+}
+
+void TallyWindow::printChart()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(print::pageLayout(print::PaperChoice{print::Paper::A4, QPageLayout::Portrait}));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const auto progress = std::make_shared<const YearProgress>(m_progressView->progress());
+    if (!print::renderPages([progress](const print::Sheet& sheet) { return print::progressDocument(*progress, sheet); }, printer))
+        look::reportProblem(this, QStringLiteral("時数の進み具合を印刷できませんでした。プリンターの設定を確かめてください。"
+                                                 "「PDF保存」で PDF にすることもできます。"));
 }
 
 } // namespace corvelle::tally

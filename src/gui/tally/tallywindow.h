@@ -34,10 +34,13 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTabWidget;
 
 namespace corvelle::tally {
 
-// Asks where to save the CSV file; empty when the teacher cancels. Tests replace it.
+class ProgressView;
+
+// Asks where to save the CSV or PDF file; empty when the teacher cancels. Tests replace it.
 using SavePathAsker = std::function<QString(QWidget* parent, const QString& suggested)>;
 
 class TallyWindow : public look::PictureWindow {
@@ -68,6 +71,13 @@ public:
     QLabel* closedDaysNote() const { return m_closedDaysNote; }
     QComboBox* schoolBox() const { return m_schoolBox; }
     QComboBox* gradeBox() const { return m_gradeBox; }
+    // The tabs: 表 (the table) and 進み具合 (the picture, week by week).
+    QTabWidget* tabs() const { return m_tabs; }
+    ProgressView* progressView() const { return m_progressView; }
+    QPushButton* chartPdfButton() const { return m_chartPdfButton; }
+    // Writes the picture as a PDF on A4 portrait, as --tally-pdf does; false (and the teacher
+    // told) when it could not be written.
+    bool exportChartPdf(const QString& path);
 
 signals:
     void closeRequested();
@@ -79,6 +89,8 @@ private:
     void showGrade(SchoolType school, int grade);
     void editAliases();
     void saveCsv();
+    void saveChartPdf();
+    void printChart();
 
     diary::Diary m_diary;
     QList<diary::DaySubjects> m_days; // as last read
@@ -100,6 +112,10 @@ private:
     QLabel* m_standardNote = nullptr;
     QLabel* m_closedDaysNote = nullptr;
     QTableWidget* m_grid = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    ProgressView* m_progressView = nullptr;
+    QPushButton* m_chartPdfButton = nullptr;
+    QPushButton* m_chartPrintButton = nullptr;
 };
 
 } // namespace corvelle::tally

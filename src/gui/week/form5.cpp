@@ -3,6 +3,7 @@
 #include "core/holidays/holidays.h"
 #include "gui/print/preview.h"
 #include "gui/look/calendar.h"
+#include "gui/print/handover.h"
 #include "gui/print/submit.h"
 #include "gui/look/layout.h"
 #include "gui/look/leaveguard.h"
@@ -56,6 +57,7 @@ look::Layout windowLayout()
         // 週案 and 提出 under the calendar.
         {"Command5", 120, 2760, 735, 375},
         {"CommandSubmit", 960, 2760, 735, 375},
+        {"CommandHandover", 1800, 2760, 735, 375},
         // The 日課 the week runs, when it is not the base timetable.
         {"PatternNote", 120, 3195, 2325, 330},
         // The fills and the year's plan, under Sunday's schedule box.
@@ -183,6 +185,9 @@ void Form5::buildControls()
         if (storeShown())
             print::submitWeek(this, m_diary, m_shownDate.isValid() ? m_shownDate : date());
     });
+    m_handoverButton = look::makeButton(this, "CommandHandover", QStringLiteral("引き継ぎ"), palette::kPeach);
+    m_handoverButton->setToolTip(QStringLiteral("この週を保存して、この週からの週案・時間割・行事予定・時数を一つの PDF にします"));
+    connect(m_handoverButton, &QPushButton::clicked, this, [this] { handOver(); });
     m_weekPlanButton = look::makeButton(this, "Command5", QStringLiteral("週案"), palette::kPeach);
     m_weekPlanButton->setToolTip(QStringLiteral("この週の教科と内容、めあて・反省を一枚で書きます"));
     const diary::SchoolYear& year = m_diary.year();
@@ -234,7 +239,7 @@ void Form5::arrangeTabOrder()
         for (int period = 0; period <= kPeriods; ++period)
             order << boxOf(day, period);
     order << m_dayButton << m_monthButton << m_printButton << m_tallyButton << m_weekPlanButton << m_submitButton
-          << m_fillButton << m_copyButton << m_undoButton << m_timetableButton << m_calendarButton;
+          << m_handoverButton << m_fillButton << m_copyButton << m_undoButton << m_timetableButton << m_calendarButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -434,6 +439,20 @@ bool Form5::printWeek()
     const QDate day = m_shownDate.isValid() ? m_shownDate : date();
     const PrintPreview preview = m_printPreview ? m_printPreview : PrintPreview(print::previewWeek);
     return preview(this, m_diary, day);
+}
+
+} // namespace corvelle::week
+
+namespace corvelle::week {
+
+bool Form5::handOver()
+{
+    if (!storeShown())
+        return false;
+    // From the shown week's Monday, or the year's first day when the week begins before it.
+    const QDate shown = m_shownDate.isValid() ? m_shownDate : date();
+    const QDate from = std::max(diary::monday_of(shown), m_diary.year().first());
+    return print::writeHandover(this, m_diary, from);
 }
 
 } // namespace corvelle::week

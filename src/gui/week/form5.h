@@ -77,6 +77,10 @@ public:
     // 印刷: stores the shown week, then previews its week plan, so that it shows what the window
     // shows. Nothing is printed when the store fails.
     bool printWeek();
+    // 引き継ぎ: stores the shown week, then writes the hand-over pack from its Monday
+    // (gui/print/handover.h). Nothing is written when the store fails.
+    bool handOver();
+    QPushButton* handoverButton() const { return m_handoverButton; }
     // 時間割から: each empty period box of the shown week's school days gets what the year's
     // timetable and calendar put there. 前週をコピー: each empty period box gets the subject of
     // the same day and period a week before. A box holding anything is never overwritten; the
@@ -158,6 +162,7 @@ private:
     QPushButton* m_tallyButton = nullptr;
     QPushButton* m_weekPlanButton = nullptr;
     QPushButton* m_submitButton = nullptr;
+    QPushButton* m_handoverButton = nullptr;
     PrintPreview m_printPreview;
     QPushButton* m_fillButton = nullptr;
     QPushButton* m_copyButton = nullptr;

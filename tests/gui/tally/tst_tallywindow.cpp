@@ -12,6 +12,7 @@
 #include "support/outputtargets.h"
 #include "gui/tally/aliasdialog.h"
 #include "gui/tally/gradedialog.h"
+#include "gui/tally/progressview.h"
 #include "gui/tally/tallywindow.h"
 #include "support/settingsapart.h"
 
@@ -24,6 +25,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,6 +194,49 @@ private slots:
         QVERIFY(!window.exportCsv(dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.front().contains(QStringLiteral("保存できませんでした")));
+    }
+
+    // The second tab: the picture of the same count, redrawn with the class, and its PDF.
+    void theChartTabDrawsTheSameCount()
+    {
+        QTemporaryDir dir;
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        QCOMPARE(window.tabs()->count(), 2);
+        QCOMPARE(window.tabs()->tabText(1), QStringLiteral("進み具合"));
+        const tally::YearProgress& progress = window.progressView()->progress();
+        const tally::TallyRow& total = *std::find_if(window.table().rows.cbegin(), window.table().rows.cend(),
+                                                     [](const tally::TallyRow& row) { return row.isTotal; });
+        QCOMPARE(progress.total.forecastTotal(), total.total); // no plan: what is typed
+        QCOMPARE(progress.todayWeek, 37);                      // the week from Sunday 13 December
+        QCOMPARE(progress.total.doneTotal(), 2 * 6);           // 8 April's six periods (学活 apart from ＰＥ)
+        window.setGrade(tally::SchoolType::Elementary, 5);
+        QCOMPARE(window.progressView()->progress().grade, 5);
+
+        window.tabs()->setCurrentIndex(1);
+        window.resize(1000, 560);
+        window.show();
+        const QImage picture = window.progressView()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2)
+                dark += qGray(picture.pixel(x, y)) < 128;
+        QVERIFY2(dark > 500, qPrintable(QString::number(dark))); // lines and names, not a blank page
+
+        const QString path = dir.filePath(QStringLiteral("進み具合.pdf"));
+        QString suggested;
+        window.setSavePathAsker([&](QWidget*, const QString& s) {
+            suggested = s;
+            return path;
+        });
+        window.chartPdfButton()->click();
+        QVERIFY(suggested.endsWith(QStringLiteral("時数の進み具合-2026-小学校5年.pdf")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF"));
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!window.exportChartPdf(dir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
+        QCOMPARE(m_messages.size(), 1);
     }
 
     void aFailedReadKeepsWhatWasShown()

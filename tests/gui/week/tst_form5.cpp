@@ -695,7 +695,7 @@ private slots:
                 expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
         }
         // 元に戻す (Command8) is off until a fill.
-        expected << "Command1" << "Command2" << "Command3" << "Command4" << "Command5" << "CommandSubmit" << "Command6"
+        expected << "Command1" << "Command2" << "Command3" << "Command4" << "Command5" << "CommandSubmit" << "CommandHandover" << "Command6"
                  << "Command7" << "Command9" << "Command10";
         QCOMPARE(corvelle::test::tabThrough(expected.size()), expected);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
