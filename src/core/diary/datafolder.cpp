@@ -1,5 +1,7 @@
 #include "core/diary/datafolder.h"
 
+#include "core/platform/platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,8 +20,7 @@ bool isProgramsOwnFolder(const QString& folder)
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
     if (path == QStringLiteral("/usr") || path.startsWith(QStringLiteral("/usr/")))
         return false;
-    const QFileInfo info(path);
-    return info.isDir() && info.isWritable();
+    return platform::programFolderWritable(path);
 }
 
 QString reason(const std::error_code& error)
