@@ -446,14 +446,16 @@ struct Journal::Writer {
         for (const JournalEntry& entry : whole)
             bytes += encode({false, entry});
         removeLinkAtItsName();
+        // Closed first: Windows renames over no open file where the file system lacks POSIX
+        // renames (FAT on a USB stick). A compaction that fails opens the old one again.
+        if (journal.isOpen())
+            journal.close();
         try {
             store::writeOwnFile(path, bytes, 0600, faults);
         } catch (const store::OutputFileError& error) {
             complain("rewrite", error.error());
             return false;
         }
-        if (journal.isOpen())
-            journal.close();
         openFile();
         return true;
     }
