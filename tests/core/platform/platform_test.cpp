@@ -153,8 +153,11 @@ TEST(Replace, PutsTheNewFileInPlaceAndLeavesNoOtherName)
     }
 }
 
-// A reader of our own (the journal's recovery, a backup) never stops a save.
-TEST(Replace, GoesThroughWhileTheFileIsReadHere)
+// A file open here while it is replaced (a reader, the journal before its compaction): Linux,
+// and Windows where the file system has POSIX renames (NTFS on Windows 10), replace it at once;
+// elsewhere (FAT, wine) the replace is refused as held, after a wait, and nothing changed. Never
+// half of it, and it goes through once the file is closed.
+TEST(Replace, AFileOpenHereIsReplacedOrToldAsHeld)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("data.xls");
@@ -164,13 +167,20 @@ TEST(Replace, GoesThroughWhileTheFileIsReadHere)
     int error = -1;
     File reader = openForReading(target, error);
     ASSERT_EQ(error, 0);
-    EXPECT_EQ(replaceFile(next, target), 0);
+    const int replaced = replaceFile(next, target);
     char bytes[8] = {};
     qsizetype got = 0;
     EXPECT_EQ(reader.read(bytes, sizeof bytes, got), 0);
     EXPECT_EQ(QByteArray(bytes, got), "old") << "the open file is the one it was";
     reader.close();
+    if (replaced == kHeldByAnotherProgram) {
+        EXPECT_EQ(readAll(target), "old");
+        EXPECT_EQ(replaceFile(next, target), 0);
+    } else {
+        EXPECT_EQ(replaced, 0);
+    }
     EXPECT_EQ(readAll(target), "new");
+    EXPECT_FALSE(QFileInfo::exists(next));
 }
 
 // Another program that holds the file without letting it be replaced (Excel, an antivirus scan)
@@ -270,11 +280,17 @@ TEST(Append, KeepsWhatIsThereAndNeverFollowsALink)
     EXPECT_EQ(file.syncData(), 0);
     EXPECT_TRUE(file.isAt(journal));
 
-    // A compaction renames a new journal over it while it is open.
+    // A new journal renamed over it while it is open (where the system allows that: see
+    // AFileOpenHereIsReplacedOrToldAsHeld) is not the file it has open.
     writeFile(dir.filePath("compacted"), "whole\n");
-    EXPECT_EQ(replaceFile(dir.filePath("compacted"), journal), 0);
-    EXPECT_FALSE(file.isAt(journal));
-    file.close();
+    if (replaceFile(dir.filePath("compacted"), journal) == 0) {
+        EXPECT_FALSE(file.isAt(journal));
+        file.close();
+    } else {
+        EXPECT_EQ(readAll(journal), "first\nsecond\n");
+        file.close();
+        EXPECT_EQ(replaceFile(dir.filePath("compacted"), journal), 0);
+    }
     EXPECT_EQ(readAll(journal), "whole\n");
 
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
