@@ -146,10 +146,6 @@ bool programFolderWritable(const QString& folder);
 // Whether the disk that holds `folder` is full.
 bool diskFull(const QString& folder);
 
-// The user's documents folder (the known folder on Windows, also when it is redirected); empty
-// when unknown.
-QString documentsFolder();
-
 // The user's login name, and the name a person goes by (the login name when none is set).
 QString loginName();
 QString fullName();

@@ -6,7 +6,6 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -356,8 +355,6 @@ bool diskFull(const QString& folder)
     struct statvfs fs {};
     return ::statvfs(encoded(folder).constData(), &fs) == 0 && (fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0));
 }
-
-QString documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
 namespace {
 

@@ -18,8 +18,6 @@
 #endif
 #include <windows.h>
 
-#include <knownfolders.h>
-#include <shlobj.h>
 #include <tlhelp32.h>
 
 namespace corvelle::platform {
@@ -561,16 +559,6 @@ bool diskFull(const QString& folder)
 {
     ULARGE_INTEGER available {};
     return GetDiskFreeSpaceExW(widePath(folder).c_str(), &available, nullptr, nullptr) && available.QuadPart == 0;
-}
-
-QString documentsFolder()
-{
-    PWSTR path = nullptr;
-    QString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &path)) && path)
-        folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
-    CoTaskMemFree(path);
-    return folder;
 }
 
 QString loginName()
