@@ -32,7 +32,7 @@ QString reason(const std::error_code& error)
     case EROFS:
         return QStringLiteral("書き込みのできない場所です。");
     case ENOSPC:
-    case EDQUOT:
+    case platform::kQuotaExceeded:
         return QStringLiteral("ディスクに空きがありません。");
     case EEXIST:
     case ENOTDIR:

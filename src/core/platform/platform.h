@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 
 namespace corvelle::platform {
@@ -21,6 +22,14 @@ namespace corvelle::platform {
 // A file that another program holds open and will not let go of (on Windows: Excel, an
 // antivirus scan, another computer on a share). Not an errno any system gives.
 constexpr int kHeldByAnotherProgram = 0x20020;
+
+// A full disk quota, where the system has quotas and tells them apart from a full disk (Windows
+// says a full disk either way).
+#ifdef EDQUOT
+constexpr int kQuotaExceeded = EDQUOT;
+#else
+constexpr int kQuotaExceeded = 0x20021;
+#endif
 
 // The system's text for an error, in the user's language where the system has it.
 QString errorText(int error);

@@ -73,7 +73,7 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
     const auto kept = [existed](const QString& text) {
         return existed ? text : QStringLiteral("日記のファイルはまだ作られていません（何も保存していません）。");
     };
-    if (error == ENOSPC || error == EDQUOT)
+    if (error == ENOSPC || error == platform::kQuotaExceeded)
         return StoreError(StoreError::Kind::DiskFull,
                           QStringLiteral("ディスクに空きがないため、日記のファイルを保存できませんでした：%1%2"
                                          "不要なファイルを削除して空きを作ってください。")

@@ -191,7 +191,7 @@ std::unique_ptr<DiaryLock> DiaryLock::acquire(const QString& folder, const std::
                            : platform::diskFull(folder) ? ENOSPC
                                                         : 0;
         const QString where = lockFileLine(lockPath);
-        if (reason == ENOSPC || reason == EDQUOT)
+        if (reason == ENOSPC || reason == platform::kQuotaExceeded)
             throw StoreError(StoreError::Kind::DiskFull,
                              QStringLiteral("ディスクに空きがないため、この日記を開いていることを示すファイルを作れませんでした：%1"
                                             "このままでは、ほかの Corvelle が同じ日記を開いて、入力した内容が失われるおそれがあります。"

@@ -25,7 +25,7 @@ Kind kindOfError(int error)
 {
     switch (error) {
     case ENOSPC:
-    case EDQUOT:
+    case platform::kQuotaExceeded:
         return Kind::DiskFull;
     case EACCES:
     case EPERM:
