@@ -1,5 +1,7 @@
 #include "core/diary/datafolder.h"
 
+#include "core/platform/platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,8 +20,7 @@ bool isProgramsOwnFolder(const QString& folder)
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
     if (path == QStringLiteral("/usr") || path.startsWith(QStringLiteral("/usr/")))
         return false;
-    const QFileInfo info(path);
-    return info.isDir() && info.isWritable();
+    return platform::programFolderWritable(path);
 }
 
 QString reason(const std::error_code& error)
@@ -31,7 +32,7 @@ QString reason(const std::error_code& error)
     case EROFS:
         return QStringLiteral("書き込みのできない場所です。");
     case ENOSPC:
-    case EDQUOT:
+    case platform::kQuotaExceeded:
         return QStringLiteral("ディスクに空きがありません。");
     case EEXIST:
     case ENOTDIR:

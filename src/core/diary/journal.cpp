@@ -2,6 +2,7 @@
 
 #include "core/diary/diary.h"
 #include "core/diary/weekfields.h"
+#include "core/platform/platform.h"
 #include "core/store/atomicfile.h"
 #include "core/store/diarybook.h"
 #include "core/store/safefile.h"
@@ -28,9 +29,6 @@
 #include <vector>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvelle::diary {
 
@@ -197,29 +195,6 @@ std::optional<Change> decode(QByteArrayView line)
     return change;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-void syncFolderOf(const QString& path)
-{
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
 // Visits the fields of a day, a week's kept days and a month as (date, column, shown, loaded).
 template <typename Visit>
 void eachDayField(QDate date, const DayEntry& shown, const DayEntry* loaded, Visit&& visit)
@@ -339,7 +314,7 @@ struct Journal::Writer {
     // The writer's own.
     const QString path;
     const store::OutputFaults faults;
-    int fd = -1;
+    platform::File journal;
     qint64 fileBytes = 0;
     bool complained = false;
     std::thread thread;
@@ -376,7 +351,7 @@ struct Journal::Writer {
             std::vector<JournalEntry> whole;
             // A file that is no longer the one at the journal's name (replaced or removed by
             // someone) holds nothing anyone will read: everything goes into a new one.
-            const bool lost = fd >= 0 && !stillAtItsName();
+            const bool lost = journal.isOpen() && !journal.isAt(path);
             if (!nothingUnsaved && (lost || fileBytes > kCompactFrom)) {
                 qint64 bytes = 0;
                 for (const auto& [key, entry] : unsaved)
@@ -399,26 +374,18 @@ struct Journal::Writer {
         held.unlock();
         if (removeAtStop)
             removeFile();
-        else if (fd >= 0)
-            ::close(fd);
+        else if (journal.isOpen())
+            journal.close();
         held.lock();
         written = queued;
         done.notify_all();
     }
 
-    void complain(const char* what)
+    void complain(const char* what, int error)
     {
         if (!complained)
-            qWarning("recovery journal %s: %s failed: %s", qPrintable(path), what, std::strerror(errno));
+            qWarning("recovery journal %s: %s failed: %s", qPrintable(path), what, qPrintable(platform::errorText(error)));
         complained = true;
-    }
-
-    // Whether the open file is still the one at the journal's name.
-    bool stillAtItsName() const
-    {
-        struct stat open {}, named {};
-        return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
-               && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
     }
 
     // The journal never writes through a link: appending would put the diary's texts into the
@@ -426,42 +393,32 @@ struct Journal::Writer {
     // (there is no reason for one) is removed, and the journal made anew as a file of its own.
     void removeLinkAtItsName()
     {
-        const QByteArray name = QFile::encodeName(path);
-        struct stat st {};
-        if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            if (::unlink(name.constData()) == 0)
-                qWarning("recovery journal %s: a link had its name; the link was removed", qPrintable(path));
-            else
-                complain("unlink (a link had its name)");
-        }
+        if (platform::status(path, platform::Follow::NotLinks).type != platform::FileStatus::Type::Link)
+            return;
+        if (const int error = platform::removeFile(path))
+            complain("unlink (a link had its name)", error);
+        else
+            qWarning("recovery journal %s: a link had its name; the link was removed", qPrintable(path));
     }
 
     bool openFile()
     {
-        if (fd >= 0)
+        if (journal.isOpen())
             return true;
         removeLinkAtItsName();
-        const QByteArray name = QFile::encodeName(path);
-        const bool existed = ::access(name.constData(), F_OK) == 0;
+        const bool existed = platform::status(path, platform::Follow::NotLinks).exists();
         // Not blocking: a FIFO of that name would wait for a reader forever. Never through a
         // link, even one put there since.
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            complain("open");
+        int error = 0;
+        journal = platform::openForAppending(path, 0600, error);
+        if (error != 0) {
+            complain(error == EINVAL ? "open (not a regular file)" : "open", error);
             return false;
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            errno = EINVAL;
-            complain("open (not a regular file)");
-            ::close(fd);
-            fd = -1;
-            return false;
-        }
-        fileBytes = st.st_size;
+        fileBytes = journal.status().size;
         if (!existed)
-            syncFolderOf(path); // the new file's name survives a power cut too
-        else if (fileBytes > 0 && writeAll(fd, "\n")) // whatever was cut short ends here
+            platform::syncFolder(QFileInfo(path).absolutePath()); // the new file's name survives a power cut too
+        else if (fileBytes > 0 && journal.writeAll("\n") == 0) // whatever was cut short ends here
             ++fileBytes;
         return true;
     }
@@ -473,10 +430,10 @@ struct Journal::Writer {
         QByteArray bytes;
         for (const Change& change : batch)
             bytes += encode(change);
-        if (!writeAll(fd, bytes))
-            complain("write");
-        else if (::fdatasync(fd) != 0)
-            complain("fdatasync");
+        if (const int error = journal.writeAll(bytes))
+            complain("write", error);
+        else if (const int synced = journal.syncData())
+            complain("fdatasync", synced);
         fileBytes += bytes.size();
     }
 
@@ -489,28 +446,27 @@ struct Journal::Writer {
         for (const JournalEntry& entry : whole)
             bytes += encode({false, entry});
         removeLinkAtItsName();
+        // Closed first: Windows renames over no open file where the file system lacks POSIX
+        // renames (FAT on a USB stick). A compaction that fails opens the old one again.
+        if (journal.isOpen())
+            journal.close();
         try {
             store::writeOwnFile(path, bytes, 0600, faults);
         } catch (const store::OutputFileError& error) {
-            errno = error.error();
-            complain("rewrite");
+            complain("rewrite", error.error());
             return false;
         }
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
         openFile();
         return true;
     }
 
     void removeFile()
     {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+        if (journal.isOpen())
+            journal.close();
         fileBytes = 0;
-        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-            complain("unlink");
+        if (const int error = platform::removeFile(path); error != 0 && error != ENOENT)
+            complain("unlink", error);
     }
 
     void stop(bool remove)
@@ -641,18 +597,22 @@ Journal::Contents Journal::read(const QString& path)
 {
     Contents contents;
     // Only a regular file is a journal: a FIFO would block the start for ever, a device never end.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    int error = 0;
+    platform::File file = platform::openForReading(path, error);
+    const platform::FileStatus st = file.status();
+    if (error != 0 || st.type != platform::FileStatus::Type::Regular)
         return contents;
-    struct stat st {};
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return contents;
+    QByteArray bytes(std::min(st.size, kReadLimit), Qt::Uninitialized);
+    qsizetype done = 0;
+    for (qsizetype got = 1; done < bytes.size() && got > 0; done += got) {
+        if (file.read(bytes.data() + done, bytes.size() - done, got) != 0)
+            break;
     }
-    const QByteArray bytes = file.read(kReadLimit);
+    bytes.resize(done);
     contents = parse(bytes);
-    if (bytes.size() == kReadLimit && !file.atEnd())
+    char more = 0;
+    qsizetype got = 0;
+    if (bytes.size() == kReadLimit && file.read(&more, 1, got) == 0 && got > 0)
         ++contents.damaged; // the rest is not read: never dropped without a word
     return contents;
 }
@@ -705,17 +665,17 @@ QString keepDamagedJournal(const QString& folder, const QString& journal, const 
     // teacher's texts are never readable by others, not even for a moment.
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? stem + QStringLiteral(".journal") : QStringLiteral("%1-%2.journal").arg(stem).arg(n);
-        const QByteArray encoded = QFile::encodeName(name);
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
+        int error = 0;
+        platform::File made = platform::createNew(name, 0600, error);
+        if (error == EEXIST)
             continue;
-        if (fd < 0)
+        if (error != 0)
             return {};
-        ::close(fd);
+        made.close();
         try {
             store::replaceFileAtomically(name, bytes);
         } catch (const store::SaveFailure&) {
-            ::unlink(encoded.constData());
+            platform::removeFile(name);
             return {};
         }
         return name;
@@ -907,10 +867,8 @@ QString keepRecoveryCopy(const QString& folder, const QList<JournalEntry>& entri
         name = QStringLiteral("%1-%2.txt").arg(stem).arg(n);
     // As private as the diary, like the daily copies beside it: the teacher's texts are no more
     // readable here than in data.xls (only this user's, when data.xls is).
-    struct stat diary {};
-    const mode_t mode = ::stat(QFile::encodeName(dir.filePath(QStringLiteral("data.xls"))).constData(), &diary) == 0
-                            ? diary.st_mode & 0666
-                            : 0600;
+    const platform::FileStatus diary = platform::status(dir.filePath(QStringLiteral("data.xls")), platform::Follow::Links);
+    const unsigned mode = diary.exists() ? diary.permissions & 0666 : 0600;
     const QByteArray text = QStringLiteral("Corvelle が保存できなかった入力（%1）\n\n")
                                 .arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
                                 .toUtf8()

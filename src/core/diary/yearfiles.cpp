@@ -1,5 +1,6 @@
 #include "core/diary/yearfiles.h"
 
+#include "core/platform/platform.h"
 #include "core/store/lock.h"
 
 #include <QDir>
@@ -13,10 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvelle::diary {
 
@@ -42,52 +39,32 @@ QString quoted(const QString& name) { return QStringLiteral("「") + name + QStr
                             text + QStringLiteral("\ndata.xls は元のままです。"), detail);
 }
 
-// Renames without ever replacing an existing file (RENAME_NOREPLACE). Gives errno, 0 on success.
-int renameNoReplace(const QString& from, const QString& to)
-{
-    const QByteArray a = QFile::encodeName(from);
-    const QByteArray b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    return errno;
-}
+// Renames without ever replacing an existing file. Gives errno, 0 on success.
+int renameNoReplace(const QString& from, const QString& to) { return platform::renameNoReplace(from, to); }
 
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+void syncFolder(const QString& folder) { platform::syncFolder(folder); }
 
-QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errorText(int error) { return platform::errorText(error); }
 
 const QString kSwitchNote = QStringLiteral(".data.xls.year-switch");
 
 // Writes the note of a switch and flushes it and the folder to disk. Gives errno, 0 on success.
 int writeSwitchNote(const QString& folder, int from, int to)
 {
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(kSwitchNote));
+    const QString path = QDir(folder).filePath(kSwitchNote);
     const QByteArray text = QStringLiteral("Corvelle year switch\nfrom %1\nto %2\n").arg(from).arg(to).toLatin1();
     // Never through a link at its name (the note would go into the file it points to), never
     // waiting on a FIFO or writing into a device.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0)
-        return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EINVAL;
-    }
     int error = 0;
-    if (::write(fd, text.constData(), static_cast<size_t>(text.size())) != text.size())
-        error = errno != 0 ? errno : EIO;
-    else if (::fsync(fd) != 0)
-        error = errno;
-    ::close(fd);
+    platform::File note = platform::createOrTruncate(path, 0644, error);
+    if (error != 0)
+        return error;
+    error = note.writeAll(text);
+    if (error == 0)
+        error = note.sync();
+    note.close();
     if (error != 0) {
-        ::unlink(path.constData());
+        platform::removeFile(path);
         return error;
     }
     syncFolder(folder);

@@ -1,34 +1,21 @@
 #include "core/store/atomicfile.h"
 
+#include "core/platform/platform.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvelle::store {
 
 namespace {
 
-// Closes the descriptor and removes the temporary file unless the rename went through.
-class Temporary {
-public:
-    ~Temporary()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (!name.isEmpty())
-            ::unlink(name.constData());
-    }
-    int fd = -1;
-    QByteArray name;
-};
+namespace platform = corvelle::platform;
+using platform::FileStatus;
 
 [[noreturn]] void fail(SaveStep step, int error, const char* what)
 {
-    throw SaveFailure(step, error, std::string(what) + ": " + std::strerror(error));
+    throw SaveFailure(step, error, std::string(what) + ": " + platform::errorText(error).toStdString());
 }
 
 void check(const SaveFaults& faults, SaveStep step, const char* what)
@@ -43,11 +30,10 @@ void check(const SaveFaults& faults, SaveStep step, const char* what)
 // file it points to is replaced; a link to nothing is never replaced by a file of ours (the
 // real file is elsewhere); only a regular file this user may write is replaced.
 struct Target {
-    QByteArray path;   // the real file
-    QByteArray folder; // its folder, where the new file is written
-    QByteArray name;   // its name in that folder
-    struct stat old {};
-    bool exists = false;
+    QString path;   // the real file
+    QString folder; // its folder, where the new file is written
+    QString name;   // its name in that folder
+    FileStatus old;
 };
 
 Target checkedTarget(const QString& path)
@@ -57,22 +43,24 @@ Target checkedTarget(const QString& path)
         fail(SaveStep::CheckTarget, ENOENT, "the link's target is missing");
     const QString real = link.isSymLink() ? link.canonicalFilePath() : path;
     Target t;
-    t.path = QFile::encodeName(real);
-    t.folder = QFile::encodeName(QFileInfo(real).absolutePath());
-    t.name = QFile::encodeName(QFileInfo(real).fileName());
-    t.exists = ::stat(t.path.constData(), &t.old) == 0;
-    if (!t.exists && errno != ENOENT)
-        fail(SaveStep::CheckTarget, errno, "checking the file");
-    if (t.exists && S_ISDIR(t.old.st_mode))
+    t.path = real;
+    t.folder = QFileInfo(real).absolutePath();
+    t.name = QFileInfo(real).fileName();
+    t.old = platform::status(t.path, platform::Follow::Links);
+    if (t.old.error != 0)
+        fail(SaveStep::CheckTarget, t.old.error, "checking the file");
+    if (t.old.type == FileStatus::Type::Folder)
         fail(SaveStep::CheckTarget, EISDIR, "a folder has the file's name");
-    if (t.exists && !S_ISREG(t.old.st_mode))
+    if (t.old.exists() && t.old.type != FileStatus::Type::Regular)
         fail(SaveStep::CheckTarget, EINVAL, "not a regular file");
     // A writable folder lets anyone rename over a file; only the file's own permission for
     // this user (with the effective ids) says whether we may change it.
-    if (t.exists && ::faccessat(AT_FDCWD, t.path.constData(), W_OK, AT_EACCESS) != 0)
-        fail(SaveStep::CheckTarget, errno, "no permission to write the file");
+    if (t.old.exists()) {
+        if (const int error = platform::mayWriteFile(t.path))
+            fail(SaveStep::CheckTarget, error, "no permission to write the file");
+    }
     // Root may write anything; a file the teacher made read-only stays unchanged all the same.
-    if (t.exists && (t.old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (t.old.exists() && (t.old.permissions & 0222) == 0)
         fail(SaveStep::CheckTarget, EACCES, "the file is read-only");
     return t;
 }
@@ -82,74 +70,65 @@ Target checkedTarget(const QString& path)
 void checkReplaceable(const QString& path)
 {
     const Target t = checkedTarget(path);
-    struct stat dir {};
-    if (::stat(t.folder.constData(), &dir) != 0)
-        fail(SaveStep::CreateTemporary, errno, "checking the folder");
-    if (::faccessat(AT_FDCWD, t.folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        fail(SaveStep::CreateTemporary, errno, "no permission to write the folder");
+    if (const FileStatus dir = platform::status(t.folder, platform::Follow::Links); !dir.exists())
+        fail(SaveStep::CreateTemporary, dir.error != 0 ? dir.error : ENOENT, "checking the folder");
+    if (const int error = platform::mayWriteFolder(t.folder))
+        fail(SaveStep::CreateTemporary, error, "no permission to write the folder");
 }
 
 void replaceFileAtomically(const QString& path, const QByteArray& bytes, const SaveFaults& faults)
 {
     check(faults, SaveStep::CheckTarget, "checking the file");
-    const Target checked = checkedTarget(path);
-    const QByteArray& target = checked.path;
-    const QByteArray& folder = checked.folder;
-    const struct stat& old = checked.old;
-    const bool exists = checked.exists;
+    const Target target = checkedTarget(path);
+    const bool exists = target.old.exists();
 
-    Temporary temporary;
     check(faults, SaveStep::CreateTemporary, "creating the new file");
-    QByteArray pattern = folder + "/." + checked.name + ".XXXXXX";
-    temporary.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (temporary.fd < 0)
-        fail(SaveStep::CreateTemporary, errno, "creating the new file");
-    temporary.name = pattern;
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
-    if (::fchmod(temporary.fd, mode) != 0)
-        fail(SaveStep::CreateTemporary, errno, "setting the permissions");
-    if (exists && ::geteuid() == 0) {
-        // Keep the owner when root saves someone else's file; failing here changes nothing.
-        [[maybe_unused]] const int ignored = ::fchown(temporary.fd, old.st_uid, old.st_gid);
-    }
+    int error = 0;
+    const platform::Folder folder = platform::Folder::open(target.folder, error);
+    if (error != 0)
+        fail(SaveStep::CreateTemporary, error, "creating the new file");
+    // ".data.xls.XXXXXX": the name the sweep of a cut-short save's temporaries knows.
+    QString temporaryName;
+    platform::File temporary = folder.createBeside(target.name, 6, 0600, temporaryName, error);
+    if (error != 0)
+        fail(SaveStep::CreateTemporary, error, "creating the new file");
+    // Closed, and removed unless the rename went through.
+    struct Remove {
+        const platform::Folder& folder;
+        platform::File& file;
+        QString name;
+        ~Remove()
+        {
+            if (file.isOpen())
+                file.close();
+            if (!name.isEmpty())
+                folder.remove(name);
+        }
+    } remove{folder, temporary, temporaryName};
+    if (const int e = temporary.setPermissions(exists ? target.old.permissions : platform::defaultPermissions()))
+        fail(SaveStep::CreateTemporary, e, "setting the permissions");
+    if (exists)
+        temporary.keepOwner(target.old); // root saving someone else's file
 
     check(faults, SaveStep::Write, "writing the new file");
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(temporary.fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(SaveStep::Write, errno, "writing the new file");
-        }
-        data += written;
-        left -= written;
-    }
+    if (const int e = temporary.writeAll(bytes))
+        fail(SaveStep::Write, e, "writing the new file");
 
     check(faults, SaveStep::Sync, "flushing the new file to disk");
-    if (::fsync(temporary.fd) != 0)
-        fail(SaveStep::Sync, errno, "flushing the new file to disk");
-    const int fd = temporary.fd;
-    temporary.fd = -1;
-    if (::close(fd) != 0)
-        fail(SaveStep::Sync, errno, "closing the new file");
+    if (const int e = temporary.sync())
+        fail(SaveStep::Sync, e, "flushing the new file to disk");
+    if (const int e = temporary.close())
+        fail(SaveStep::Sync, e, "closing the new file");
 
     check(faults, SaveStep::Rename, "replacing the file");
-    if (::rename(temporary.name.constData(), target.constData()) != 0)
-        fail(SaveStep::Rename, errno, "replacing the file");
-    temporary.name.clear();
+    if (const int e = folder.replace(temporaryName, target.name))
+        fail(SaveStep::Rename, e, "replacing the file");
+    remove.name.clear();
 
     // The new file is in place; syncing the folder makes the rename itself durable.
     check(faults, SaveStep::SyncFolder, "flushing the folder to disk");
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        fail(SaveStep::SyncFolder, errno, "opening the folder");
-    const int synced = ::fsync(dir);
-    const int syncError = errno;
-    ::close(dir);
-    if (synced != 0)
-        fail(SaveStep::SyncFolder, syncError, "flushing the folder to disk");
+    if (const int e = folder.sync())
+        fail(SaveStep::SyncFolder, e, "flushing the folder to disk");
 }
 
 } // namespace corvelle::store

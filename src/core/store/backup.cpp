@@ -1,5 +1,6 @@
 #include "core/store/backup.h"
 
+#include "core/platform/platform.h"
 #include "core/store/atomicfile.h"
 #include "core/store/safefile.h"
 #include "core/xls/compoundfile.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace corvelle::store {
 
@@ -74,7 +74,6 @@ bool backUpForDay(const QString& dataPath, int year, QDate today)
         return false;
 
     QByteArray bytes;
-    struct stat source {};
     try {
         bytes = readRegularFile(dataPath, xls::kMaxFileBytes);
     } catch (const FileReadError& error) {
@@ -82,8 +81,9 @@ bool backUpForDay(const QString& dataPath, int year, QDate today)
             return false; // the first save makes the workbook: nothing to keep yet
         fail(error.error(), error.what());
     }
-    if (::stat(QFile::encodeName(dataPath).constData(), &source) != 0)
-        fail(errno, "looking at the workbook");
+    const platform::FileStatus source = platform::status(dataPath, platform::Follow::Links);
+    if (!source.exists())
+        fail(source.error != 0 ? source.error : ENOENT, "looking at the workbook");
 
     const QString folder = backupFolder(dataPath);
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
@@ -94,7 +94,7 @@ bool backUpForDay(const QString& dataPath, int year, QDate today)
         fail(failure.error(), failure.what());
     }
     // The copy is as private as the diary.
-    ::chmod(QFile::encodeName(target).constData(), source.st_mode & 0666);
+    platform::setPermissions(target, source.permissions & 0666);
 
     // This year's copies only: other years and the copies named without a year stay as they are.
     const QRegularExpression name(QLatin1Char('^') + QRegularExpression::escape(stem(dataPath))

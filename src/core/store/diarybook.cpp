@@ -1,5 +1,6 @@
 #include "core/store/diarybook.h"
 
+#include "core/platform/platform.h"
 #include "core/store/atomicfile.h"
 #include "core/store/backup.h"
 #include "core/store/lock.h"
@@ -61,6 +62,8 @@ StoreError linkMissingError(const QString& path)
                       "the link's target is missing");
 }
 
+} // namespace
+
 StoreError saveError(const QString& path, const SaveFailure& failure)
 {
     const int error = failure.error();
@@ -70,11 +73,19 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
     const auto kept = [existed](const QString& text) {
         return existed ? text : QStringLiteral("日記のファイルはまだ作られていません（何も保存していません）。");
     };
-    if (error == ENOSPC || error == EDQUOT)
+    if (error == ENOSPC || error == platform::kQuotaExceeded)
         return StoreError(StoreError::Kind::DiskFull,
                           QStringLiteral("ディスクに空きがないため、日記のファイルを保存できませんでした：%1%2"
                                          "不要なファイルを削除して空きを作ってください。")
                               .arg(where, kept(QStringLiteral("元のファイルはそのまま残っています。"))),
+                          failure.what());
+    if (error == platform::kHeldByAnotherProgram)
+        return StoreError(StoreError::Kind::InUse,
+                          QStringLiteral("日記のファイルをほかのプログラムが開いたままにしているため、保存できませんでした：%1"
+                                         "元のファイルはそのまま残っています。Excel などの表計算ソフトで %2 を開いているときは、"
+                                         "それを閉じてから、もう一度保存してください。ウイルス対策ソフトの検査中や、"
+                                         "ほかのコンピューターが共有フォルダーの日記を開いているときは、少し待ってから保存し直してください。")
+                              .arg(where, QFileInfo(path).fileName()),
                           failure.what());
     if (failure.step() == SaveStep::CheckTarget && error == EISDIR)
         return notAFileError(path, true);
@@ -116,6 +127,8 @@ StoreError saveError(const QString& path, const SaveFailure& failure)
                           .arg(where, QString::fromLocal8Bit(std::strerror(error)), kept(QStringLiteral("元のファイルはそのまま残っています。"))),
                       failure.what());
 }
+
+namespace {
 
 StoreError formatError(const QString& path, const xls::FormatError& error)
 {

@@ -48,6 +48,10 @@ private:
     QString m_message;
 };
 
+class SaveFailure;
+// The StoreError a save of `path` that failed gives: what failed and what to do, in Japanese.
+StoreError saveError(const QString& path, const SaveFailure& failure);
+
 // What an access does, step by step. Tests watch it; an observer may throw StoreError to make
 // a step fail (before the step takes effect).
 struct AccessEvent {

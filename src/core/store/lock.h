@@ -3,15 +3,17 @@
 // Who else has data.xls open.
 //
 // One Corvelle per folder: DiaryLock holds a lock file beside data.xls for the program's life
-// (QLockFile; a lock left by a Corvelle that died is recognised by its process id and taken
-// over, and so is one without a readable line that no live process holds). While it is held, Corvelle also keeps a LibreOffice-style lock file
-// ".~lock.data.xls#", so that a spreadsheet program opening the diary opens it read-only and
-// says who has it.
+// (platform::InstanceLock; a lock left by a Corvelle that died is taken over, and so is one
+// without a readable line that no live process holds). While it is held, Corvelle also keeps a
+// LibreOffice-style lock file ".~lock.data.xls#", so that a spreadsheet program opening the
+// diary opens it read-only and says who has it.
 //
 // Spreadsheet programs: before every store, the lock files they leave beside a workbook they
-// hold open are looked at (LibreOffice's ".~lock.data.xls#", the "~$data.xls" owner file of
-// other programs). A live one refuses the store, since that program's next save would erase
-// ours.
+// hold open are looked at (officelock.h). A live one refuses the store, since that program's
+// next save would erase ours.
+
+#include "core/store/officelock.h"
+#include "core/store/temporaries.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,49 +22,15 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <optional>
 
-class QLockFile;
+namespace corvelle::platform {
+class InstanceLock;
+}
 
 namespace corvelle::store {
 
-// The fields of LibreOffice's lock file, in its order: one line "name,user,host,date,profile;"
-// where the name is the one set in the program's user data (often empty), the user the
-// system's login name, the host the computer's name, the date "DD.MM.YYYY HH:MM" and the
-// profile the URL of the program's user folder.
-struct OfficeLock {
-    QString name;
-    QString user;
-    QString host;
-    QString date;
-    QString profile;
-};
-std::optional<OfficeLock> parseOfficeLock(const QByteArray& bytes);
-QByteArray composeOfficeLock(const OfficeLock& lock);
-
-// ".~lock.data.xls#" and "~$data.xls" beside `dataPath`.
-QString officeLockPath(const QString& dataPath);
-QString ownerFilePath(const QString& dataPath);
-
-// The user name in an owner file: a length byte and that many 8-bit characters, and at offset
-// 54 a 16-bit length and the name in UTF-16. Empty if neither is there.
-QString ownerFileUser(const QByteArray& bytes);
-
-// Another program that holds the workbook open, for the message.
-struct ForeignEditor {
-    QString program;  // "LibreOffice", "Corvelle", or a description of spreadsheet programs
-    QString user;     // as that program names its user; may be empty
-    QString host;     // may be empty
-    QString since;    // may be empty
-    QString lockFile; // the file that says so, for the teacher to remove if nobody has it open
-};
-
-// The program whose lock beside `dataPath` is alive, if any. Our own lock, a lock a Corvelle
-// on this computer left behind, and a LibreOffice lock made on this computer while no
-// LibreOffice runs on it are not alive.
-std::optional<ForeignEditor> foreignEditor(const QString& dataPath);
-
-// The same, as the StoreError (kind InUse) that refuses a store. Nothing if nobody else has it.
+// The program foreignEditor() finds, as the StoreError (kind InUse) that refuses a store.
+// Nothing if nobody else has it.
 void refuseIfHeldByAnother(const QString& dataPath);
 
 // Waits until the LibreOffice-style lock that the DiaryLock held on `dataPath` writes beside
@@ -116,18 +84,12 @@ private:
     void removeOfficeLock();
 
     QString m_dataPath;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<platform::InstanceLock> m_lock;
     QByteArray m_officeLock; // what we wrote; empty if we wrote nothing
     std::atomic<int> m_officeLockOurs{0}; // the same for the signal handler: 1 while it is there
     std::future<void> m_officeLockWriting; // the write begun Beside, until settled
     int m_removed = 0;
 };
-
-// The names of the temporary files a save makes beside `fileName` (".data.xls.XXXXXX").
-bool isTemporaryOf(const QString& entry, const QString& fileName);
-// Removes them from `folder`, and beside the target of each workbook there that is a link to
-// another folder; gives how many. Only while nobody can be saving.
-int removeTemporaries(const QString& folder);
 
 // Whether anything can be written in `folder` (false for a read-only file system or folder).
 bool folderWritable(const QString& folder);

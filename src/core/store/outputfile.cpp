@@ -1,34 +1,31 @@
 #include "core/store/outputfile.h"
 
+#include "core/platform/platform.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvelle::store {
 
 namespace {
 
 using Kind = OutputFileError::Kind;
+using platform::FileStatus;
 
 [[noreturn]] void fail(Kind kind, int error, const QString& path, const char* what)
 {
-    throw OutputFileError(kind, error, path, std::string(what) + ": " + std::strerror(error));
+    throw OutputFileError(kind, error, path, std::string(what) + ": " + platform::errorText(error).toStdString());
 }
 
 Kind kindOfError(int error)
 {
     switch (error) {
     case ENOSPC:
-    case EDQUOT:
+    case platform::kQuotaExceeded:
         return Kind::DiskFull;
     case EACCES:
     case EPERM:
@@ -82,10 +79,9 @@ bool isDiaryFile(const QString& folder, const QString& name, const QString& diar
 
 // The target, looked at without following its name.
 struct Target {
-    QByteArray folder; // canonical: a linked folder is reached once, as checked
-    QByteArray name;
-    struct stat old {};
-    bool exists = false;
+    QString folder; // canonical: a linked folder is reached once, as checked
+    QString name;
+    FileStatus old;
 };
 
 Target checkedTarget(const QString& path, const QString* diaryFolder)
@@ -101,86 +97,69 @@ Target checkedTarget(const QString& path, const QString* diaryFolder)
         fail(Kind::DiaryFile, EPERM, path, "one of the diary's own files");
 
     Target t;
-    t.folder = QFile::encodeName(folder);
-    t.name = QFile::encodeName(name);
-    const QByteArray full = t.folder + '/' + t.name;
-    t.exists = ::lstat(full.constData(), &t.old) == 0;
-    if (!t.exists && errno != ENOENT)
-        fail(kindOfError(errno), errno, path, "looking at the file");
-    if (t.exists) {
-        if (S_ISLNK(t.old.st_mode))
+    t.folder = folder;
+    t.name = name;
+    const QString full = t.folder + QLatin1Char('/') + t.name;
+    t.old = platform::status(full, platform::Follow::NotLinks);
+    if (t.old.error != 0)
+        fail(kindOfError(t.old.error), t.old.error, path, "looking at the file");
+    if (t.old.exists()) {
+        if (t.old.type == FileStatus::Type::Link)
             fail(Kind::Link, ELOOP, path, "a symbolic link has the name");
-        if (S_ISDIR(t.old.st_mode))
+        if (t.old.type == FileStatus::Type::Folder)
             fail(Kind::Folder, EISDIR, path, "a folder has the name");
-        if (!S_ISREG(t.old.st_mode))
+        if (t.old.type != FileStatus::Type::Regular)
             fail(Kind::NotRegular, EINVAL, path, "not a regular file");
         // A writable folder lets anyone rename over a file: the file's own permission says
         // whether we may change it, and a file made read-only stays, also for root.
-        if (::faccessat(AT_FDCWD, full.constData(), W_OK, AT_EACCESS) != 0)
-            fail(Kind::Denied, errno, path, "no permission to write the file");
-        if ((t.old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        if (const int error = platform::mayWriteFile(full))
+            fail(Kind::Denied, error, path, "no permission to write the file");
+        if ((t.old.permissions & 0222) == 0)
             fail(Kind::Denied, EACCES, path, "the file is read-only");
     }
-    if (::faccessat(AT_FDCWD, t.folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        fail(Kind::Denied, errno, path, "no permission to write the folder");
+    if (const int error = platform::mayWriteFolder(t.folder))
+        fail(Kind::Denied, error, path, "no permission to write the folder");
     return t;
 }
 
-// The folder held open and the temporary file in it, removed unless it was renamed into place.
-class Beside {
-public:
+// The temporary file in the folder held open, closed and removed unless it was renamed into place.
+struct Beside {
     ~Beside()
     {
-        if (file >= 0)
-            ::close(file);
+        if (file.isOpen())
+            file.close();
         if (!temporary.isEmpty())
-            ::unlinkat(folder, temporary.constData(), 0);
-        if (folder >= 0)
-            ::close(folder);
+            folder.remove(temporary);
     }
-    int folder = -1;
-    int file = -1;
-    QByteArray temporary;
+    platform::Folder folder;
+    platform::File file;
+    QString temporary;
 };
 
-QByteArray temporaryName(const QByteArray& name)
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray suffix(8, '0');
-    for (char& c : suffix)
-        c = kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
-    return '.' + name + '.' + suffix;
-}
-
-void write(const QString& path, const QByteArray& bytes, const QString* diaryFolder, std::optional<mode_t> mode,
+void write(const QString& path, const QByteArray& bytes, const QString* diaryFolder, std::optional<unsigned> mode,
            const OutputFaults& faults)
 {
     step(faults, SaveStep::CheckTarget, path, "checking the file");
     const Target target = checkedTarget(path, diaryFolder);
 
     Beside beside;
-    beside.folder = ::open(target.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (beside.folder < 0)
-        fail(kindOfError(errno), errno, path, "opening the folder");
+    int error = 0;
+    beside.folder = platform::Folder::open(target.folder, error);
+    if (error != 0)
+        fail(kindOfError(error), error, path, "opening the folder");
     step(faults, SaveStep::CreateTemporary, path, "creating the new file");
     // Made private, or with the umask's permissions when nothing else is asked, and never
     // through a name someone put there meanwhile.
-    const bool setMode = mode || target.exists;
-    for (int attempt = 0; beside.file < 0; ++attempt) {
-        const QByteArray name = temporaryName(target.name);
-        beside.file = ::openat(beside.folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               setMode ? 0600 : 0666);
-        if (beside.file >= 0)
-            beside.temporary = name;
-        else if (errno != EEXIST || attempt == 100)
-            fail(kindOfError(errno), errno, path, "creating the new file");
+    const bool setMode = mode || target.old.exists();
+    beside.file = beside.folder.createBeside(target.name, 8, setMode ? 0600 : 0666, beside.temporary, error);
+    if (error != 0)
+        fail(kindOfError(error), error, path, "creating the new file");
+    if (setMode) {
+        if (const int e = beside.file.setPermissions(mode ? *mode : target.old.permissions))
+            fail(kindOfError(e), e, path, "setting the permissions");
     }
-    if (setMode && ::fchmod(beside.file, mode ? *mode : target.old.st_mode & 07777) != 0)
-        fail(kindOfError(errno), errno, path, "setting the permissions");
-    if (target.exists && !mode && ::geteuid() == 0) {
-        // Root replacing someone's file keeps its owner; failing here changes nothing.
-        [[maybe_unused]] const int ignored = ::fchown(beside.file, target.old.st_uid, target.old.st_gid);
-    }
+    if (target.old.exists() && !mode)
+        beside.file.keepOwner(target.old); // root replacing someone's file
 
     step(faults, SaveStep::Write, path, "writing the new file");
     qsizetype done = 0;
@@ -191,32 +170,28 @@ void write(const QString& path, const QByteArray& bytes, const QString* diaryFol
                 fail(Kind::DiskFull, ENOSPC, path, "writing the new file");
             chunk = std::min(chunk, *faults.room - done);
         }
-        const ssize_t written = ::write(beside.file, bytes.constData() + done, static_cast<size_t>(chunk));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            fail(kindOfError(errno), errno, path, "writing the new file");
+        qsizetype written = 0;
+        if (const int e = beside.file.write(bytes.constData() + done, chunk, written))
+            fail(kindOfError(e), e, path, "writing the new file");
         if (written == 0)
             fail(Kind::Failed, EIO, path, "writing the new file");
         done += written;
     }
 
     step(faults, SaveStep::Sync, path, "flushing the new file to disk");
-    if (::fsync(beside.file) != 0)
-        fail(kindOfError(errno), errno, path, "flushing the new file to disk");
-    const int file = beside.file;
-    beside.file = -1;
-    if (::close(file) != 0)
-        fail(kindOfError(errno), errno, path, "closing the new file");
+    if (const int e = beside.file.sync())
+        fail(kindOfError(e), e, path, "flushing the new file to disk");
+    if (const int e = beside.file.close())
+        fail(kindOfError(e), e, path, "closing the new file");
 
     // The name is replaced, whatever is there by now: a link put there meanwhile is replaced
     // itself, never followed.
     step(faults, SaveStep::Rename, path, "replacing the file");
-    if (::renameat(beside.folder, beside.temporary.constData(), beside.folder, target.name.constData()) != 0)
-        fail(errno == EISDIR ? Kind::Folder : kindOfError(errno), errno, path, "replacing the file");
+    if (const int e = beside.folder.replace(beside.temporary, target.name))
+        fail(e == EISDIR ? Kind::Folder : kindOfError(e), e, path, "replacing the file");
     beside.temporary.clear();
     // Makes the rename durable; the file is in place either way, so a failure here is not told.
-    ::fsync(beside.folder);
+    beside.folder.sync();
 }
 
 } // namespace
@@ -254,7 +229,7 @@ QString OutputFileError::message() const
         break;
     }
     return QStringLiteral("書き込みに失敗しました（%1）。前からあったファイルは元のままです。保存先を確かめて、やり直してください。")
-        .arg(QString::fromLocal8Bit(std::strerror(m_error)));
+        .arg(platform::errorText(m_error));
 }
 
 void checkOutputFile(const QString& path, const QString& diaryFolder) { checkedTarget(path, &diaryFolder); }
@@ -264,7 +239,7 @@ void writeOutputFile(const QString& path, const QByteArray& bytes, const QString
     write(path, bytes, &diaryFolder, std::nullopt, faults);
 }
 
-void writeOwnFile(const QString& path, const QByteArray& bytes, mode_t mode, const OutputFaults& faults)
+void writeOwnFile(const QString& path, const QByteArray& bytes, unsigned mode, const OutputFaults& faults)
 {
     write(path, bytes, nullptr, mode, faults);
 }

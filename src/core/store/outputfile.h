@@ -25,8 +25,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include <sys/types.h>
-
 namespace corvelle::store {
 
 class OutputFileError : public std::runtime_error {
@@ -77,6 +75,6 @@ void writeOutputFile(const QString& path, const QByteArray& bytes, const QString
 
 // The same for a file the program keeps beside the diary for itself (the journal, a copy in
 // backup/): no refusal of the diary's files, and the new file's permissions are `mode`.
-void writeOwnFile(const QString& path, const QByteArray& bytes, mode_t mode, const OutputFaults& faults = {});
+void writeOwnFile(const QString& path, const QByteArray& bytes, unsigned mode, const OutputFaults& faults = {});
 
 } // namespace corvelle::store

@@ -2,11 +2,13 @@
 
 #include "gui/look/problems.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QWidget>
 #include <QProcess>
+#include <QUrl>
+#include <QWidget>
 
 namespace corvelle::day {
 
@@ -14,6 +16,19 @@ namespace {
 const QString kLauncher = QStringLiteral("xdg-open");
 }
 
+#ifdef Q_OS_WIN
+// Windows opens a document with the program registered for its type (ShellExecute, which
+// QDesktopServices calls); no launcher program runs, so the opening is its whole outcome.
+DocumentLauncher desktopLauncher()
+{
+    return DocumentLauncher([](const QString&, const QStringList& arguments, DocumentLauncher::Finished finished) {
+        const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(arguments.value(0)));
+        if (finished)
+            finished(opened);
+        return true;
+    });
+}
+#else
 DocumentLauncher desktopLauncher()
 {
     return DocumentLauncher([](const QString& program, const QStringList& arguments, DocumentLauncher::Finished finished) {
@@ -38,6 +53,7 @@ DocumentLauncher desktopLauncher()
         return true;
     });
 }
+#endif
 
 QString statisticsWorkbookPath(const QString& folder)
 {

@@ -1,3 +1,5 @@
+#include "core/platform/platform.h"
+#include "core/store/atomicfile.h"
 #include "core/store/diarybook.h"
 #include "core/xls/compoundfile.h"
 #include "core/xls/recordstream.h"
@@ -463,6 +465,34 @@ TEST(DiaryFile, ASaveThatFailsLeavesTheFileAndSaysWhy)
         EXPECT_TRUE(error.message().contains(QStringLiteral("読み取り専用")));
     }
     EXPECT_EQ(readAll(store.path()), before);
+}
+
+// What a failed save tells the teacher, by the step that failed and the system's error: a
+// file another program holds (Windows refuses to replace it) is named as such, with what to do.
+TEST(DiaryFile, AFailedSaveSaysWhatHeldIt)
+{
+    QTemporaryDir dir;
+    DiaryStore store(dir.path());
+    store.createIfMissing();
+    const struct {
+        const char* name;
+        SaveStep step;
+        int error;
+        StoreError::Kind kind;
+        const char* said;
+    } cases[] = {
+        {"held by another program", SaveStep::Rename, corvelle::platform::kHeldByAnotherProgram, StoreError::Kind::InUse,
+         "ほかのプログラムが開いたまま"},
+        {"disk full", SaveStep::Write, ENOSPC, StoreError::Kind::DiskFull, "ディスクに空きがない"},
+        {"read-only", SaveStep::CheckTarget, EACCES, StoreError::Kind::NotWritable, "読み取り専用"},
+        {"an I/O error", SaveStep::Rename, EIO, StoreError::Kind::WriteFailed, "エラーが起きました"},
+    };
+    for (const auto& c : cases) {
+        const StoreError error = saveError(store.path(), SaveFailure(c.step, c.error, c.name));
+        EXPECT_EQ(error.kind(), c.kind) << c.name;
+        for (const QString& said : {QString::fromUtf8(c.said), store.path(), QStringLiteral("そのまま残っています")})
+            EXPECT_TRUE(error.message().contains(said)) << c.name << ": " << error.message().toStdString();
+    }
 }
 
 } // namespace
