@@ -10,15 +10,15 @@
 // texts over newer ones another window stored meanwhile. A store that fails keeps the window
 // on the screen with its texts.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "gui/day/statistics.h"
 #include "core/diary/search.h"
 #include "gui/find/finddialog.h"
-#include "gui/month/form7.h"
+#include "gui/month/monthwindow.h"
 #include "core/diary/diary.h"
 #include "app/years.h"
 #include "gui/tally/tallywindow.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 #include "gui/weekplan/weekplanwindow.h"
 
 #include <QObject>
@@ -56,11 +56,11 @@ public:
     ~Shell() override;
 
     // Takes over the day window that the start-up sequence built, loaded and showed.
-    void adoptDayWindow(day::Form1* form1);
+    void adoptDayWindow(day::DayWindow* days);
 
-    day::Form1* dayWindow() const { return qobject_cast<day::Form1*>(window(WindowId::Day)); }
-    week::Form5* weekWindow() const { return qobject_cast<week::Form5*>(window(WindowId::Week)); }
-    month::Form7* monthWindow() const { return qobject_cast<month::Form7*>(window(WindowId::Month)); }
+    day::DayWindow* dayWindow() const { return qobject_cast<day::DayWindow*>(window(WindowId::Day)); }
+    week::WeekWindow* weekWindow() const { return qobject_cast<week::WeekWindow*>(window(WindowId::Week)); }
+    month::MonthWindow* monthWindow() const { return qobject_cast<month::MonthWindow*>(window(WindowId::Month)); }
     weekplan::WeekPlanWindow* weekPlanWindow() const { return qobject_cast<weekplan::WeekPlanWindow*>(window(WindowId::WeekPlan)); }
     look::DiaryWindow* window(WindowId id) const { return entry(id).window; }
     bool isLoaded(WindowId window) const;

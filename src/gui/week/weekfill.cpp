@@ -1,6 +1,6 @@
 // The week window's fills (時間割から, 前週をコピー, 元に戻す) and the buttons of the year's plan.
 
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 
 #include "gui/look/palette.h"
 #include "gui/look/problems.h"
@@ -19,7 +19,7 @@ namespace corvelle::week {
 
 using diary::column::kPeriods;
 
-void Form5::buildPlanControls()
+void WeekWindow::buildPlanControls()
 {
     m_fillButton = look::makeButton(this, "Command6", QStringLiteral("時間割から"), palette::kMint);
     m_copyButton = look::makeButton(this, "Command7", QStringLiteral("前週をコピー"), palette::kMint);
@@ -51,7 +51,7 @@ void Form5::buildPlanControls()
     });
 }
 
-std::optional<int> Form5::fillFromTimetable()
+std::optional<int> WeekWindow::fillFromTimetable()
 {
     if (!m_shownDate.isValid())
         return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<int> Form5::fillFromTimetable()
     return applyFill(texts);
 }
 
-std::optional<int> Form5::copyPreviousWeek()
+std::optional<int> WeekWindow::copyPreviousWeek()
 {
     if (!m_shownDate.isValid())
         return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<int> Form5::copyPreviousWeek()
     return applyFill(texts);
 }
 
-int Form5::applyFill(const std::vector<std::pair<int, QString>>& texts)
+int WeekWindow::applyFill(const std::vector<std::pair<int, QString>>& texts)
 {
     std::vector<std::pair<int, QString>> written;
     for (const auto& [index, text] : texts) {
@@ -128,7 +128,7 @@ int Form5::applyFill(const std::vector<std::pair<int, QString>>& texts)
     return static_cast<int>(written.size());
 }
 
-void Form5::undoFill()
+void WeekWindow::undoFill()
 {
     for (const auto& [index, text] : m_lastFill) {
         QPlainTextEdit* box = m_periodBoxes.at(static_cast<std::size_t>(index));
@@ -141,7 +141,7 @@ void Form5::undoFill()
     untint();
 }
 
-void Form5::clearFill()
+void WeekWindow::clearFill()
 {
     m_lastFill.clear();
     if (m_undoButton)
@@ -149,7 +149,7 @@ void Form5::clearFill()
     untint();
 }
 
-void Form5::untint()
+void WeekWindow::untint()
 {
     for (int index : m_tinted) {
         QPlainTextEdit* box = m_periodBoxes.at(static_cast<std::size_t>(index));
@@ -160,7 +160,7 @@ void Form5::untint()
     m_tinted.clear();
 }
 
-void Form5::openPlanWindow(const PlanWindow& window)
+void WeekWindow::openPlanWindow(const PlanWindow& window)
 {
     // The plan windows may fill the diary's days: what the week shows is stored first and read
     // again after.
@@ -171,7 +171,7 @@ void Form5::openPlanWindow(const PlanWindow& window)
     reloadWeek();
 }
 
-void Form5::showSchoolDays()
+void WeekWindow::showSchoolDays()
 {
     m_schoolDays = planwin::schoolDaysOf(m_diary);
     look::setSchoolDays(m_calendar, m_schoolDays);

@@ -2,15 +2,15 @@
 // window's table, and every caption, button text and calendar cell fitting its rectangle at the
 // font DPI this run was started with (CTest runs it at 96 and 144, and scaled by 1.5 and 2).
 
-#include "gui/day/form1.h"
-#include "gui/month/form7.h"
+#include "gui/day/daywindow.h"
+#include "gui/month/monthwindow.h"
 #include "gui/look/layout.h"
 #include "gui/look/units.h"
 #include "gui/look/application.h"
 #include "app/splash.h"
 #include "core/store/diarybook.h"
 #include "support/testyear.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 #include "gui/weekplan/weekplanwindow.h"
 
 #include <QAbstractScrollArea>
@@ -56,14 +56,14 @@ struct Windows {
     {
         const diary::Diary diary = test::diaryOf(memory);
         if (name == QLatin1String("frmSplash")) {
-            window = std::make_unique<shell::frmSplash>();
+            window = std::make_unique<shell::Splash>();
         } else if (name == QLatin1String("Form1")) {
-            auto form = std::make_unique<day::Form1>(diary);
+            auto form = std::make_unique<day::DayWindow>(diary);
             if (!form->load(date))
                 return nullptr;
             window = std::move(form);
         } else if (name == QLatin1String("Form5")) {
-            auto form = std::make_unique<week::Form5>(diary);
+            auto form = std::make_unique<week::WeekWindow>(diary);
             if (!form->load(date))
                 return nullptr;
             window = std::move(form);
@@ -73,7 +73,7 @@ struct Windows {
                 return nullptr;
             window = std::move(form);
         } else {
-            auto form = std::make_unique<month::Form7>(diary);
+            auto form = std::make_unique<month::MonthWindow>(diary);
             if (!form->load(date))
                 return nullptr;
             window = std::move(form);

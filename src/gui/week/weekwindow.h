@@ -12,7 +12,6 @@
 #include <QDate>
 
 #include <array>
-#include <cstdint>
 #include <set>
 #include <optional>
 #include <functional>
@@ -30,45 +29,36 @@ class LeaveGuard;
 
 namespace corvelle::week {
 
-class Form5 : public look::DiaryWindow {
+class WeekWindow : public look::DiaryWindow {
     Q_OBJECT
 public:
     static constexpr int kDays = 7;        // Sunday (0) to Saturday (6)
     static constexpr int kPeriodBoxes = 42; // Monday's periods 1..7 are 0..6, Tuesday's 7..13, …
     static constexpr double kHolidayPoints = 9; // the holiday names under the dates
 
-    explicit Form5(diary::Diary diary, QWidget* parent = nullptr);
+    explicit WeekWindow(diary::Diary diary, QWidget* parent = nullptr);
 
     // The window's load: the calendar takes the day window's date (without counting as the
     // teacher's pick) and the week containing it is labelled and read. False: the read failed
     // and the teacher was told.
     bool load(QDate dayWindowDate) override;
 
-    // Captions of the seven date labels for the week of the calendar's date.
-    void week_labels();
-    // Reads the week containing day index Hizuke into the boxes, as one workbook access. On a
-    // failure the boxes keep their texts. Days before the year's first day stay blank and
-    // read-only: they are never read or stored.
-    bool dascalender(const std::int16_t& Hizuke);
+    // Reads the week containing `date` into the boxes, as one workbook access. On a failure the
+    // boxes keep their texts. Days before the year's first day stay blank and read-only: they
+    // are never read or stored.
+    bool loadWeek(QDate date);
     // Stores the shown week (the one last read, whatever the calendar shows meanwhile), as one
     // workbook access ending in a save.
-    bool data_save();
+    bool storeWeek();
     // Reads the shown week again, e.g. after another window stored some of its days.
     bool reloadWeek();
 
     // The calendar's selected date.
     QDate date() const override;
 
-    bool storeShown() override { return data_save(); }
+    bool storeShown() override { return storeWeek(); }
     bool reloadShown() override { return reloadWeek(); }
     QString windowName() const override { return QStringLiteral("週日程の画面"); }
-
-    QCalendarWidget* monthView1() const { return m_calendar; }
-    QPushButton* command1() const { return m_dayButton; }
-    QPushButton* command2() const { return m_monthButton; }
-    QPushButton* command3() const { return m_printButton; }
-    QPushButton* command4() const { return m_tallyButton; }
-    QPushButton* command5() const { return m_weekPlanButton; }
 
     // What 印刷 opens once the shown week is stored: the print preview of the week plan. Tests
     // replace it so that no dialog blocks them.
@@ -88,11 +78,6 @@ public:
     void undoFill();
     // Whether period box `index` holds what a fill put there and is not stored yet.
     bool isTinted(int index) const { return m_tinted.count(index) > 0; }
-    QPushButton* fillButton() const { return m_fillButton; }
-    QPushButton* copyButton() const { return m_copyButton; }
-    QPushButton* undoButton() const { return m_undoButton; }
-    QPushButton* timetableButton() const { return m_timetableButton; }
-    QPushButton* calendarButton() const { return m_calendarButton; }
     // What 時間割 and 行事予定 open once the shown week is stored: the year's plan windows
     // (modal). Tests replace them so that no dialog blocks them.
     using PlanWindow = std::function<void(QWidget* parent, const diary::Diary& diary)>;
@@ -101,14 +86,6 @@ public:
         m_timetableWindow = std::move(timetable);
         m_calendarWindow = std::move(calendar);
     }
-    QLabel* label4(int day) const { return m_dateLabels.at(static_cast<std::size_t>(day)); }
-    // The name of the day's national holiday under its date, or empty.
-    QLabel* holidayLabel(int day) const { return m_holidayLabels.at(static_cast<std::size_t>(day)); }
-    // The 日課 the shown week runs when it is not the base timetable (「日課：短縮日課」, with
-    // the days when not all of Monday to Saturday do), under the calendar; else empty.
-    QLabel* patternLabel() const { return m_patternLabel; }
-    QPlainTextEdit* text1(int day) const { return m_scheduleBoxes.at(static_cast<std::size_t>(day)); }
-    QPlainTextEdit* text3(int index) const { return m_periodBoxes.at(static_cast<std::size_t>(index)); }
 
 signals:
     void dayRequested();
@@ -129,9 +106,14 @@ private:
     // The school calendar's 休業日 and 行事 on the calendar and under the dates.
     void showSchoolDays();
     void arrangeTabOrder();
-    // Names the holidays of the week beginning on `sunday` under their dates.
+    // Captions of the seven date labels for the week of the calendar's date.
+    void showDates();
+    // Names the holidays of the week beginning on `sunday` under their dates (Holiday_0 … 6),
+    // with what the school calendar puts on those days.
     void showHolidays(QDate sunday);
-    // Names the 日課 patterns the week beginning on `sunday` runs.
+    // Names the 日課 patterns the week beginning on `sunday` runs when it is not the base
+    // timetable (「日課：短縮日課」, with the days when not all of Monday to Saturday do), under
+    // the calendar (PatternNote); else nothing.
     void showPattern(QDate sunday);
     void onSelectionChanged();
     bool storeShownWeek(diary::Action action);
@@ -140,8 +122,6 @@ private:
     void returnToShownWeek();
     // Boxes of the kept days of the shown week take input; all others are read-only.
     void setBoxesEditable(bool editable);
-    // Reads the week containing `date` into the boxes (see dascalender).
-    bool readWeekOf(QDate date);
     // The schedule box of a day (period 0) or the box of one of its periods (1..7).
     QPlainTextEdit* boxOf(int day, int period) const;
 
