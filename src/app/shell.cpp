@@ -2,7 +2,9 @@
 
 #include "core/diary/yearfiles.h"
 #include "gui/find/finddialog.h"
-#include "gui/plan/planwindows.h"
+#include "core/plan/schooldays.h"
+#include "gui/plan/calendarwindow.h"
+#include "gui/plan/timetablewindow.h"
 #include "app/newyear.h"
 #include "gui/tally/gradedialog.h"
 #include "gui/look/problems.h"
@@ -34,6 +36,14 @@ QString leaveQuestionText(const QString& windowName, const QString& fault)
         .arg(windowName, fault);
 }
 
+// The week window with its buttons 時間割 and 行事予定 opening the year's plan windows.
+week::WeekWindow* makeWeekWindow(const diary::Diary& diary)
+{
+    auto* window = new week::WeekWindow(diary);
+    window->setPlanWindows(planwin::editTimetable, planwin::editCalendar);
+    return window;
+}
+
 } // namespace
 
 std::unique_ptr<QMessageBox> makeLeaveQuestionBox(QWidget* parent, const QString& text)
@@ -53,7 +63,7 @@ Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent
       m_yearChooser(chooseYear), m_yearSwitchQuestion(askToSwitchForResult),
       m_windows{{
           {WindowId::Day, nullptr, {}}, // made and loaded at start-up, under the splash
-          {WindowId::Week, [](const diary::Diary& d) -> look::DiaryWindow* { return new week::WeekWindow(d); }, {}},
+          {WindowId::Week, [](const diary::Diary& d) -> look::DiaryWindow* { return makeWeekWindow(d); }, {}},
           {WindowId::Month, [](const diary::Diary& d) -> look::DiaryWindow* { return new month::MonthWindow(d); }, {}},
           {WindowId::WeekPlan, [](const diary::Diary& d) -> look::DiaryWindow* { return new weekplan::WeekPlanWindow(d); }, {}},
       }}
@@ -266,8 +276,8 @@ bool Shell::switchToYear(int startYear)
     std::shared_ptr<diary::Journal> journal = m_diary.journal();
     m_diary = diary::Diary(m_diary.store(), diary::SchoolYear::starting(startYear));
     // data.xls now holds another year, and its school calendar with it.
-    planwin::forgetSchoolDays();
-    planwin::schoolDaysOf(m_diary);
+    plan::forgetSchoolDays();
+    plan::schoolDaysOf(m_diary);
     m_diary.setJournal(std::move(journal)); // data.xls keeps its journal whichever year it holds
     days->changeDiary(m_diary, openingDay(m_diary.year(), today()));
     return true;

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -178,6 +179,8 @@ private slots:
     void statisticsTellsWhatIsWrong();
     void weekAndMonthPrintWhatTheyShow();
     void weekWindowOpensTheLessonHours();
+    void weekWindowOpensThePlanWindows_data();
+    void weekWindowOpensThePlanWindows();
     void weekWindowAndWeekPlanShowOneWeek();
 };
 
@@ -534,6 +537,43 @@ void ShellTest::weekWindowOpensTheLessonHours()
     QVERIFY(h.shell->isVisible(shell::WindowId::Week));
     QVERIFY(h.messages.isEmpty());
     h.shell->tallyWindow()->hide();
+}
+
+void ShellTest::weekWindowOpensThePlanWindows_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("時間割") << "Command9" << "TimetableWindow";
+    QTest::newRow("行事予定") << "Command10" << "CalendarWindow";
+}
+
+// 時間割 and 行事予定 in the week window the shell made store the week, then open the year's plan
+// window, modal over the week.
+void ShellTest::weekWindowOpensThePlanWindows()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    Harness h;
+    h.act("週日程");
+    week::WeekWindow* week = h.shell->weekWindow();
+    type(test::box(week, "Text1", kTodayBox), QStringLiteral("計画の前に"));
+    h.access.clear();
+    QString opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            if (modal->parentWidget() != week)
+                opened += QStringLiteral(" (not over the week window)");
+            modal->close();
+        }
+    });
+    closer.start(10);
+    QTest::mouseClick(test::button(week, button), Qt::LeftButton);
+    closer.stop();
+    QCOMPARE(opened, window);
+    QCOMPARE(h.shell->diary().readDay(kToday).schedule, QStringLiteral("計画の前に"));
+    QVERIFY(h.messages.isEmpty());
 }
 
 // 週案 in the week window opens the 週案 view on the week shown there; 戻る goes back to the

@@ -1,9 +1,9 @@
 #include "gui/day/daywindow.h"
-#include "gui/plan/planwindows.h"
 
 #include "gui/day/restoreday.h"
 
 #include "core/holidays/holidays.h"
+#include "core/plan/schooldays.h"
 #include "gui/look/calendar.h"
 #include "gui/look/layout.h"
 #include "gui/look/palette.h"
@@ -223,7 +223,7 @@ QDate DayWindow::date() const { return m_calendar->selectedDate(); }
 
 bool DayWindow::load(QDate today)
 {
-    look::setSchoolDays(m_calendar, planwin::knownSchoolDays(m_diary)); // read by the shell or the plan windows
+    look::setSchoolDays(m_calendar, plan::knownSchoolDays(m_diary)); // read by the start or the plan windows
     look::setCalendarDate(m_calendar, today);
     m_opening = true;
     const bool loaded = loadDay(m_calendar->selectedDate());
@@ -367,7 +367,7 @@ void DayWindow::showDayNote(QDate date)
     QStringList names;
     if (const std::optional<holidays::Holiday> holiday = holidays::holidayOf(date))
         names << holiday->name;
-    const look::SchoolDayNotes& notes = planwin::knownSchoolDays(m_diary);
+    const plan::SchoolDayNotes& notes = plan::knownSchoolDays(m_diary);
     if (const auto note = notes.constFind(date); note != notes.constEnd()) {
         if (!note->text.isEmpty())
             names << note->text;
@@ -391,7 +391,7 @@ bool DayWindow::pickDate(QDate date)
 
 void DayWindow::showSchoolDays()
 {
-    look::setSchoolDays(m_calendar, planwin::schoolDaysOf(m_diary));
+    look::setSchoolDays(m_calendar, plan::schoolDaysOf(m_diary));
 }
 
 QPlainTextEdit* DayWindow::boxOf(diary::Field field) const

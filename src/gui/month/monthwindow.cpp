@@ -1,7 +1,7 @@
 #include "gui/month/monthwindow.h"
-#include "gui/plan/planwindows.h"
 
 #include "core/holidays/holidays.h"
+#include "core/plan/schooldays.h"
 #include "gui/print/preview.h"
 #include "gui/look/calendar.h"
 #include "gui/look/layout.h"
@@ -227,7 +227,7 @@ void MonthWindow::buildControls()
 bool MonthWindow::load(QDate dayWindowDate)
 {
     for (QCalendarWidget* calendar : m_calendars)
-        look::setSchoolDays(calendar, planwin::schoolDaysOf(m_diary));
+        look::setSchoolDays(calendar, plan::schoolDaysOf(m_diary));
     const QDate date = m_diary.year().clamp(dayWindowDate);
     const bool loaded = loadMonth(date);
     showOnCalendars(date);
@@ -299,7 +299,7 @@ void MonthWindow::showHolidays(QDate first)
         QStringList names;
         if (holiday)
             names << holiday->name;
-        const look::SchoolDayNotes& notes = planwin::schoolDaysOf(m_diary);
+        const plan::SchoolDayNotes& notes = plan::schoolDaysOf(m_diary);
         const auto note = date.month() == first.month() ? notes.constFind(date) : notes.constEnd();
         if (note != notes.constEnd() && !note->text.isEmpty())
             names << note->text;

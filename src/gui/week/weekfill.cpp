@@ -4,13 +4,12 @@
 
 #include "gui/look/palette.h"
 #include "gui/look/problems.h"
+#include "gui/look/questions.h"
 #include "gui/look/widgets.h"
 #include "core/plan/dayrule.h"
 #include "core/plan/planstore.h"
+#include "core/plan/schooldays.h"
 #include "core/plan/sheets.h"
-#include "gui/plan/calendarwindow.h"
-#include "gui/plan/planwindows.h"
-#include "gui/plan/timetablewindow.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,18 +35,18 @@ void WeekWindow::buildPlanControls()
 
     connect(m_fillButton, &QPushButton::clicked, this, [this] {
         if (fillFromTimetable() == 0)
-            planwin::tellNothingFilled(this);
+            look::tellNothingFilled(this);
     });
     connect(m_copyButton, &QPushButton::clicked, this, [this] {
         if (copyPreviousWeek() == 0)
-            planwin::tellNothingCopied(this, diary::sunday_of(m_shownDate).addDays(-1) < m_diary.year().first());
+            look::tellNothingCopied(this, diary::sunday_of(m_shownDate).addDays(-1) < m_diary.year().first());
     });
     connect(m_undoButton, &QPushButton::clicked, this, [this] { undoFill(); });
     connect(m_timetableButton, &QPushButton::clicked, this, [this] {
-        openPlanWindow(m_timetableWindow ? m_timetableWindow : PlanWindow(planwin::editTimetable));
+        openPlanWindow(m_timetableWindow);
     });
     connect(m_calendarButton, &QPushButton::clicked, this, [this] {
-        openPlanWindow(m_calendarWindow ? m_calendarWindow : PlanWindow(planwin::editCalendar));
+        openPlanWindow(m_calendarWindow);
     });
 }
 
@@ -65,7 +64,7 @@ std::optional<int> WeekWindow::fillFromTimetable()
                                       .arg(error.message()));
         return std::nullopt;
     }
-    planwin::rememberSchoolDays(m_diary, plan);
+    plan::rememberSchoolDays(m_diary, plan);
     if (plan.timetables.base.isEmpty() && plan.timetables.patterns.isEmpty()) {
         look::reportProblem(this, QStringLiteral("時間割がまだありません。\n"
                                                  "「時間割」の画面で基本時間割を入力してから、もう一度「時間割から」を押してください。"));
@@ -163,8 +162,8 @@ void WeekWindow::untint()
 void WeekWindow::openPlanWindow(const PlanWindow& window)
 {
     // The plan windows may fill the diary's days: what the week shows is stored first and read
-    // again after.
-    if (!storeShown())
+    // again after. A window built without them (a test's) opens none.
+    if (!window || !storeShown())
         return;
     window(this, m_diary);
     showSchoolDays();
@@ -173,7 +172,7 @@ void WeekWindow::openPlanWindow(const PlanWindow& window)
 
 void WeekWindow::showSchoolDays()
 {
-    m_schoolDays = planwin::schoolDaysOf(m_diary);
+    m_schoolDays = plan::schoolDaysOf(m_diary);
     look::setSchoolDays(m_calendar, m_schoolDays);
 }
 

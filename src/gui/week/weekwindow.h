@@ -79,7 +79,7 @@ public:
     // Whether period box `index` holds what a fill put there and is not stored yet.
     bool isTinted(int index) const { return m_tinted.count(index) > 0; }
     // What 時間割 and 行事予定 open once the shown week is stored: the year's plan windows
-    // (modal). Tests replace them so that no dialog blocks them.
+    // (modal), given by the shell, which knows them; without them the buttons open nothing.
     using PlanWindow = std::function<void(QWidget* parent, const diary::Diary& diary)>;
     void setPlanWindows(PlanWindow timetable, PlanWindow calendar)
     {
@@ -150,7 +150,7 @@ private:
     std::vector<std::pair<int, QString>> m_lastFill;
     std::set<int> m_tinted;
     QColor m_plainBase; // a box's background without the tint
-    look::SchoolDayNotes m_schoolDays;
+    plan::SchoolDayNotes m_schoolDays;
     QCalendarWidget* m_calendar = nullptr;
     std::array<QLabel*, kDays> m_dateLabels{};
     std::array<QLabel*, kDays> m_holidayLabels{};

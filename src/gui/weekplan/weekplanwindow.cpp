@@ -5,9 +5,9 @@
 #include "gui/look/units.h"
 #include "gui/look/widgets.h"
 #include "gui/look/problems.h"
+#include "gui/look/questions.h"
 #include "gui/look/palette.h"
 #include "gui/look/textbox.h"
-#include "gui/plan/planwindows.h"
 #include "core/plan/fill.h"
 
 #include <QLabel>
@@ -108,11 +108,11 @@ WeekPlanWindow::WeekPlanWindow(diary::Diary diary, QWidget* parent)
     connect(m_next, &QPushButton::clicked, this, [this] { showWeek(1); });
     connect(m_fill, &QPushButton::clicked, this, [this] {
         if (fillFromTimetable() == 0)
-            planwin::tellNothingFilled(this);
+            look::tellNothingFilled(this);
     });
     connect(m_copy, &QPushButton::clicked, this, [this] {
         if (copyPreviousWeek() == 0)
-            planwin::tellNothingCopied(this, m_page && m_page->monday.addDays(-2) < m_diary.year().first());
+            look::tellNothingCopied(this, m_page && m_page->monday.addDays(-2) < m_diary.year().first());
     });
     connect(m_undo, &QPushButton::clicked, this, [this] { undoFill(); });
     // What the teacher typed and did not store yet goes to the recovery journal.

@@ -9,7 +9,7 @@
 #include "gui/look/palette.h"
 #include "gui/look/problems.h"
 #include "gui/month/monthwindow.h"
-#include "gui/plan/planwindows.h"
+#include "core/plan/schooldays.h"
 #include "core/plan/planstore.h"
 #include "core/store/diarybook.h"
 #include "gui/week/weekwindow.h"
@@ -82,7 +82,7 @@ private slots:
         const SchoolYear year = SchoolYear::starting(2026);
         corvelle::diary::createDiaryIfMissing(*m_store, year);
         plan::storePlan(*m_store, samplePlan());
-        corvelle::planwin::forgetSchoolDays();
+        corvelle::plan::forgetSchoolDays();
         m_messages.clear();
         corvelle::look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_messages << text; });
         m_form = std::make_unique<WeekWindow>(Diary(*m_store, year));
@@ -234,7 +234,7 @@ private slots:
             {QDate(2026, 6, 3), QDate(2026, 6, 4), QStringLiteral("短縮日課")}, // narrower: it wins
         };
         plan::storePlan(*m_store, withPatterns);
-        corvelle::planwin::forgetSchoolDays();
+        corvelle::plan::forgetSchoolDays();
 
         QVERIFY(m_form->load(date));
         QCOMPARE(corvelle::test::label(m_form.get(), "PatternNote")->toolTip().isEmpty() ? corvelle::test::label(m_form.get(), "PatternNote")->text()
