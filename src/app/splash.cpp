@@ -34,9 +34,6 @@ look::Layout windowLayout()
     };
 }
 
-constexpr int kClientWidth = 5655;
-constexpr int kClientHeight = 2550;
-
 bool isExposed(const QWidget& window)
 {
     const QWindow* handle = window.windowHandle();
@@ -81,7 +78,7 @@ void waitUntilPainted(const QWidget& window)
 Splash::Splash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setFixedSize(look::twipsSize(kClientWidth, kClientHeight));
+    setFixedSize(kClientArea.pixels());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, palette::kSplashBlue);
     setPalette(pal);

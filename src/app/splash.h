@@ -4,6 +4,7 @@
 // today's row; then the splash goes and the day window appears.
 
 #include "core/diary/diary.h"
+#include "gui/look/units.h"
 
 #include <QDate>
 #include <QWidget>
@@ -21,6 +22,8 @@ namespace corvelle::shell {
 class Splash : public QWidget {
     Q_OBJECT
 public:
+    static constexpr look::ClientArea kClientArea{5655, 2550};
+
     explicit Splash(QWidget* parent = nullptr);
 };
 

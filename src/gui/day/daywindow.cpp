@@ -65,8 +65,7 @@ look::Layout windowLayout()
     return places;
 }
 
-constexpr int kClientWidth = 9570;
-constexpr int kClientHeight = 9705;
+// The window's place on the screen, in twips.
 constexpr int kScreenLeft = 2100;
 constexpr int kScreenTop = 690;
 
@@ -108,7 +107,7 @@ private:
 } // namespace
 
 DayWindow::DayWindow(diary::Diary diary, QWidget* parent)
-    : look::DiaryWindow(palette::kCream, look::twipsSize(kClientWidth, kClientHeight), false, parent),
+    : look::DiaryWindow(palette::kCream, kClientArea, false, parent),
       m_diary(std::move(diary))
 {
     setObjectName(QStringLiteral("Form1"));

@@ -31,6 +31,7 @@ class DayWindow : public look::DiaryWindow {
     Q_OBJECT
 public:
     static constexpr int kPeriods = diary::column::kPeriods;
+    static constexpr look::ClientArea kClientArea{9570, 9705};
 
     explicit DayWindow(diary::Diary diary, QWidget* parent = nullptr);
 

@@ -30,8 +30,9 @@ using diary::SchoolYear;
 
 // ---- Layout, in twips from the client area's top-left corner --------------------------------
 
-// The window: its place on the screen and its client area.
-const look::Place kWindow{"Form7", 795, 435, 13845, 10530};
+// The window's place on the screen.
+constexpr int kScreenLeft = 795;
+constexpr int kScreenTop = 435;
 // Member 0 of each control array of the grid; the other members follow from the tables below.
 const look::Place kHeader{"Label2", 1320, 0, 975, 375};
 const look::Place kDayNumber{"Label1", 1200, 480, 1215, 255};
@@ -130,12 +131,12 @@ struct MonthGrid {
 } // namespace
 
 MonthWindow::MonthWindow(diary::Diary diary, QWidget* parent)
-    : look::DiaryWindow(palette::kCream, look::twipsSize(kWindow.width, kWindow.height), true, parent),
+    : look::DiaryWindow(palette::kCream, kClientArea, true, parent),
       m_diary(std::move(diary))
 {
-    setObjectName(kWindow.name);
+    setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("月日程"));
-    move(look::px(kWindow.left), look::px(kWindow.top));
+    move(look::px(kScreenLeft), look::px(kScreenTop));
     buildControls();
 
     look::placeControls(this, windowLayout());

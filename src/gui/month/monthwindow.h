@@ -33,6 +33,7 @@ public:
     static constexpr int kWeekdays = 7; // Sunday .. Saturday
     static constexpr int kCalendars = 3; // month before, shown month, month after
     static constexpr double kHolidayPoints = 9; // the holiday names beside the day numbers
+    static constexpr look::ClientArea kClientArea{13845, 10530};
 
     explicit MonthWindow(diary::Diary diary, QWidget* parent = nullptr);
 

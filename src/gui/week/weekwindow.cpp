@@ -35,11 +35,9 @@ constexpr std::array<const char*, kPeriods> kPeriodNumbers{
     "Label3_0", "Label3_1", "Label2_1", "Label3_2", "Label3_3", "Label3_4", "Label3_5",
 };
 
-// The window's place on the screen and its client area, in twips.
+// The window's place on the screen, in twips.
 constexpr int kScreenLeft = 615;
 constexpr int kScreenTop = 705;
-constexpr int kClientWidth = 14445;
-constexpr int kClientHeight = 10395;
 
 // The whole layout of the window, in twips from the top-left corner of the client area. Monday
 // to Saturday are columns of equal width to the right of the calendar; Sunday stands apart under
@@ -113,7 +111,7 @@ QByteArray controlName(const char* name, int index) { return look::member(name, 
 } // namespace
 
 WeekWindow::WeekWindow(diary::Diary diary, QWidget* parent)
-    : look::DiaryWindow(palette::kSilver, look::twipsSize(kClientWidth, kClientHeight), true, parent),
+    : look::DiaryWindow(palette::kSilver, kClientArea, true, parent),
       m_diary(std::move(diary))
 {
     setObjectName(QStringLiteral("Form5"));

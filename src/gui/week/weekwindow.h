@@ -35,6 +35,7 @@ public:
     static constexpr int kDays = 7;        // Sunday (0) to Saturday (6)
     static constexpr int kPeriodBoxes = 42; // Monday's periods 1..7 are 0..6, Tuesday's 7..13, …
     static constexpr double kHolidayPoints = 9; // the holiday names under the dates
+    static constexpr look::ClientArea kClientArea{14445, 10395};
 
     explicit WeekWindow(diary::Diary diary, QWidget* parent = nullptr);
 
