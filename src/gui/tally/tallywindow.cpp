@@ -124,13 +124,16 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
 
     const QFont labelFont = look::gothic(10.5, true);
     const QColor& labelColor = palette::kDarkTeal;
-    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), look::gothic(16, true), palette::kOchre);
-    look::makeLabel(this, "SchoolLabel", QStringLiteral("学校"), labelFont, labelColor);
+    // One-line captions stand in the middle of their places: set at the top, the IPA fonts' ink
+    // rises a pixel above the place and is cut off.
+    constexpr Qt::Alignment oneLine = Qt::AlignLeft | Qt::AlignVCenter;
+    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), look::gothic(16, true), palette::kOchre, oneLine);
+    look::makeLabel(this, "SchoolLabel", QStringLiteral("学校"), labelFont, labelColor, oneLine);
     m_schoolBox = new QComboBox(this);
     m_schoolBox->setObjectName(QStringLiteral("SchoolBox"));
     m_schoolBox->addItem(schoolTypeName(SchoolType::Elementary));
     m_schoolBox->addItem(schoolTypeName(SchoolType::JuniorHigh));
-    look::makeLabel(this, "GradeLabel", QStringLiteral("学年"), labelFont, labelColor);
+    look::makeLabel(this, "GradeLabel", QStringLiteral("学年"), labelFont, labelColor, oneLine);
     m_gradeBox = new QComboBox(this);
     m_gradeBox->setObjectName(QStringLiteral("GradeBox"));
 
@@ -138,8 +141,8 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
     m_csvButton = look::makeButton(this, "CsvButton", QStringLiteral("CSV保存"), palette::kLightGreen);
     m_closeButton = look::makeButton(this, "CloseButton", QStringLiteral("閉じる"), palette::kSky);
 
-    m_doneLine = look::makeLabel(this, "DoneLine", {}, labelFont, labelColor);
-    m_standardNote = look::makeLabel(this, "StandardNote", {}, look::gothic(9.75), labelColor);
+    m_doneLine = look::makeLabel(this, "DoneLine", {}, labelFont, labelColor, oneLine);
+    m_standardNote = look::makeLabel(this, "StandardNote", {}, look::gothic(9.75), labelColor, oneLine);
     m_closedDaysNote = look::makeLabel(this, "ClosedDaysNote", {}, look::gothic(9.75), kClosedDaysColor);
     m_closedDaysNote->setWordWrap(true);
     m_closedDaysNote->hide();

@@ -10,7 +10,9 @@
 #include "gui/look/application.h"
 #include "app/splash.h"
 #include "core/store/diarybook.h"
+#include "support/settingsapart.h"
 #include "support/testyear.h"
+#include "gui/tally/tallywindow.h"
 #include "gui/week/weekwindow.h"
 #include "gui/weekplan/weekplanwindow.h"
 
@@ -69,6 +71,8 @@ struct Windows {
             window = loaded<weekplan::WeekPlanWindow>(diary, date);
         } else if (role == QLatin1String("month")) {
             window = loaded<month::MonthWindow>(diary, date);
+        } else if (role == QLatin1String("tally")) {
+            window = loaded<tally::TallyWindow>(diary, date);
         } else {
             qFatal("no window of the role \"%s\"", qPrintable(role));
         }
@@ -202,6 +206,8 @@ class WindowKitTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The lesson-hour window reads and keeps the teacher's choices.
+        test::keepSettingsApart();
         qInfo("font DPI %d, scale %.2f", qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY()),
               QGuiApplication::primaryScreen()->devicePixelRatio());
     }
@@ -220,6 +226,7 @@ private slots:
         QTest::newRow("month, December") << "month" << test::inYear(12, 31);
         QTest::newRow("week plan, New Year") << "week plan" << test::inYear(12, 31);
         QTest::newRow("week plan, September") << "week plan" << test::inYear(9, 20);
+        QTest::newRow("lesson hours") << "tally" << test::inYear(12, 31);
     }
 
     // Every control of the window is placed by its table, exactly once, and the table names no
