@@ -232,7 +232,7 @@ void Shell::exitProgram()
 {
     if (!isLoaded(WindowId::Day))
         return;
-    // The month, the week, then the day: the reverse of the order they are built in.
+    // The 週案 view, the month, the week, then the day: the reverse of the order they are built in.
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
         if (!unload(it->id, true))
             return;

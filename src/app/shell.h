@@ -1,9 +1,9 @@
 #pragma once
 
-// The three main windows and the moves between them. There is one instance of each window;
-// a window is loaded (built and filled) when it is first shown, hiding keeps it loaded, and
-// unloading destroys it. The program ends when the day window, the last loaded window, is
-// unloaded.
+// The four main windows (day, week, month and the 週案 view) and the moves between them. There
+// is one instance of each window; a window is loaded (built and filled) when it is first shown,
+// hiding keeps it loaded, and unloading destroys it. The program ends when the day window, the
+// last loaded window, is unloaded.
 //
 // No typed text is lost on the way: every window stores what it shows before it is left, and
 // reloads what it shows from data.xls when it is shown again, so that it never writes older
@@ -75,12 +75,14 @@ public:
     // The moves of the buttons: stores the window it leaves first; a failed store keeps it. With
     // `on`, the window shown is loaded on that date.
     void go(WindowId from, WindowId to, QDate on = {});
-    // "終了" and the day window's close box: stores the month, the week and the day, then ends.
+    // "終了" and the day window's close box: stores the 週案 view, the month, the week and the
+    // day, then ends.
     void exitProgram();
     // The close box of the week or month window: stores it, unloads it, shows the day window.
     void closeWindow(WindowId id);
     // The day window's year button: asks for a year and, when it is another, stores the shown
-    // day, lets the hidden week and month windows go, makes that year data.xls and shows it.
+    // day, lets the hidden week and month windows and the 週案 view go, makes that year data.xls
+    // and shows it.
     void changeYear();
     // The same without the question. False when the shown day could not be stored or the files
     // could not be switched (the teacher was told; the year in use stays).

@@ -1,4 +1,5 @@
-// The moves between the day, week and month windows, shutdown, and the statistics button.
+// The moves between the four main windows (day, week, month and the 週案 view), shutdown, and the
+// buttons that open other windows (統計, 時数, 時間割, 行事予定).
 
 #include "gui/day/daywindow.h"
 #include "gui/day/statistics.h"
