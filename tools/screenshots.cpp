@@ -5,12 +5,12 @@
 // Usage: QT_QPA_PLATFORM=offscreen screenshots OUTPUT_FOLDER [NAME_SUFFIX]
 // The suffix goes before ".png": run at a desktop font DPI of 144 with
 // QT_FONT_DPI=144 QT_ENABLE_HIGHDPI_SCALING=0 ... screenshots doc -144.
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "core/diary/diary.h"
 #include "core/diary/weekfields.h"
 #include "core/diary/yearfiles.h"
 #include "core/holidays/holidays.h"
-#include "gui/month/form7.h"
+#include "gui/month/monthwindow.h"
 #include "core/plan/planstore.h"
 #include "gui/plan/calendarwindow.h"
 #include "gui/plan/timetablewindow.h"
@@ -20,7 +20,7 @@
 #include "core/tally/settings.h"
 #include "gui/look/application.h"
 #include "app/splash.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 #include "core/diary/weekfields.h"
 #include "gui/weekplan/weekplanwindow.h"
 
@@ -190,10 +190,10 @@ int main(int argc, char** argv)
                            QStringLiteral("25日 学年会（運動会の係分担）。水筒を忘れずに。")});
     storeSamplePlan(diary);
 
-    shell::frmSplash splash;
-    day::Form1 day(diary);
-    week::Form5 week(diary);
-    month::Form7 month(diary);
+    shell::Splash splash;
+    day::DayWindow day(diary);
+    week::WeekWindow week(diary);
+    month::MonthWindow month(diary);
     weekplan::WeekPlanWindow weekPlan(diary);
     const bool ok = save(splash, png("splash")) && day.load(kShown) && save(day, png("day"))
                     && week.load(kShown) && save(week, png("week")) && month.load(kShown)

@@ -6,7 +6,6 @@
 #include "core/diary/weekfields.h"
 #include "gui/find/finddialog.h"
 
-#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -20,20 +19,6 @@ namespace corvelle::shell {
 namespace {
 
 bool isWeekField(diary::Field field) { return field >= diary::Field::WeekAims; }
-
-QPlainTextEdit* boxOf(day::Form1& form1, diary::Field field)
-{
-    switch (field) {
-    case diary::Field::Schedule: return form1.text1();
-    case diary::Field::Attendance: return form1.text2();
-    case diary::Field::Impressions: return form1.text5();
-    default: break;
-    }
-    const int period = diary::periodOf(field);
-    if (period < 1)
-        return nullptr;
-    return field <= diary::Field::Subject7 ? form1.text3(period - 1) : form1.text4(period - 1);
-}
 
 QPlainTextEdit* boxOf(weekplan::WeekPlanWindow& plan, diary::Field field)
 {
@@ -105,8 +90,8 @@ void Shell::openFind()
 
 bool Shell::openMatch(const diary::Match& match, const diary::SearchText& searched)
 {
-    day::Form1* form1 = dayWindow();
-    if (!form1)
+    day::DayWindow* days = dayWindow();
+    if (!days)
         return false;
     const WindowId from = shownWindow();
     look::DiaryWindow* leaving = window(from);
@@ -127,13 +112,10 @@ bool Shell::openMatch(const diary::Match& match, const diary::SearchText& search
     // A week's field is dated by the week's Monday, which may lie before the year's first day.
     const diary::SchoolYear& year = m_diary.year();
     const QDate day = std::clamp(match.date, year.first(), year.last());
-    if (form1->date() != day) {
-        // The calendar's move stores the shown day and loads the result's; a failed store keeps
-        // the calendar on the shown day.
-        form1->monthView1()->setSelectedDate(day);
-        if (form1->date() != day)
-            return false;
-    }
+    // The calendar's move stores the shown day and loads the result's; a failed store keeps the
+    // calendar on the shown day.
+    if (days->date() != day && !days->pickDate(day))
+        return false;
     if (isWeekField(match.field)) {
         // The week's fields are typed in the 週案 view: it opens on the result's week. A hidden
         // one stored its texts when it was left.
@@ -145,8 +127,8 @@ bool Shell::openMatch(const diary::Match& match, const diary::SearchText& search
             selectMatch(box, match, searched);
         return true;
     }
-    present(form1);
-    if (QPlainTextEdit* box = boxOf(*form1, match.field))
+    present(days);
+    if (QPlainTextEdit* box = days->boxOf(match.field))
         selectMatch(box, match, searched);
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include "core/diary/yearfiles.h"
 #include "gui/find/finddialog.h"
-#include "gui/plan/planwindows.h"
+#include "core/plan/schooldays.h"
+#include "gui/plan/calendarwindow.h"
+#include "gui/plan/timetablewindow.h"
 #include "app/newyear.h"
 #include "gui/tally/gradedialog.h"
 #include "gui/look/problems.h"
@@ -34,6 +36,14 @@ QString leaveQuestionText(const QString& windowName, const QString& fault)
         .arg(windowName, fault);
 }
 
+// The week window with its buttons 時間割 and 行事予定 opening the year's plan windows.
+week::WeekWindow* makeWeekWindow(const diary::Diary& diary)
+{
+    auto* window = new week::WeekWindow(diary);
+    window->setPlanWindows(planwin::editTimetable, planwin::editCalendar);
+    return window;
+}
+
 } // namespace
 
 std::unique_ptr<QMessageBox> makeLeaveQuestionBox(QWidget* parent, const QString& text)
@@ -53,8 +63,8 @@ Shell::Shell(diary::Diary diary, day::DocumentLauncher launcher, QObject* parent
       m_yearChooser(chooseYear), m_yearSwitchQuestion(askToSwitchForResult),
       m_windows{{
           {WindowId::Day, nullptr, {}}, // made and loaded at start-up, under the splash
-          {WindowId::Week, [](const diary::Diary& d) -> look::DiaryWindow* { return new week::Form5(d); }, {}},
-          {WindowId::Month, [](const diary::Diary& d) -> look::DiaryWindow* { return new month::Form7(d); }, {}},
+          {WindowId::Week, [](const diary::Diary& d) -> look::DiaryWindow* { return makeWeekWindow(d); }, {}},
+          {WindowId::Month, [](const diary::Diary& d) -> look::DiaryWindow* { return new month::MonthWindow(d); }, {}},
           {WindowId::WeekPlan, [](const diary::Diary& d) -> look::DiaryWindow* { return new weekplan::WeekPlanWindow(d); }, {}},
       }}
 {
@@ -68,13 +78,13 @@ Shell::~Shell()
         release(it->id);
 }
 
-void Shell::adoptDayWindow(day::Form1* form1)
+void Shell::adoptDayWindow(day::DayWindow* days)
 {
-    entry(WindowId::Day).window = form1;
-    connectWindow(form1);
-    connect(form1, &day::Form1::exitRequested, this, &Shell::exitProgram);
-    connect(form1, &day::Form1::yearRequested, this, &Shell::changeYear);
-    connect(form1, &day::Form1::statisticsRequested, this, &Shell::openStatistics);
+    entry(WindowId::Day).window = days;
+    connectWindow(days);
+    connect(days, &day::DayWindow::exitRequested, this, &Shell::exitProgram);
+    connect(days, &day::DayWindow::yearRequested, this, &Shell::changeYear);
+    connect(days, &day::DayWindow::statisticsRequested, this, &Shell::openStatistics);
 }
 
 void Shell::connectWindow(look::DiaryWindow* window)
@@ -88,8 +98,8 @@ void Shell::connectWindow(look::DiaryWindow* window)
     connect(window, &look::DiaryWindow::windowRequested, this, [this, id](WindowId to) { go(id, to); });
     connect(window, &look::DiaryWindow::closeRequested, this, [this, id] { closeWindow(id); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), window), &QShortcut::activated, this, &Shell::openFind);
-    if (auto* week = qobject_cast<week::Form5*>(window))
-        connect(week, &week::Form5::tallyRequested, this, [this] { showTally(WindowId::Week); });
+    if (auto* week = qobject_cast<week::WeekWindow*>(window))
+        connect(week, &week::WeekWindow::tallyRequested, this, [this] { showTally(WindowId::Week); });
 }
 
 void Shell::openStatistics()
@@ -222,7 +232,7 @@ void Shell::exitProgram()
 {
     if (!isLoaded(WindowId::Day))
         return;
-    // The month, the week, then the day: the reverse of the order they are built in.
+    // The 週案 view, the month, the week, then the day: the reverse of the order they are built in.
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it)
         if (!unload(it->id, true))
             return;
@@ -232,20 +242,20 @@ QDate Shell::today() const { return m_today.isValid() ? m_today : QDate::current
 
 void Shell::changeYear()
 {
-    day::Form1* form1 = dayWindow();
-    if (!form1 || !form1->isVisible())
+    day::DayWindow* days = dayWindow();
+    if (!days || !days->isVisible())
         return;
     const int inUse = m_diary.year().startYear();
     const std::optional<int> chosen =
-        m_yearChooser(form1, yearChoices(m_diary.store().folder(), m_diary.year(), today()), inUse);
+        m_yearChooser(days, yearChoices(m_diary.store().folder(), m_diary.year(), today()), inUse);
     if (chosen && *chosen != inUse)
         switchToYear(*chosen);
 }
 
 bool Shell::switchToYear(int startYear)
 {
-    day::Form1* form1 = dayWindow();
-    if (!form1 || !form1->storeShownDay())
+    day::DayWindow* days = dayWindow();
+    if (!days || !days->storeShownDay())
         return false;
     // The hidden windows stored their texts when they were left; they belong to the old year.
     release(WindowId::WeekPlan);
@@ -257,19 +267,19 @@ bool Shell::switchToYear(int startYear)
     try {
         switchYearWithTimetables(folder, m_diary.year(), startYear);
     } catch (const store::StoreError& error) {
-        look::reportProblem(form1, QStringLiteral("%1 に切り替えられませんでした。\n\n")
+        look::reportProblem(days, QStringLiteral("%1 に切り替えられませんでした。\n\n")
                                        .arg(diary::SchoolYear::starting(startYear).caption())
                                    + error.message());
-        form1->reloadShownDay();
+        days->reloadShownDay();
         return false;
     }
     std::shared_ptr<diary::Journal> journal = m_diary.journal();
     m_diary = diary::Diary(m_diary.store(), diary::SchoolYear::starting(startYear));
     // data.xls now holds another year, and its school calendar with it.
-    planwin::forgetSchoolDays();
-    planwin::schoolDaysOf(m_diary);
+    plan::forgetSchoolDays();
+    plan::schoolDaysOf(m_diary);
     m_diary.setJournal(std::move(journal)); // data.xls keeps its journal whichever year it holds
-    form1->changeDiary(m_diary, openingDay(m_diary.year(), today()));
+    days->changeDiary(m_diary, openingDay(m_diary.year(), today()));
     return true;
 }
 

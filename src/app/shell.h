@@ -1,24 +1,24 @@
 #pragma once
 
-// The three main windows and the moves between them. There is one instance of each window;
-// a window is loaded (built and filled) when it is first shown, hiding keeps it loaded, and
-// unloading destroys it. The program ends when the day window, the last loaded window, is
-// unloaded.
+// The four main windows (day, week, month and the 週案 view) and the moves between them. There
+// is one instance of each window; a window is loaded (built and filled) when it is first shown,
+// hiding keeps it loaded, and unloading destroys it. The program ends when the day window, the
+// last loaded window, is unloaded.
 //
 // No typed text is lost on the way: every window stores what it shows before it is left, and
 // reloads what it shows from data.xls when it is shown again, so that it never writes older
 // texts over newer ones another window stored meanwhile. A store that fails keeps the window
 // on the screen with its texts.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "gui/day/statistics.h"
 #include "core/diary/search.h"
 #include "gui/find/finddialog.h"
-#include "gui/month/form7.h"
+#include "gui/month/monthwindow.h"
 #include "core/diary/diary.h"
 #include "app/years.h"
 #include "gui/tally/tallywindow.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 #include "gui/weekplan/weekplanwindow.h"
 
 #include <QObject>
@@ -56,11 +56,11 @@ public:
     ~Shell() override;
 
     // Takes over the day window that the start-up sequence built, loaded and showed.
-    void adoptDayWindow(day::Form1* form1);
+    void adoptDayWindow(day::DayWindow* days);
 
-    day::Form1* dayWindow() const { return qobject_cast<day::Form1*>(window(WindowId::Day)); }
-    week::Form5* weekWindow() const { return qobject_cast<week::Form5*>(window(WindowId::Week)); }
-    month::Form7* monthWindow() const { return qobject_cast<month::Form7*>(window(WindowId::Month)); }
+    day::DayWindow* dayWindow() const { return qobject_cast<day::DayWindow*>(window(WindowId::Day)); }
+    week::WeekWindow* weekWindow() const { return qobject_cast<week::WeekWindow*>(window(WindowId::Week)); }
+    month::MonthWindow* monthWindow() const { return qobject_cast<month::MonthWindow*>(window(WindowId::Month)); }
     weekplan::WeekPlanWindow* weekPlanWindow() const { return qobject_cast<weekplan::WeekPlanWindow*>(window(WindowId::WeekPlan)); }
     look::DiaryWindow* window(WindowId id) const { return entry(id).window; }
     bool isLoaded(WindowId window) const;
@@ -75,12 +75,14 @@ public:
     // The moves of the buttons: stores the window it leaves first; a failed store keeps it. With
     // `on`, the window shown is loaded on that date.
     void go(WindowId from, WindowId to, QDate on = {});
-    // "終了" and the day window's close box: stores the month, the week and the day, then ends.
+    // "終了" and the day window's close box: stores the 週案 view, the month, the week and the
+    // day, then ends.
     void exitProgram();
     // The close box of the week or month window: stores it, unloads it, shows the day window.
     void closeWindow(WindowId id);
     // The day window's year button: asks for a year and, when it is another, stores the shown
-    // day, lets the hidden week and month windows go, makes that year data.xls and shows it.
+    // day, lets the hidden week and month windows and the 週案 view go, makes that year data.xls
+    // and shows it.
     void changeYear();
     // The same without the question. False when the shown day could not be stored or the files
     // could not be switched (the teacher was told; the year in use stays).

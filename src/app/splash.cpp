@@ -1,8 +1,6 @@
 #include "app/splash.h"
 
-#include "gui/day/form1.h"
-#include "gui/look/calendar.h"
-#include "gui/plan/planwindows.h"
+#include "gui/day/daywindow.h"
 #include "gui/look/layout.h"
 #include "gui/look/units.h"
 #include "gui/look/application.h"
@@ -35,9 +33,6 @@ look::Layout windowLayout()
         {"lblVersion", 4320, 2040, 720, 240},
     };
 }
-
-constexpr int kClientWidth = 5655;
-constexpr int kClientHeight = 2550;
 
 bool isExposed(const QWidget& window)
 {
@@ -80,10 +75,10 @@ void waitUntilPainted(const QWidget& window)
 
 } // namespace
 
-frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+Splash::Splash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setFixedSize(look::twipsSize(kClientWidth, kClientHeight));
+    setFixedSize(kClientArea.pixels());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, palette::kSplashBlue);
     setPalette(pal);
@@ -121,27 +116,25 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     }
 }
 
-std::unique_ptr<day::Form1> startUp(diary::Diary diary, QDate today)
+std::unique_ptr<day::DayWindow> startUp(diary::Diary diary, QDate today)
 {
-    return startUp(std::make_unique<frmSplash>(), std::move(diary), today);
+    return startUp(std::make_unique<Splash>(), std::move(diary), today);
 }
 
-std::unique_ptr<day::Form1> startUp(std::unique_ptr<frmSplash> splash, diary::Diary diary, QDate today)
+std::unique_ptr<day::DayWindow> startUp(std::unique_ptr<Splash> splash, diary::Diary diary, QDate today)
 {
     splash->show();
     waitUntilPainted(*splash);
 
-    auto form = std::make_unique<day::Form1>(std::move(diary));
-    const bool loaded = form->load(today);
+    auto days = std::make_unique<day::DayWindow>(std::move(diary));
+    const bool loaded = days->load(today);
     splash.reset();
     if (!loaded)
         return nullptr;
-    form->show();
+    days->show();
     // The school calendar the windows' calendars show, read once the day is on screen.
-    QTimer::singleShot(0, form.get(), [day = form.get()] {
-        look::setSchoolDays(day->monthView1(), planwin::schoolDaysOf(day->diary()));
-    });
-    return form;
+    QTimer::singleShot(0, days.get(), &day::DayWindow::showSchoolDays);
+    return days;
 }
 
 } // namespace corvelle::shell

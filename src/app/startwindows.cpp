@@ -1,7 +1,7 @@
 #include "app/startwindows.h"
 
 #include "cli/command.h"
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "core/diary/datafolder.h"
 #include "core/diary/failure.h"
 #include "app/recovery.h"
@@ -47,7 +47,7 @@ int startWindows(QApplication& app, const StartRequest& request)
     std::future<std::unique_ptr<store::DiaryLock>> locking = std::async(std::launch::async, [path = folder.path] {
         return store::DiaryLock::acquire(path, {}, store::DiaryLock::OfficeLockWrite::Beside);
     });
-    auto splash = std::make_unique<frmSplash>();
+    auto splash = std::make_unique<Splash>();
     std::unique_ptr<store::DiaryLock> lock;
     try {
         lock = locking.get();
@@ -80,15 +80,15 @@ int startWindows(QApplication& app, const StartRequest& request)
         QMessageBox::information(nullptr, QStringLiteral("Corvelle"), opening->notice);
 
     startRecoveryJournal(opening->diary);
-    std::unique_ptr<day::Form1> form1 = startUp(std::move(splash), opening->diary, opening->day);
-    if (!form1)
+    std::unique_ptr<day::DayWindow> days = startUp(std::move(splash), opening->diary, opening->day);
+    if (!days)
         return 1;
 
     // The program ends when the day window, its last loaded window, is unloaded; hidden windows
     // stay loaded meanwhile.
     QApplication::setQuitOnLastWindowClosed(false);
     Shell shell(opening->diary, day::desktopLauncher());
-    shell.adoptDayWindow(form1.release());
+    shell.adoptDayWindow(days.release());
     QObject::connect(&shell, &Shell::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     return app.exec();

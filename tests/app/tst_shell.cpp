@@ -1,17 +1,19 @@
-// The moves between the day, week and month windows, shutdown, and the statistics button.
+// The moves between the four main windows (day, week, month and the 週案 view), shutdown, and the
+// buttons that open other windows (統計, 時数, 時間割, 行事予定).
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "gui/day/statistics.h"
-#include "gui/month/form7.h"
+#include "gui/month/monthwindow.h"
 #include "gui/look/application.h"
 #include "gui/look/problems.h"
 #include "app/shell.h"
 #include "core/store/diarybook.h"
+#include "support/controls.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/testyear.h"
 #include "core/tally/settings.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 #include "core/diary/weekfields.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -54,7 +57,7 @@ struct Harness {
             questions << text;
             return leaveWithoutSaving;
         });
-        auto* day = new day::Form1(test::diaryOf(memory));
+        auto* day = new day::DayWindow(test::diaryOf(memory));
         if (!day->load(kToday))
             qFatal("the day window did not load");
         day->show();
@@ -116,19 +119,19 @@ struct Harness {
     void act(const QString& action)
     {
         if (action == "週日程" && shell->isVisible(shell::WindowId::Day))
-            QTest::mouseClick(shell->dayWindow()->command1(), Qt::LeftButton);
+            QTest::mouseClick(test::button(shell->dayWindow(), "Command1"), Qt::LeftButton);
         else if (action == "月日程" && shell->isVisible(shell::WindowId::Day))
-            QTest::mouseClick(shell->dayWindow()->command2(), Qt::LeftButton);
+            QTest::mouseClick(test::button(shell->dayWindow(), "Command2"), Qt::LeftButton);
         else if (action == "終了")
-            QTest::mouseClick(shell->dayWindow()->command5(), Qt::LeftButton);
+            QTest::mouseClick(test::button(shell->dayWindow(), "Command5"), Qt::LeftButton);
         else if (action == "日記" && shell->isVisible(shell::WindowId::Week))
-            QTest::mouseClick(shell->weekWindow()->command1(), Qt::LeftButton);
+            QTest::mouseClick(test::button(shell->weekWindow(), "Command1"), Qt::LeftButton);
         else if (action == "月日程" && shell->isVisible(shell::WindowId::Week))
-            QTest::mouseClick(shell->weekWindow()->command2(), Qt::LeftButton);
+            QTest::mouseClick(test::button(shell->weekWindow(), "Command2"), Qt::LeftButton);
         else if (action == "日記" && shell->isVisible(shell::WindowId::Month))
-            QTest::mouseClick(shell->monthWindow()->command1(), Qt::LeftButton);
+            QTest::mouseClick(test::button(shell->monthWindow(), "Command1"), Qt::LeftButton);
         else if (action == "週日程" && shell->isVisible(shell::WindowId::Month))
-            QTest::mouseClick(shell->monthWindow()->command2(), Qt::LeftButton);
+            QTest::mouseClick(test::button(shell->monthWindow(), "Command2"), Qt::LeftButton);
         else if (action == "close" && shell->isVisible(shell::WindowId::Week))
             shell->weekWindow()->close();
         else if (action == "close" && shell->isVisible(shell::WindowId::Month))
@@ -177,6 +180,8 @@ private slots:
     void statisticsTellsWhatIsWrong();
     void weekAndMonthPrintWhatTheyShow();
     void weekWindowOpensTheLessonHours();
+    void weekWindowOpensThePlanWindows_data();
+    void weekWindowOpensThePlanWindows();
     void weekWindowAndWeekPlanShowOneWeek();
 };
 
@@ -220,7 +225,7 @@ void ShellTest::stateTable()
 void ShellTest::exitWithOnlyTheDayWindowStoresTheDayOnly()
 {
     Harness h;
-    type(h.shell->dayWindow()->text1(), QStringLiteral("職員会議"));
+    type(test::box(h.shell->dayWindow(), "Text1"), QStringLiteral("職員会議"));
     h.act("終了");
     QCOMPARE(h.saveCount(), 1);
     auto book = store::open_diary_book(h.memory);
@@ -233,7 +238,7 @@ void ShellTest::exitStoresMonthThenWeekThenDay()
     h.act("週日程");
     h.act("月日程");
     h.act("日記");
-    type(h.shell->dayWindow()->text1(), QStringLiteral("日"));
+    type(test::box(h.shell->dayWindow(), "Text1"), QStringLiteral("日"));
     for (auto* box : h.shell->dayWindow()->findChildren<QPlainTextEdit*>())
         box->setPlainText(QStringLiteral("日"));
     h.access.clear();
@@ -258,7 +263,7 @@ void ShellTest::exitDoesNotWriteAHiddenWindowsOlderTexts()
     h.act("週日程");
     h.act("月日程"); // the week window, hidden now, still shows Friday's schedule empty
     const QDate friday = kToday.addDays(2);
-    type(h.shell->monthWindow()->text3(monthCell(friday)), QStringLiteral("月日程で書いた"));
+    type(test::box(h.shell->monthWindow(), "Text3", monthCell(friday)), QStringLiteral("月日程で書いた"));
     h.act("日記");
     h.act("終了");
     // Day, week and month when each was left; then month, week and day at exit.
@@ -272,12 +277,12 @@ void ShellTest::closingTheMonthKeepsTheHiddenWeekLoaded()
 {
     Harness h;
     h.act("週日程");
-    type(h.shell->weekWindow()->text1(kTodayBox), QStringLiteral("水曜の予定"));
+    type(test::box(h.shell->weekWindow(), "Text1", kTodayBox), QStringLiteral("水曜の予定"));
     h.act("月日程");
     h.act("close");
     QCOMPARE(h.state(), QStringLiteral("D wL"));
     h.act("週日程");
-    QCOMPARE(h.shell->weekWindow()->text1(kTodayBox)->toPlainText(), QStringLiteral("水曜の予定"));
+    QCOMPARE(test::box(h.shell->weekWindow(), "Text1", kTodayBox)->toPlainText(), QStringLiteral("水曜の予定"));
 }
 
 void ShellTest::closedWeekLoadsAfreshAtTheDayWindowsDate()
@@ -286,7 +291,7 @@ void ShellTest::closedWeekLoadsAfreshAtTheDayWindowsDate()
     h.act("週日程");
     h.act("close");
     QCOMPARE(h.state(), QStringLiteral("D"));
-    h.shell->dayWindow()->monthView1()->setSelectedDate(test::inYear(9, 3)); // the teacher's pick
+    test::calendar(h.shell->dayWindow())->setSelectedDate(test::inYear(9, 3)); // the teacher's pick
     h.act("週日程");
     QCOMPARE(h.shell->weekWindow()->date(), test::inYear(9, 3));
 }
@@ -294,20 +299,20 @@ void ShellTest::closedWeekLoadsAfreshAtTheDayWindowsDate()
 void ShellTest::aWindowShownAgainShowsWhatAnotherStored()
 {
     Harness h;
-    type(h.shell->dayWindow()->text1(), QStringLiteral("日記で"));
+    type(test::box(h.shell->dayWindow(), "Text1"), QStringLiteral("日記で"));
     h.act("月日程");
     // The month window was loaded after the day stored: it shows the day's text.
     const int cell = monthCell(kToday);
-    QCOMPARE(h.shell->monthWindow()->text3(cell)->toPlainText(), QStringLiteral("日記で"));
-    type(h.shell->monthWindow()->text3(cell), QStringLiteral("、月日程で"));
+    QCOMPARE(test::box(h.shell->monthWindow(), "Text3", cell)->toPlainText(), QStringLiteral("日記で"));
+    type(test::box(h.shell->monthWindow(), "Text3", cell), QStringLiteral("、月日程で"));
     h.act("週日程");
-    QCOMPARE(h.shell->weekWindow()->text1(kTodayBox)->toPlainText(), QStringLiteral("日記で、月日程で"));
-    type(h.shell->weekWindow()->text1(kTodayBox), QStringLiteral("、週日程で"));
+    QCOMPARE(test::box(h.shell->weekWindow(), "Text1", kTodayBox)->toPlainText(), QStringLiteral("日記で、月日程で"));
+    type(test::box(h.shell->weekWindow(), "Text1", kTodayBox), QStringLiteral("、週日程で"));
     h.act("日記");
-    QCOMPARE(h.shell->dayWindow()->text1()->toPlainText(), QStringLiteral("日記で、月日程で、週日程で"));
+    QCOMPARE(test::box(h.shell->dayWindow(), "Text1")->toPlainText(), QStringLiteral("日記で、月日程で、週日程で"));
     // The month window, hidden meanwhile, reloads too, and its next store writes the newest text.
     h.act("月日程");
-    QCOMPARE(h.shell->monthWindow()->text3(cell)->toPlainText(), QStringLiteral("日記で、月日程で、週日程で"));
+    QCOMPARE(test::box(h.shell->monthWindow(), "Text3", cell)->toPlainText(), QStringLiteral("日記で、月日程で、週日程で"));
 }
 
 void ShellTest::leavingAWindowWhoseStoreFailsKeepsItAndItsTexts_data()
@@ -331,9 +336,9 @@ void ShellTest::leavingAWindowWhoseStoreFailsKeepsItAndItsTexts()
         h.act("週日程");
     if (window == "M")
         h.act("月日程");
-    QPlainTextEdit* box = window == "D" ? h.shell->dayWindow()->text1()
-                          : window == "W" ? h.shell->weekWindow()->text1(kTodayBox)
-                                          : h.shell->monthWindow()->text3(monthCell(kToday));
+    QPlainTextEdit* box = window == "D" ? test::box(h.shell->dayWindow(), "Text1")
+                          : window == "W" ? test::box(h.shell->weekWindow(), "Text1", kTodayBox)
+                                          : test::box(h.shell->monthWindow(), "Text3", monthCell(kToday));
     type(box, QStringLiteral("消えない"));
     const QString before = h.state();
     h.failSaves();
@@ -459,8 +464,8 @@ void ShellTest::statisticsTellsWhatIsWrong()
     Harness h;
     // The in-memory store has no folder with nikki.xls in it: 統計 counts the lesson hours
     // instead, of what is stored, so the day is stored first.
-    type(h.shell->dayWindow()->text3(0), QStringLiteral("国語"));
-    QTest::mouseClick(h.shell->dayWindow()->command3(), Qt::LeftButton);
+    type(test::box(h.shell->dayWindow(), "Text3", 0), QStringLiteral("国語"));
+    QTest::mouseClick(test::button(h.shell->dayWindow(), "Command3"), Qt::LeftButton);
     QCOMPARE(h.launches.size(), 0);
     QVERIFY2(h.messages.isEmpty(), qPrintable(h.messages.join('\n')));
     QCOMPARE(h.saveCount(), 1);
@@ -485,7 +490,7 @@ void ShellTest::weekAndMonthPrintWhatTheyShow()
 {
     Harness h;
     h.act("週日程");
-    week::Form5* week = h.shell->weekWindow();
+    week::WeekWindow* week = h.shell->weekWindow();
     QList<QDate> printed;
     QStringList storedWhenPrinted;
     week->setPrintPreview([&](QWidget*, const diary::Diary& d, QDate day) {
@@ -493,29 +498,29 @@ void ShellTest::weekAndMonthPrintWhatTheyShow()
         storedWhenPrinted << d.readDay(kToday).schedule;
         return true;
     });
-    type(week->text1(kTodayBox), QStringLiteral("印刷前に入力"));
+    type(test::box(week, "Text1", kTodayBox), QStringLiteral("印刷前に入力"));
     h.access.clear();
-    QTest::mouseClick(week->command3(), Qt::LeftButton);
+    QTest::mouseClick(test::button(week, "Command3"), Qt::LeftButton);
     QCOMPARE(printed, QList<QDate>{kToday});
     QCOMPARE(storedWhenPrinted, QStringList{QStringLiteral("印刷前に入力")});
     QCOMPARE(h.saveCount(), 1);
 
     h.failSaves();
-    type(week->text1(kTodayBox), QStringLiteral("、続き"));
-    QTest::mouseClick(week->command3(), Qt::LeftButton);
+    type(test::box(week, "Text1", kTodayBox), QStringLiteral("、続き"));
+    QTest::mouseClick(test::button(week, "Command3"), Qt::LeftButton);
     QCOMPARE(printed.size(), 1);
     QCOMPARE(h.messages.size(), 1);
     h.access.stopFailing();
     h.messages.clear();
 
     h.act("月日程");
-    month::Form7* month = h.shell->monthWindow();
+    month::MonthWindow* month = h.shell->monthWindow();
     QList<QDate> months;
     month->setPrintPreview([&](QWidget*, const diary::Diary&, QDate first) {
         months << first;
         return true;
     });
-    QTest::mouseClick(month->command3(), Qt::LeftButton);
+    QTest::mouseClick(test::button(month, "Command3"), Qt::LeftButton);
     QCOMPARE(months, QList<QDate>{kToday.addDays(1 - kToday.day())});
     QVERIFY(h.messages.isEmpty());
 }
@@ -525,14 +530,51 @@ void ShellTest::weekWindowOpensTheLessonHours()
 {
     Harness h;
     h.act("週日程");
-    type(h.shell->weekWindow()->text3((kTodayBox - 1) * 7), QStringLiteral("算数"));
+    type(test::box(h.shell->weekWindow(), "Text3", (kTodayBox - 1) * 7), QStringLiteral("算数"));
     h.access.clear();
-    QTest::mouseClick(h.shell->weekWindow()->command4(), Qt::LeftButton);
+    QTest::mouseClick(test::button(h.shell->weekWindow(), "Command4"), Qt::LeftButton);
     QCOMPARE(h.saveCount(), 1);
     QVERIFY(h.shell->tallyWindow() && h.shell->tallyWindow()->isVisible());
     QVERIFY(h.shell->isVisible(shell::WindowId::Week));
     QVERIFY(h.messages.isEmpty());
     h.shell->tallyWindow()->hide();
+}
+
+void ShellTest::weekWindowOpensThePlanWindows_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("時間割") << "Command9" << "TimetableWindow";
+    QTest::newRow("行事予定") << "Command10" << "CalendarWindow";
+}
+
+// 時間割 and 行事予定 in the week window the shell made store the week, then open the year's plan
+// window, modal over the week.
+void ShellTest::weekWindowOpensThePlanWindows()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    Harness h;
+    h.act("週日程");
+    week::WeekWindow* week = h.shell->weekWindow();
+    type(test::box(week, "Text1", kTodayBox), QStringLiteral("計画の前に"));
+    h.access.clear();
+    QString opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            if (modal->parentWidget() != week)
+                opened += QStringLiteral(" (not over the week window)");
+            modal->close();
+        }
+    });
+    closer.start(10);
+    QTest::mouseClick(test::button(week, button), Qt::LeftButton);
+    closer.stop();
+    QCOMPARE(opened, window);
+    QCOMPARE(h.shell->diary().readDay(kToday).schedule, QStringLiteral("計画の前に"));
+    QVERIFY(h.messages.isEmpty());
 }
 
 // 週案 in the week window opens the 週案 view on the week shown there; 戻る goes back to the
@@ -541,11 +583,11 @@ void ShellTest::weekWindowAndWeekPlanShowOneWeek()
 {
     Harness h;
     h.act("週日程");
-    week::Form5* week = h.shell->weekWindow();
+    week::WeekWindow* week = h.shell->weekWindow();
     const QDate later = kToday.addDays(14);
     QVERIFY(week->load(later));
-    type(week->text1(kTodayBox), QStringLiteral("週日程の予定"));
-    QTest::mouseClick(week->command5(), Qt::LeftButton);
+    type(test::box(week, "Text1", kTodayBox), QStringLiteral("週日程の予定"));
+    QTest::mouseClick(test::button(week, "Command5"), Qt::LeftButton);
     weekplan::WeekPlanWindow* plan = h.shell->weekPlanWindow();
     QVERIFY(plan && plan->isVisible());
     QVERIFY(!week->isVisible());
@@ -563,7 +605,7 @@ void ShellTest::weekWindowAndWeekPlanShowOneWeek()
 
     // The view follows the week window to whatever week it shows when opened again.
     QVERIFY(week->load(kToday));
-    QTest::mouseClick(week->command5(), Qt::LeftButton);
+    QTest::mouseClick(test::button(week, "Command5"), Qt::LeftButton);
     QCOMPARE(plan->date(), diary::weekKey(kToday));
     QVERIFY(h.messages.isEmpty());
     h.shell->exitProgram();

@@ -1,11 +1,12 @@
 // The splash window and the start-up sequence: the splash is on the screen and painted while
 // the day window reads today's row, and gone before the day window appears.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "gui/look/application.h"
 #include "gui/look/problems.h"
 #include "app/splash.h"
 #include "core/store/diarybook.h"
+#include "support/controls.h"
 #include "support/seededdiary.h"
 
 #include <QApplication>
@@ -20,8 +21,8 @@
 
 #include <memory>
 
-using corvelle::day::Form1;
-using corvelle::shell::frmSplash;
+using corvelle::day::DayWindow;
+using corvelle::shell::Splash;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
 using corvelle::store::StoreError;
@@ -68,11 +69,11 @@ public:
     QString scene() const
     {
         QStringList parts;
-        const auto splashes = topLevels<frmSplash>();
+        const auto splashes = topLevels<Splash>();
         parts << (splashes.isEmpty()                                   ? QStringLiteral("no splash")
                   : exposed(splashes.first()) && splashPaints > 0 ? QStringLiteral("splash painted")
                                                                   : QStringLiteral("splash not painted"));
-        const auto forms = topLevels<Form1>();
+        const auto forms = topLevels<DayWindow>();
         parts << (forms.isEmpty() ? QStringLiteral("no day window")
                                   : forms.first()->isVisible() ? QStringLiteral("day window visible")
                                                                : QStringLiteral("day window hidden"));
@@ -83,13 +84,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            if (qobject_cast<Form1*>(watched))
+            if (qobject_cast<DayWindow*>(watched))
                 steps << QStringLiteral("day window shown: %1").arg(scene());
-            if (qobject_cast<frmSplash*>(watched))
+            if (qobject_cast<Splash*>(watched))
                 ++splashShows;
         }
         if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && qobject_cast<frmSplash*>(static_cast<QWidget*>(watched)->window()))
+            && qobject_cast<Splash*>(static_cast<QWidget*>(watched)->window()))
             ++splashPaints;
         return false;
     }
@@ -103,7 +104,7 @@ class TestSplash : public QObject {
 private slots:
     void window()
     {
-        frmSplash splash;
+        Splash splash;
         QCOMPARE(splash.objectName(), QStringLiteral("frmSplash"));
         QCOMPARE(splash.size(), QSize(377, 170));
         QCOMPARE(splash.minimumSize(), splash.maximumSize());
@@ -114,7 +115,7 @@ private slots:
         QVERIFY(qAbs(splash.geometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(splash.geometry().center().y() - screen.center().y()) <= 1);
 
-        auto* frame = splash.findChild<QFrame*>(QStringLiteral("Frame1"));
+        auto* frame = corvelle::test::control<QFrame>(&splash, QStringLiteral("Frame1"));
         QVERIFY(frame);
         // The frame fills the window; only its left border is inside it.
         QCOMPARE(frame->size(), QSize(384, 181));
@@ -125,7 +126,7 @@ private slots:
         QCOMPARE(frame->palette().color(QPalette::Window), QColor(0xA2, 0xD7, 0xE1));
         QVERIFY(frame->autoFillBackground());
 
-        auto* logo = splash.findChild<QLabel*>(QStringLiteral("imgLogo"));
+        auto* logo = corvelle::test::control<QLabel>(&splash, QStringLiteral("imgLogo"));
         QVERIFY(logo);
         QCOMPARE(logo->parentWidget(), frame);
         QCOMPARE(logo->geometry(), QRect(16, 24, 33, 34));
@@ -159,8 +160,8 @@ private slots:
         QFETCH(bool, italic);
         QFETCH(QColor, colour);
         QFETCH(QPoint, anchor);
-        frmSplash splash;
-        auto* label = splash.findChild<QLabel*>(name);
+        Splash splash;
+        auto* label = corvelle::test::control<QLabel>(&splash, name);
         QVERIFY(label);
         QCOMPARE(label->text(), text);
         QCOMPARE(label->font().family(), family);
@@ -193,23 +194,22 @@ private slots:
         QFETCH(QDate, opened);
         QFETCH(bool, madeBefore);
         DiaryStore store = DiaryStore::inMemory();
-        const int row = int(QDate(2002, 3, 31).daysTo(opened)) + 1;
         corvelle::test::seedDay(store, corvelle::diary::SchoolYear::legacy(), opened, {{2, QStringLiteral("始業式")}});
         StartWatcher watcher(store);
         // Runs when the sequence first lets pending events through.
         QMetaObject::invokeMethod(
             &watcher,
             [&watcher] {
-                const bool splashUp = !topLevels<frmSplash>().isEmpty() && topLevels<frmSplash>().first()->isVisible();
+                const bool splashUp = !topLevels<Splash>().isEmpty() && topLevels<Splash>().first()->isVisible();
                 watcher.steps << QStringLiteral("events processed: splash %1, %2 day window")
-                                     .arg(splashUp ? "up" : "not up", topLevels<Form1>().isEmpty() ? "no" : "a");
+                                     .arg(splashUp ? "up" : "not up", topLevels<DayWindow>().isEmpty() ? "no" : "a");
             },
             Qt::QueuedConnection);
 
-        std::unique_ptr<Form1> form;
+        std::unique_ptr<DayWindow> form;
         const corvelle::diary::Diary diary(store, corvelle::diary::SchoolYear::legacy());
         if (madeBefore) {
-            auto splash = std::make_unique<frmSplash>();
+            auto splash = std::make_unique<Splash>();
             QVERIFY(!splash->isVisible());
             QCOMPARE(watcher.splashShows, 0);
             form = corvelle::shell::startUp(std::move(splash), diary, today);
@@ -223,11 +223,13 @@ private slots:
                                     "day window shown: no splash, day window visible",
                                 }));
         QCOMPARE(watcher.splashShows, 1);
-        QVERIFY(topLevels<frmSplash>().isEmpty());
+        QVERIFY(topLevels<Splash>().isEmpty());
         QVERIFY(form->isVisible());
         QCOMPARE(form->date(), opened);
-        QCOMPARE(form->text1()->toPlainText(), QStringLiteral("始業式"));
-        QCOMPARE(form->label7()->text(), QString::number(row - 1));
+        QCOMPARE(corvelle::test::box(form.get(), "Text1")->toPlainText(), QStringLiteral("始業式"));
+        // The day the window records as shown, the one its title names.
+        QCOMPARE(form->windowTitle(), QStringLiteral("Corvelle — %1 %2")
+                                          .arg(corvelle::diary::SchoolYear::legacy().caption(), corvelle::diary::dayCaption(opened)));
     }
 
     // Today's row cannot be read: the teacher is told while the splash is the only window, no
@@ -242,15 +244,15 @@ private slots:
             messages << text + QStringLiteral(" | ") + watcher.scene();
         });
 
-        std::unique_ptr<Form1> form = corvelle::shell::startUp(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::legacy()), QDate(2002, 6, 1));
+        std::unique_ptr<DayWindow> form = corvelle::shell::startUp(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::legacy()), QDate(2002, 6, 1));
         corvelle::look::setErrorPresenter({});
         QVERIFY(!form);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages.first().contains(QStringLiteral("「data.xls」が見つかりません。")));
         QVERIFY(messages.first().endsWith(QStringLiteral("splash painted, day window hidden")));
         QCOMPARE(watcher.steps, QStringList({"open: splash painted, day window hidden"}));
-        QVERIFY(topLevels<frmSplash>().isEmpty());
-        QVERIFY(topLevels<Form1>().isEmpty());
+        QVERIFY(topLevels<Splash>().isEmpty());
+        QVERIFY(topLevels<DayWindow>().isEmpty());
     }
 };
 

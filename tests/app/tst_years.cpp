@@ -1,11 +1,12 @@
 // Which year the program opens at start, the question when today lies after the year in use,
 // and switching the year from the day window without losing what it shows.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "core/diary/yearfiles.h"
 #include "gui/look/problems.h"
 #include "app/shell.h"
 #include "app/years.h"
+#include "support/controls.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -216,21 +217,21 @@ private slots:
                 return std::nullopt;
             return 2026;
         });
-        auto* day = new day::Form1(old);
+        auto* day = new day::DayWindow(old);
         QVERIFY(day->load(QDate(2026, 3, 20)));
         day->show();
         shell.adoptDayWindow(day);
-        day->text1()->setPlainText(QStringLiteral("修了式"));
+        test::box(day, "Text1")->setPlainText(QStringLiteral("修了式"));
 
-        QTest::mouseClick(day->yearButton(), Qt::LeftButton);
+        QTest::mouseClick(test::button(day, "YearButton"), Qt::LeftButton);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QCOMPARE(shell.diary().year().startYear(), 2026);
         QCOMPARE(yearOfDataXls(dir.path()), 2026);
         QCOMPARE(day->date(), QDate(2026, 4, 1)); // a year not yet begun opens on its first day
-        QCOMPARE(day->monthView1()->minimumDate(), QDate(2026, 4, 1));
-        QCOMPARE(day->yearButton()->text(), QStringLiteral("2026年度"));
+        QCOMPARE(test::calendar(day)->minimumDate(), QDate(2026, 4, 1));
+        QCOMPARE(test::button(day, "YearButton")->text(), QStringLiteral("2026年度"));
         QVERIFY(day->windowTitle().startsWith(QStringLiteral("Corvelle — 2026年度 4月1日")));
-        QCOMPARE(day->text1()->toPlainText(), QString());
+        QCOMPARE(test::box(day, "Text1")->toPlainText(), QString());
         // The text typed before the switch is in the 2025 diary, now data-2025.xls.
         const diary::Diary parked(store::DiaryStore(dir.path(), "data-2025.xls"), SchoolYear::starting(2025));
         QCOMPARE(parked.readDay(QDate(2026, 3, 20)).schedule, QStringLiteral("修了式"));
@@ -246,17 +247,17 @@ private slots:
         // data-2025.xls is taken: parking data.xls would make two files of one year.
         diary::createDiaryIfMissing(store::DiaryStore(dir.path(), "data-2025.xls"), old.year());
         shell::Shell shell(old, [](const QString&, const QStringList&) { return true; });
-        auto* day = new day::Form1(old);
+        auto* day = new day::DayWindow(old);
         QVERIFY(day->load(QDate(2025, 10, 1)));
         shell.adoptDayWindow(day);
-        day->text1()->setPlainText(QStringLiteral("運動会"));
+        test::box(day, "Text1")->setPlainText(QStringLiteral("運動会"));
         QVERIFY(!shell.switchToYear(2026));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].contains(QStringLiteral("data-2025.xls")));
         QCOMPARE(shell.diary().year().startYear(), 2025);
         QCOMPARE(yearOfDataXls(dir.path()), 2025);
         QCOMPARE(day->date(), QDate(2025, 10, 1));
-        QCOMPARE(day->text1()->toPlainText(), QStringLiteral("運動会"));
+        QCOMPARE(test::box(day, "Text1")->toPlainText(), QStringLiteral("運動会"));
         QVERIFY(!QFile::exists(QDir(dir.path()).filePath("data-2026.xls")));
         shell.exitProgram();
     }

@@ -80,14 +80,14 @@ QPixmap iconPixmap()
 
 QIcon appIcon() { return QIcon(iconPixmap()); }
 
-PictureWindow::PictureWindow(const QColor& background, QSize clientSize, bool resizable, QWidget* parent)
+PictureWindow::PictureWindow(const QColor& background, ClientArea clientArea, bool resizable, QWidget* parent)
     : QWidget(parent), m_background(background), m_photo(backgroundPhoto())
 {
     setWindowIcon(appIcon());
     if (resizable)
-        resize(clientSize);
+        resize(clientArea.pixels());
     else
-        setFixedSize(clientSize);
+        setFixedSize(clientArea.pixels());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, background);
     setPalette(pal);

@@ -3,6 +3,8 @@
 // The look of the whole program: its start-up settings (fonts, locale, translations, icon), its
 // pictures, and the window that paints the background photograph.
 
+#include "gui/look/units.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QLocale>
@@ -26,11 +28,12 @@ QIcon appIcon();           // 32 × 32 red pens
 QPixmap iconPixmap();
 
 // A window with a background colour under the shared photograph, painted 1:1 from the client
-// area's top-left and cut off at the right and bottom. Fixed-size windows pass resizable=false.
+// area's top-left and cut off at the right and bottom, opened at the client area its class
+// declares. Fixed-size windows pass resizable=false.
 class PictureWindow : public QWidget {
     Q_OBJECT
 public:
-    PictureWindow(const QColor& background, QSize clientSize, bool resizable,
+    PictureWindow(const QColor& background, ClientArea clientArea, bool resizable,
                   QWidget* parent = nullptr);
 
 protected:

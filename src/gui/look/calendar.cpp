@@ -68,7 +68,7 @@ public:
 
     void markShownPage() { markPage(m_calendar->yearShown(), m_calendar->monthShown()); }
 
-    void setNotes(const SchoolDayNotes& notes)
+    void setNotes(const plan::SchoolDayNotes& notes)
     {
         if (notes == m_notes)
             return;
@@ -124,7 +124,7 @@ private:
 
     QCalendarWidget* m_calendar;
     QSet<QDate> m_marked; // first days of the months marked
-    SchoolDayNotes m_notes;
+    plan::SchoolDayNotes m_notes;
 };
 
 } // namespace
@@ -221,7 +221,7 @@ void setCalendarDate(QCalendarWidget* calendar, QDate date)
         static_cast<HolidayMarker*>(marker)->markShownPage();
 }
 
-void setSchoolDays(QCalendarWidget* calendar, const SchoolDayNotes& notes)
+void setSchoolDays(QCalendarWidget* calendar, const plan::SchoolDayNotes& notes)
 {
     if (auto* marker = calendar->findChild<QObject*>(QString::fromLatin1(HolidayMarker::kName), Qt::FindDirectChildrenOnly))
         static_cast<HolidayMarker*>(marker)->setNotes(notes);

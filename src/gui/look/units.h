@@ -24,6 +24,14 @@ constexpr QRect twipsRect(int left, int top, int width, int height)
 }
 constexpr QSize twipsSize(int width, int height) { return QSize(px(width), px(height)); }
 
+// A window's client area in twips. Every window declares its own once, as kClientArea in its
+// class, and is built at that size (PictureWindow); the kit's test reads the same declaration.
+struct ClientArea {
+    int width = 0;
+    int height = 0;
+    constexpr QSize pixels() const { return twipsSize(width, height); }
+};
+
 // Font families as the layouts name them; mapped to the IPA fonts once at start-up.
 inline constexpr const char* kGothic = "ＭＳ Ｐゴシック";
 inline constexpr const char* kMincho = "ＭＳ Ｐ明朝";

@@ -123,7 +123,7 @@ void CalendarWindow::setDialogs(PickFile pickFile, Tell tell)
     });
     m_tell = tell ? std::move(tell) : Tell(tellInfo);
     if (!m_askLeave)
-        m_askLeave = [](QWidget* parent) { return askLeaveChanged(parent, QStringLiteral("行事予定")); };
+        m_askLeave = [](QWidget* parent) { return look::askLeaveChanged(parent, QStringLiteral("行事予定")); };
 }
 
 bool CalendarWindow::load()
@@ -302,12 +302,12 @@ void CalendarWindow::reject()
 {
     if (m_loaded && shownTexts() != m_storedTexts) {
         switch (m_askLeave(this)) {
-        case LeaveChoice::Stay:
+        case look::LeaveChoice::Stay:
             return;
-        case LeaveChoice::Save:
+        case look::LeaveChoice::Save:
             accept(); // done() stores; a row that does not read keeps the window open
             return;
-        case LeaveChoice::Discard:
+        case look::LeaveChoice::Discard:
             break;
         }
     }

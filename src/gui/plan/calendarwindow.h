@@ -8,6 +8,7 @@
 
 #include "core/diary/diary.h"
 #include "core/plan/timetable.h"
+#include "gui/look/questions.h"
 #include "gui/plan/planwindows.h"
 
 #include <QDialog>
@@ -52,8 +53,8 @@ public:
     using PickFile = std::function<QString(QWidget* parent, const QString& filter, bool save)>;
     using Tell = std::function<void(QWidget* parent, const QString& text)>;
     void setDialogs(PickFile pickFile, Tell tell);
-    // What キャンセル asks when something changed (askLeaveChanged unless replaced).
-    using AskLeave = std::function<LeaveChoice(QWidget* parent)>;
+    // What キャンセル asks when something changed (look::askLeaveChanged unless replaced).
+    using AskLeave = std::function<look::LeaveChoice(QWidget* parent)>;
     void setLeaveQuestion(AskLeave ask) { m_askLeave = std::move(ask); }
 
 protected:

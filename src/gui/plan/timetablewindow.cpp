@@ -7,6 +7,7 @@
 #include "gui/look/problems.h"
 #include "gui/look/widgets.h"
 #include "core/plan/planstore.h"
+#include "core/plan/schooldays.h"
 #include "core/plan/sheets.h"
 #include "gui/plan/planwindows.h"
 #include "core/tally/lessons.h"
@@ -177,7 +178,7 @@ TimetableWindow::TimetableWindow(diary::Diary diary, QWidget* parent) : QDialog(
 
 void TimetableWindow::setDialogs(Ask ask, AskName askName, Tell tell)
 {
-    m_ask = ask ? std::move(ask) : Ask(askYesNo);
+    m_ask = ask ? std::move(ask) : Ask(look::askYesNo);
     m_askName = askName ? std::move(askName) : AskName([](QWidget* parent, const QString& label, const QString& name) {
         bool ok = false;
         const QString text = QInputDialog::getText(parent, QStringLiteral("日課の名前"), label, QLineEdit::Normal, name, &ok);
@@ -185,7 +186,7 @@ void TimetableWindow::setDialogs(Ask ask, AskName askName, Tell tell)
     });
     m_tell = tell ? std::move(tell) : Tell(tellInfo);
     if (!m_askLeave)
-        m_askLeave = [](QWidget* parent) { return askLeaveChanged(parent, QStringLiteral("時間割")); };
+        m_askLeave = [](QWidget* parent) { return look::askLeaveChanged(parent, QStringLiteral("時間割")); };
 }
 
 bool TimetableWindow::load()
@@ -194,7 +195,7 @@ bool TimetableWindow::load()
         return false;
     m_loaded = true;
     m_stored = m_plan.timetables;
-    look::setSchoolDays(m_fillFrom->calendarWidget(), schoolDayNotes(m_plan));
+    look::setSchoolDays(m_fillFrom->calendarWidget(), plan::schoolDayNotes(m_plan));
     m_choices->setRowCount(0);
     for (const plan::PatternChoice& choice : m_plan.timetables.choices)
         addChoiceRow(choice);
@@ -457,12 +458,12 @@ void TimetableWindow::reject()
 {
     if (changed()) {
         switch (m_askLeave(this)) {
-        case LeaveChoice::Stay:
+        case look::LeaveChoice::Stay:
             return;
-        case LeaveChoice::Save:
+        case look::LeaveChoice::Save:
             accept(); // done() stores; a failed store keeps the window open
             return;
-        case LeaveChoice::Discard:
+        case look::LeaveChoice::Discard:
             break;
         }
     }

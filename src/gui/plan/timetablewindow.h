@@ -10,6 +10,7 @@
 #include "core/diary/diary.h"
 #include "core/plan/fill.h"
 #include "core/plan/timetable.h"
+#include "gui/look/questions.h"
 #include "gui/plan/planwindows.h"
 
 #include <QDialog>
@@ -73,8 +74,8 @@ public:
     using AskName = std::function<std::optional<QString>(QWidget* parent, const QString& label, const QString& name)>;
     using Tell = std::function<void(QWidget* parent, const QString& text)>;
     void setDialogs(Ask ask, AskName askName, Tell tell);
-    // What キャンセル asks when something changed (askLeaveChanged unless replaced).
-    using AskLeave = std::function<LeaveChoice(QWidget* parent)>;
+    // What キャンセル asks when something changed (look::askLeaveChanged unless replaced).
+    using AskLeave = std::function<look::LeaveChoice(QWidget* parent)>;
     void setLeaveQuestion(AskLeave ask) { m_askLeave = std::move(ask); }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "core/diary/failure.h"
 #include "core/plan/sheets.h"
+#include "gui/look/layout.h"
 #include "gui/look/palette.h"
 #include "gui/look/problems.h"
 #include "gui/look/units.h"
@@ -34,9 +35,34 @@ namespace corvelle::tally {
 
 namespace {
 
-constexpr int kWidth = 1000;
-constexpr int kHeight = 560;
-constexpr int kMargin = 12;
+// The window's layout in twips, from the top-left corner of the client area: the choices and
+// buttons along the top, two lines of notes, and the table down to the bottom margin.
+constexpr int kMargin = 180;
+constexpr int kWideWidth = TallyWindow::kClientArea.width - 2 * kMargin;
+constexpr int kGridTop = 1410;
+constexpr int kGridHeight = TallyWindow::kClientArea.height - kGridTop - kMargin;
+// 休業日 with subjects typed in: a note under the table, which then ends above it.
+constexpr int kClosedDaysHeight = 600;
+constexpr int kClosedDaysGap = 60;
+
+look::Layout windowLayout()
+{
+    return {
+        {"TitleLabel", kMargin, 150, 1800, 420},
+        {"SchoolLabel", 2250, 240, 600, 300},
+        {"SchoolBox", 2850, 180, 1350, 390},
+        {"GradeLabel", 4440, 240, 600, 300},
+        {"GradeBox", 5040, 180, 1050, 390},
+        {"AliasButton", 9420, 120, 1650, 480},
+        {"CsvButton", 11220, 120, 1650, 480},
+        {"CloseButton", 13020, 120, 1800, 480},
+        {"DoneLine", kMargin, 690, kWideWidth, 300},
+        {"StandardNote", kMargin, 1020, kWideWidth, 300},
+        {"ClosedDaysNote", kMargin, TallyWindow::kClientArea.height - kMargin - kClosedDaysHeight, kWideWidth,
+         kClosedDaysHeight},
+        {"TallyTabs", kMargin, kGridTop, kWideWidth, kGridHeight}, // the table, and the picture
+    };
+}
 
 const QColor kDoneShade(0xFF, 0xFF, 0xFF);
 const QColor kPartlyShade(0xFF, 0xF2, 0xC0);
@@ -45,7 +71,6 @@ const QColor kTotalShade(0xF0, 0xF0, 0xE0);
 const QColor kShortColor(0xC0, 0x00, 0x00);
 const QColor kOutsideColor(0x70, 0x70, 0x70);
 const QColor kClosedDaysColor(0xA0, 0x00, 0x00);
-constexpr int kClosedDaysHeight = 40;
 
 // Names too long for the subject column, and what the column shows instead (the whole name is
 // the cell's tooltip).
@@ -95,7 +120,7 @@ QString defaultSavePath(QWidget* parent, const QString& suggested)
 } // namespace
 
 TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
-    : look::PictureWindow(palette::kSilver, QSize(kWidth, kHeight), true, parent),
+    : look::PictureWindow(palette::kSilver, kClientArea, true, parent),
       m_diary(std::move(diary)), m_askSavePath(defaultSavePath)
 {
     setObjectName(QStringLiteral("TallyWindow"));
@@ -111,39 +136,32 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
 
     const QFont labelFont = look::gothic(10.5, true);
     const QColor& labelColor = palette::kDarkTeal;
-    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), look::gothic(16, true), palette::kOchre)
-        ->setGeometry(kMargin, 10, 120, 28);
-    look::makeLabel(this, "SchoolLabel", QStringLiteral("学校"), labelFont, labelColor)->setGeometry(150, 16, 40, 20);
+    // One-line captions stand in the middle of their places: set at the top, the IPA fonts' ink
+    // rises a pixel above the place and is cut off.
+    constexpr Qt::Alignment oneLine = Qt::AlignLeft | Qt::AlignVCenter;
+    look::makeLabel(this, "TitleLabel", QStringLiteral("授業時数"), look::gothic(16, true), palette::kOchre, oneLine);
+    look::makeLabel(this, "SchoolLabel", QStringLiteral("学校"), labelFont, labelColor, oneLine);
     m_schoolBox = new QComboBox(this);
     m_schoolBox->setObjectName(QStringLiteral("SchoolBox"));
     m_schoolBox->addItem(schoolTypeName(SchoolType::Elementary));
     m_schoolBox->addItem(schoolTypeName(SchoolType::JuniorHigh));
-    m_schoolBox->setGeometry(190, 12, 90, 26);
-    look::makeLabel(this, "GradeLabel", QStringLiteral("学年"), labelFont, labelColor)->setGeometry(296, 16, 40, 20);
+    look::makeLabel(this, "GradeLabel", QStringLiteral("学年"), labelFont, labelColor, oneLine);
     m_gradeBox = new QComboBox(this);
     m_gradeBox->setObjectName(QStringLiteral("GradeBox"));
-    m_gradeBox->setGeometry(336, 12, 70, 26);
 
     m_aliasButton = look::makeButton(this, "AliasButton", QStringLiteral("略称…"), QColor(0xFF, 0xE0, 0xA0));
-    m_aliasButton->setGeometry(kWidth - 372, 8, 110, 32);
     m_csvButton = look::makeButton(this, "CsvButton", QStringLiteral("CSV保存"), palette::kLightGreen);
-    m_csvButton->setGeometry(kWidth - 252, 8, 110, 32);
     m_closeButton = look::makeButton(this, "CloseButton", QStringLiteral("閉じる"), palette::kSky);
-    m_closeButton->setGeometry(kWidth - 132, 8, 120, 32);
 
-    m_doneLine = look::makeLabel(this, "DoneLine", {}, labelFont, labelColor);
-    m_doneLine->setGeometry(kMargin, 46, kWidth - 2 * kMargin, 20);
-    m_standardNote = look::makeLabel(this, "StandardNote", {}, look::gothic(9.75), labelColor);
-    m_standardNote->setGeometry(kMargin, 68, kWidth - 2 * kMargin, 20);
+    m_doneLine = look::makeLabel(this, "DoneLine", {}, labelFont, labelColor, oneLine);
+    m_standardNote = look::makeLabel(this, "StandardNote", {}, look::gothic(9.75), labelColor, oneLine);
     m_closedDaysNote = look::makeLabel(this, "ClosedDaysNote", {}, look::gothic(9.75), kClosedDaysColor);
-    m_closedDaysNote->setGeometry(kMargin, kHeight - kMargin - kClosedDaysHeight, kWidth - 2 * kMargin, kClosedDaysHeight);
     m_closedDaysNote->setWordWrap(true);
     m_closedDaysNote->hide();
 
     // Two tabs: the table, and the picture of the year week by week.
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("TallyTabs"));
-    m_tabs->setGeometry(kMargin, 94, kWidth - 2 * kMargin, kHeight - 94 - kMargin);
     const QStringList captions = columnCaptions();
     m_grid = new QTableWidget(0, static_cast<int>(captions.size()));
     m_grid->setObjectName(QStringLiteral("TallyGrid"));
@@ -176,6 +194,8 @@ TallyWindow::TallyWindow(diary::Diary diary, QWidget* parent)
     for (int column = 1; column < captions.size(); ++column)
         m_grid->setColumnWidth(column, column <= kMonths ? 52 : 62);
     m_grid->verticalHeader()->setDefaultSectionSize(24);
+
+    look::placeControls(this, windowLayout());
 
     m_schoolBox->setCurrentIndex(m_school == SchoolType::Elementary ? 0 : 1);
     fillGradeBox();
@@ -324,7 +344,8 @@ void TallyWindow::showTable()
     // 休業日 that hold typed subjects, below the table, so that the teacher can clear them.
     const bool closedDays = !m_table.closedDays.isEmpty();
     m_closedDaysNote->setVisible(closedDays);
-    m_tabs->setGeometry(kMargin, 94, kWidth - 2 * kMargin, kHeight - 94 - kMargin - (closedDays ? kClosedDaysHeight + 4 : 0));
+    m_tabs->setGeometry(look::twipsRect(kMargin, kGridTop, kWideWidth,
+                                        kGridHeight - (closedDays ? kClosedDaysHeight + kClosedDaysGap : 0)));
     if (closedDays) {
         m_closedDaysNote->setText(QStringLiteral("休業日に教科が入っています（実施にも見込みにも数えません。日記から消してください）：")
                                   + closedDaysSummary(m_table.closedDays));

@@ -46,6 +46,8 @@ using SavePathAsker = std::function<QString(QWidget* parent, const QString& sugg
 class TallyWindow : public look::PictureWindow {
     Q_OBJECT
 public:
+    static constexpr look::ClientArea kClientArea{15000, 8400};
+
     explicit TallyWindow(diary::Diary diary, QWidget* parent = nullptr);
     ~TallyWindow() override;
 

@@ -1,16 +1,15 @@
 // The week window's fills (時間割から, 前週をコピー, 元に戻す) and the buttons of the year's plan.
 
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 
 #include "gui/look/palette.h"
 #include "gui/look/problems.h"
+#include "gui/look/questions.h"
 #include "gui/look/widgets.h"
 #include "core/plan/dayrule.h"
 #include "core/plan/planstore.h"
+#include "core/plan/schooldays.h"
 #include "core/plan/sheets.h"
-#include "gui/plan/calendarwindow.h"
-#include "gui/plan/planwindows.h"
-#include "gui/plan/timetablewindow.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,7 +18,7 @@ namespace corvelle::week {
 
 using diary::column::kPeriods;
 
-void Form5::buildPlanControls()
+void WeekWindow::buildPlanControls()
 {
     m_fillButton = look::makeButton(this, "Command6", QStringLiteral("時間割から"), palette::kMint);
     m_copyButton = look::makeButton(this, "Command7", QStringLiteral("前週をコピー"), palette::kMint);
@@ -36,22 +35,22 @@ void Form5::buildPlanControls()
 
     connect(m_fillButton, &QPushButton::clicked, this, [this] {
         if (fillFromTimetable() == 0)
-            planwin::tellNothingFilled(this);
+            look::tellNothingFilled(this);
     });
     connect(m_copyButton, &QPushButton::clicked, this, [this] {
         if (copyPreviousWeek() == 0)
-            planwin::tellNothingCopied(this, diary::sunday_of(m_shownDate).addDays(-1) < m_diary.year().first());
+            look::tellNothingCopied(this, diary::sunday_of(m_shownDate).addDays(-1) < m_diary.year().first());
     });
     connect(m_undoButton, &QPushButton::clicked, this, [this] { undoFill(); });
     connect(m_timetableButton, &QPushButton::clicked, this, [this] {
-        openPlanWindow(m_timetableWindow ? m_timetableWindow : PlanWindow(planwin::editTimetable));
+        openPlanWindow(m_timetableWindow);
     });
     connect(m_calendarButton, &QPushButton::clicked, this, [this] {
-        openPlanWindow(m_calendarWindow ? m_calendarWindow : PlanWindow(planwin::editCalendar));
+        openPlanWindow(m_calendarWindow);
     });
 }
 
-std::optional<int> Form5::fillFromTimetable()
+std::optional<int> WeekWindow::fillFromTimetable()
 {
     if (!m_shownDate.isValid())
         return std::nullopt;
@@ -65,7 +64,7 @@ std::optional<int> Form5::fillFromTimetable()
                                       .arg(error.message()));
         return std::nullopt;
     }
-    planwin::rememberSchoolDays(m_diary, plan);
+    plan::rememberSchoolDays(m_diary, plan);
     if (plan.timetables.base.isEmpty() && plan.timetables.patterns.isEmpty()) {
         look::reportProblem(this, QStringLiteral("時間割がまだありません。\n"
                                                  "「時間割」の画面で基本時間割を入力してから、もう一度「時間割から」を押してください。"));
@@ -83,7 +82,7 @@ std::optional<int> Form5::fillFromTimetable()
     return applyFill(texts);
 }
 
-std::optional<int> Form5::copyPreviousWeek()
+std::optional<int> WeekWindow::copyPreviousWeek()
 {
     if (!m_shownDate.isValid())
         return std::nullopt;
@@ -104,7 +103,7 @@ std::optional<int> Form5::copyPreviousWeek()
     return applyFill(texts);
 }
 
-int Form5::applyFill(const std::vector<std::pair<int, QString>>& texts)
+int WeekWindow::applyFill(const std::vector<std::pair<int, QString>>& texts)
 {
     std::vector<std::pair<int, QString>> written;
     for (const auto& [index, text] : texts) {
@@ -128,7 +127,7 @@ int Form5::applyFill(const std::vector<std::pair<int, QString>>& texts)
     return static_cast<int>(written.size());
 }
 
-void Form5::undoFill()
+void WeekWindow::undoFill()
 {
     for (const auto& [index, text] : m_lastFill) {
         QPlainTextEdit* box = m_periodBoxes.at(static_cast<std::size_t>(index));
@@ -141,7 +140,7 @@ void Form5::undoFill()
     untint();
 }
 
-void Form5::clearFill()
+void WeekWindow::clearFill()
 {
     m_lastFill.clear();
     if (m_undoButton)
@@ -149,7 +148,7 @@ void Form5::clearFill()
     untint();
 }
 
-void Form5::untint()
+void WeekWindow::untint()
 {
     for (int index : m_tinted) {
         QPlainTextEdit* box = m_periodBoxes.at(static_cast<std::size_t>(index));
@@ -160,20 +159,20 @@ void Form5::untint()
     m_tinted.clear();
 }
 
-void Form5::openPlanWindow(const PlanWindow& window)
+void WeekWindow::openPlanWindow(const PlanWindow& window)
 {
     // The plan windows may fill the diary's days: what the week shows is stored first and read
-    // again after.
-    if (!storeShown())
+    // again after. A window built without them (a test's) opens none.
+    if (!window || !storeShown())
         return;
     window(this, m_diary);
     showSchoolDays();
     reloadWeek();
 }
 
-void Form5::showSchoolDays()
+void WeekWindow::showSchoolDays()
 {
-    m_schoolDays = planwin::schoolDaysOf(m_diary);
+    m_schoolDays = plan::schoolDaysOf(m_diary);
     look::setSchoolDays(m_calendar, m_schoolDays);
 }
 

@@ -5,9 +5,9 @@
 #include "gui/look/units.h"
 #include "gui/look/widgets.h"
 #include "gui/look/problems.h"
+#include "gui/look/questions.h"
 #include "gui/look/palette.h"
 #include "gui/look/textbox.h"
-#include "gui/plan/planwindows.h"
 #include "core/plan/fill.h"
 
 #include <QLabel>
@@ -23,11 +23,9 @@ const QColor WeekPlanWindow::kClosedTint{0xEC, 0xEC, 0xEC};
 
 namespace {
 
-// The window's place on the screen and its client area, in twips.
+// The window's place on the screen, in twips.
 constexpr int kScreenLeft = 300;
 constexpr int kScreenTop = 300;
-constexpr int kClientWidth = 17325; // the background picture's width (1155 px)
-constexpr int kClientHeight = 10470; // with its title bar, within a 1366×768 screen's panels
 
 // The grid: a narrow column of period numbers, then Monday to Saturday in columns of equal
 // width, as the printed week has them; each period a subject box over a content box.
@@ -77,7 +75,7 @@ look::Layout windowLayout()
     for (int i = 0; i < 3; ++i) {
         const int left = kGridLeft + kFieldStep * i;
         places.push_back({labels[static_cast<std::size_t>(i)], left, kFieldsLabelTop, kFieldWidth, kFieldsLabelHeight});
-        places.push_back({boxes[static_cast<std::size_t>(i)], left, kFieldsTop, kFieldWidth, kClientHeight - kFieldsTop - 120});
+        places.push_back({boxes[static_cast<std::size_t>(i)], left, kFieldsTop, kFieldWidth, WeekPlanWindow::kClientArea.height - kFieldsTop - 120});
     }
     return places;
 }
@@ -87,7 +85,7 @@ std::size_t cell(int day, int period) { return static_cast<std::size_t>(day * We
 } // namespace
 
 WeekPlanWindow::WeekPlanWindow(diary::Diary diary, QWidget* parent)
-    : look::DiaryWindow(palette::kSilver, look::twipsSize(kClientWidth, kClientHeight), true, parent),
+    : look::DiaryWindow(palette::kSilver, kClientArea, true, parent),
       m_diary(std::move(diary))
 {
     setObjectName(QStringLiteral("WeekPlan"));
@@ -108,11 +106,11 @@ WeekPlanWindow::WeekPlanWindow(diary::Diary diary, QWidget* parent)
     connect(m_next, &QPushButton::clicked, this, [this] { showWeek(1); });
     connect(m_fill, &QPushButton::clicked, this, [this] {
         if (fillFromTimetable() == 0)
-            planwin::tellNothingFilled(this);
+            look::tellNothingFilled(this);
     });
     connect(m_copy, &QPushButton::clicked, this, [this] {
         if (copyPreviousWeek() == 0)
-            planwin::tellNothingCopied(this, m_page && m_page->monday.addDays(-2) < m_diary.year().first());
+            look::tellNothingCopied(this, m_page && m_page->monday.addDays(-2) < m_diary.year().first());
     });
     connect(m_undo, &QPushButton::clicked, this, [this] { undoFill(); });
     // What the teacher typed and did not store yet goes to the recovery journal.

@@ -32,6 +32,9 @@ class WeekPlanWindow : public look::DiaryWindow {
 public:
     static constexpr int kDays = plan::WeekPage::kDays; // Monday (0) .. Saturday (5)
     static constexpr int kPeriods = diary::column::kPeriods;
+    // The background picture's width (1155 px), and with its title bar within a 1366×768
+    // screen's panels.
+    static constexpr look::ClientArea kClientArea{17325, 10470};
     // The tint of a box a fill wrote into.
     static const QColor kFilledTint;
     // The boxes of a day that takes no input.

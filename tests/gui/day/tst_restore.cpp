@@ -2,11 +2,12 @@
 // are offered, newest first, with the differing fields; the chosen copy's fields go into the
 // boxes as edits Ctrl+Z takes back, and the next store writes them. The copies are only read.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "gui/day/restoreday.h"
 #include "core/diary/yearfiles.h"
 #include "gui/look/problems.h"
 #include "core/store/backup.h"
+#include "support/controls.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -66,7 +67,7 @@ private slots:
         store.setClock({});
         QVERIFY(QFileInfo::exists(store::backupPath(store.path(), 2026, QDate(2026, 6, 9))));
 
-        m_window = std::make_unique<day::Form1>(diary);
+        m_window = std::make_unique<day::DayWindow>(diary);
         QVERIFY(m_window->load(kDay));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -85,9 +86,9 @@ private slots:
         const QString backups = store::backupFolder(QDir(m_dir->path()).filePath(QStringLiteral("data.xls")));
         const QByteArray copiesBefore = folderDigest(backups);
         // The teacher has typed in the attendance meanwhile: the copy is compared with that.
-        m_window->text2()->setFocus();
-        QTest::keyClick(m_window->text2(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(m_window->text2(), QStringLiteral("x"));
+        test::box(m_window.get(), "Text2")->setFocus();
+        QTest::keyClick(test::box(m_window.get(), "Text2"), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(test::box(m_window.get(), "Text2"), QStringLiteral("x"));
 
         QStringList listed, preview;
         day::setBackupChooser([&](QWidget* parent, QDate day, const QList<diary::DayBackup>& offered, const diary::DayEntry& shown) {
@@ -103,7 +104,7 @@ private slots:
                                       QStringLiteral("2026年6月9日（火）の控え（予定・内容3・出欠）"),
                                       QStringLiteral("2026年6月8日（月）の控え（予定・時間1・感想・出欠）")}));
         QCOMPARE(preview, QStringList{QStringLiteral("【出欠】\n控え: 欠席1\nいま: 欠席2x")});
-        QCOMPARE(m_window->text2()->toPlainText(), QStringLiteral("欠席2x"));
+        QCOMPARE(test::box(m_window.get(), "Text2")->toPlainText(), QStringLiteral("欠席2x"));
 
         // The copy of 9 June, chosen in the list.
         day::setBackupChooser([](QWidget*, QDate, const QList<diary::DayBackup>& offered, const diary::DayEntry&) {
@@ -113,20 +114,20 @@ private slots:
             return std::optional<qsizetype>();
         });
         m_window->restoreFromBackup();
-        QCOMPARE(m_window->text1()->toPlainText(), m_first.schedule);
-        QCOMPARE(m_window->text4(2)->toPlainText(), m_first.contents[2]);
-        QCOMPARE(m_window->text2()->toPlainText(), QString());
-        QCOMPARE(m_window->text5()->toPlainText(), m_first.impressions);
+        QCOMPARE(test::box(m_window.get(), "Text1")->toPlainText(), m_first.schedule);
+        QCOMPARE(test::box(m_window.get(), "Text4", 2)->toPlainText(), m_first.contents[2]);
+        QCOMPARE(test::box(m_window.get(), "Text2")->toPlainText(), QString());
+        QCOMPARE(test::box(m_window.get(), "Text5")->toPlainText(), m_first.impressions);
 
         // Each box takes its restore back, and brings it again.
-        m_window->text1()->setFocus();
-        QTest::keyClick(m_window->text1(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(m_window->text1()->toPlainText(), m_second.schedule);
-        QTest::keyClick(m_window->text1(), Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(m_window->text1()->toPlainText(), m_first.schedule);
-        m_window->text2()->setFocus();
-        QTest::keyClick(m_window->text2(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(m_window->text2()->toPlainText(), QStringLiteral("欠席2x"));
+        test::box(m_window.get(), "Text1")->setFocus();
+        QTest::keyClick(test::box(m_window.get(), "Text1"), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(test::box(m_window.get(), "Text1")->toPlainText(), m_second.schedule);
+        QTest::keyClick(test::box(m_window.get(), "Text1"), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(test::box(m_window.get(), "Text1")->toPlainText(), m_first.schedule);
+        test::box(m_window.get(), "Text2")->setFocus();
+        QTest::keyClick(test::box(m_window.get(), "Text2"), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(test::box(m_window.get(), "Text2")->toPlainText(), QStringLiteral("欠席2x"));
 
         // The store on 11 June keeps its own copy; those made before are only read.
         store::DiaryStore clock = m_window->diary().store();
@@ -153,12 +154,12 @@ private slots:
         QVERIFY(!asked);
         QCOMPARE(m_told.size(), 1);
         QVERIFY(m_told[0].contains(QStringLiteral("控えは、backup フォルダーにありません")));
-        QCOMPARE(m_window->text1()->toPlainText(), m_third.schedule);
+        QCOMPARE(test::box(m_window.get(), "Text1")->toPlainText(), m_third.schedule);
     }
 
 private:
     std::optional<QTemporaryDir> m_dir;
-    std::unique_ptr<day::Form1> m_window;
+    std::unique_ptr<day::DayWindow> m_window;
     diary::DayEntry m_first, m_second, m_third;
     QStringList m_told;
 };

@@ -3,15 +3,16 @@
 // whichever window Ctrl+F was pressed in; a result of another school year switches years only
 // when the teacher agrees.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "core/diary/weekfields.h"
 #include "core/diary/yearfiles.h"
 #include "gui/find/finddialog.h"
 #include "gui/look/problems.h"
-#include "gui/month/form7.h"
+#include "gui/month/monthwindow.h"
 #include "app/shell.h"
+#include "support/controls.h"
 #include "support/input.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 #include "gui/weekplan/weekplanwindow.h"
 
 #include <QCheckBox>
@@ -65,7 +66,7 @@ private slots:
             m_asked << to.startYear();
             return m_agree;
         });
-        auto* day = new day::Form1(diary);
+        auto* day = new day::DayWindow(diary);
         QVERIFY(day->load(kToday));
         day->show();
         m_shell->adoptDayWindow(day);
@@ -134,16 +135,16 @@ private slots:
         QCOMPARE(m_shell->findDialog()->resultList()->topLevelItem(0)->text(1), QStringLiteral("内容3"));
         choose(QDate(2026, 6, 2));
 
-        day::Form1* day = m_shell->dayWindow();
+        day::DayWindow* day = m_shell->dayWindow();
         QVERIFY(day->isVisible());
         for (const WindowId other : {WindowId::Week, WindowId::Month, WindowId::WeekPlan})
             QVERIFY(!m_shell->isVisible(other));
         QCOMPARE(day->date(), QDate(2026, 6, 2));
-        QCOMPARE(day->text4(2)->toPlainText(), kLesson);
-        const QTextCursor cursor = day->text4(2)->textCursor();
+        QCOMPARE(test::box(day, "Text4", 2)->toPlainText(), kLesson);
+        const QTextCursor cursor = test::box(day, "Text4", 2)->textCursor();
         QCOMPARE(cursor.selectionStart(), kLesson.indexOf(QStringLiteral("pc室")));
         QCOMPARE(cursor.selectedText(), QStringLiteral("pc室"));
-        QTRY_VERIFY(day->text4(2)->hasFocus());
+        QTRY_VERIFY(test::box(day, "Text4", 2)->hasFocus());
         QVERIFY(m_asked.isEmpty());
         QVERIFY(m_told.isEmpty());
     }
@@ -151,14 +152,14 @@ private slots:
     // What was typed and not yet stored is found: the shown day is stored before the search.
     void findsWhatWasJustTyped()
     {
-        day::Form1* day = m_shell->dayWindow();
-        day->text1()->setFocus();
-        test::typeText(day->text1(), QStringLiteral("pc室の鍵"));
+        day::DayWindow* day = m_shell->dayWindow();
+        test::box(day, "Text1")->setFocus();
+        test::typeText(test::box(day, "Text1"), QStringLiteral("pc室の鍵"));
         search(day, QStringLiteral("PC室"), false);
         QCOMPARE(m_shell->findDialog()->matches().size(), 3);
         choose(kToday);
         QCOMPARE(day->date(), kToday);
-        QCOMPARE(day->text1()->textCursor().selectedText(), QStringLiteral("pc室"));
+        QCOMPARE(test::box(day, "Text1")->textCursor().selectedText(), QStringLiteral("pc室"));
         QCOMPARE(diary::Diary(store::DiaryStore(m_dir->path()), diary::SchoolYear::starting(2026)).readDay(kToday).schedule,
                  QStringLiteral("pc室の鍵"));
     }
@@ -202,7 +203,7 @@ private slots:
 
     void aResultOfAnotherYearSwitchesOnlyWhenAgreed()
     {
-        day::Form1* day = m_shell->dayWindow();
+        day::DayWindow* day = m_shell->dayWindow();
         search(day, QStringLiteral("pc室"), true);
         QCOMPARE(m_shell->findDialog()->matches().size(), 3);
 
@@ -218,8 +219,8 @@ private slots:
         QCOMPARE(m_shell->diary().year().startYear(), 2024);
         QCOMPARE(day->diary().year().startYear(), 2024);
         QCOMPARE(day->date(), QDate(2024, 5, 10));
-        QCOMPARE(day->text5()->textCursor().selectedText(), QStringLiteral("ＰＣ室"));
-        QCOMPARE(day->text5()->textCursor().selectionStart(), 3);
+        QCOMPARE(test::box(day, "Text5")->textCursor().selectedText(), QStringLiteral("ＰＣ室"));
+        QCOMPARE(test::box(day, "Text5")->textCursor().selectionStart(), 3);
         QVERIFY(m_told.isEmpty());
     }
 

@@ -7,9 +7,10 @@
 // - ibus then resets its server, which clears the composition and sends the same text again,
 //   by then to the newly focused box.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "gui/look/application.h"
 #include "core/store/diarybook.h"
+#include "support/controls.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -21,7 +22,7 @@
 #include <memory>
 #include <utility>
 
-using corvelle::day::Form1;
+using corvelle::day::DayWindow;
 using corvelle::store::DiaryStore;
 
 namespace {
@@ -63,7 +64,7 @@ private slots:
     void init()
     {
         m_store = DiaryStore::inMemory();
-        m_form = std::make_unique<Form1>(corvelle::diary::Diary(m_store, corvelle::diary::SchoolYear::legacy()));
+        m_form = std::make_unique<DayWindow>(corvelle::diary::Diary(m_store, corvelle::diary::SchoolYear::legacy()));
         QVERIFY(m_form->load(QDate(2002, 6, 12)));
         m_form->show();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -94,8 +95,8 @@ private slots:
         QFETCH(bool, lateCopy);
         QFETCH(QString, move);
 
-        QPlainTextEdit* schedule = m_form->text1();
-        QPlainTextEdit* attendance = m_form->text2();
+        QPlainTextEdit* schedule = corvelle::test::box(m_form.get(), "Text1");
+        QPlainTextEdit* attendance = corvelle::test::box(m_form.get(), "Text2");
         schedule->setFocus();
         QCOMPARE(QApplication::focusWidget(), schedule);
         composeInFocus(composing);
@@ -126,8 +127,8 @@ private slots:
     // composition ended by Return before the focus moves expects no late copy.
     void laterInputIsKept()
     {
-        QPlainTextEdit* schedule = m_form->text1();
-        QPlainTextEdit* attendance = m_form->text2();
+        QPlainTextEdit* schedule = corvelle::test::box(m_form.get(), "Text1");
+        QPlainTextEdit* attendance = corvelle::test::box(m_form.get(), "Text2");
         schedule->setFocus();
         composeInFocus(QStringLiteral("こくご"));
         sendInput(schedule, QString(), QStringLiteral("こくご")); // Return
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(attendance->toPlainText(), QStringLiteral("こくごごご"));
         // The copy comes once; typed again, it counts.
         sendInput(QApplication::focusObject(), QString(), QStringLiteral("ごご"));
-        QCOMPARE(m_form->text3(0)->toPlainText(), QStringLiteral("ごご"));
+        QCOMPARE(corvelle::test::box(m_form.get(), "Text3", 0)->toPlainText(), QStringLiteral("ごご"));
     }
 
     // A change of date by the calendar while composing stores the text for the day it was
@@ -161,13 +162,13 @@ private slots:
     {
         QFETCH(bool, platformCommits);
         QFETCH(bool, lateCopy);
-        QPlainTextEdit* schedule = m_form->text1();
+        QPlainTextEdit* schedule = corvelle::test::box(m_form.get(), "Text1");
         schedule->setFocus();
         composeInFocus(QStringLiteral("遠足"));
 
         PlatformCommit platform(schedule, platformCommits ? QStringLiteral("遠足") : QString());
         qApp->installEventFilter(&platform);
-        m_form->monthView1()->setFocus(Qt::MouseFocusReason);
+        corvelle::test::calendar(m_form.get())->setFocus(Qt::MouseFocusReason);
         qApp->removeEventFilter(&platform);
         if (lateCopy)
             sendLateCopy(QStringLiteral("遠足"));
@@ -199,7 +200,7 @@ private:
     }
 
     DiaryStore m_store = DiaryStore::inMemory();
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<DayWindow> m_form;
 };
 
 int main(int argc, char* argv[])

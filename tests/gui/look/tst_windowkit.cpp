@@ -1,16 +1,19 @@
 // Every window of the program built with the one kit: each control placed exactly once from its
 // window's table, and every caption, button text and calendar cell fitting its rectangle at the
-// font DPI this run was started with (CTest runs it at 96 and 144, and scaled by 1.5 and 2).
+// font DPI this run was started with (CTest runs it at 96 and 144, and scaled by 1.5 and 2), and
+// each window as large as its class declares, whatever the scale.
 
-#include "gui/day/form1.h"
-#include "gui/month/form7.h"
+#include "gui/day/daywindow.h"
+#include "gui/month/monthwindow.h"
 #include "gui/look/layout.h"
 #include "gui/look/units.h"
 #include "gui/look/application.h"
 #include "app/splash.h"
 #include "core/store/diarybook.h"
+#include "support/settingsapart.h"
 #include "support/testyear.h"
-#include "gui/week/form5.h"
+#include "gui/tally/tallywindow.h"
+#include "gui/week/weekwindow.h"
 #include "gui/weekplan/weekplanwindow.h"
 
 #include <QAbstractScrollArea>
@@ -50,38 +53,46 @@ void collectControls(QWidget* parent, QStringList& names)
 struct Windows {
     store::DiaryStore memory = store::DiaryStore::inMemory();
     std::unique_ptr<QWidget> window;
+    // The client area the window's class declares.
+    look::ClientArea declared;
 
-    // A window by name, loaded on `date` of the test year.
-    QWidget* make(const QString& name, QDate date)
+    // A window by role, loaded on `date` of the test year.
+    QWidget* make(const QString& role, QDate date)
     {
         const diary::Diary diary = test::diaryOf(memory);
-        if (name == QLatin1String("frmSplash")) {
-            window = std::make_unique<shell::frmSplash>();
-        } else if (name == QLatin1String("Form1")) {
-            auto form = std::make_unique<day::Form1>(diary);
-            if (!form->load(date))
-                return nullptr;
-            window = std::move(form);
-        } else if (name == QLatin1String("Form5")) {
-            auto form = std::make_unique<week::Form5>(diary);
-            if (!form->load(date))
-                return nullptr;
-            window = std::move(form);
-        } else if (name == QLatin1String("WeekPlan")) {
-            auto form = std::make_unique<weekplan::WeekPlanWindow>(diary);
-            if (!form->load(date))
-                return nullptr;
-            window = std::move(form);
+        if (role == QLatin1String("splash")) {
+            window = std::make_unique<shell::Splash>();
+            declared = shell::Splash::kClientArea;
+        } else if (role == QLatin1String("day")) {
+            window = loaded<day::DayWindow>(diary, date);
+        } else if (role == QLatin1String("week")) {
+            window = loaded<week::WeekWindow>(diary, date);
+        } else if (role == QLatin1String("week plan")) {
+            window = loaded<weekplan::WeekPlanWindow>(diary, date);
+        } else if (role == QLatin1String("month")) {
+            window = loaded<month::MonthWindow>(diary, date);
+        } else if (role == QLatin1String("tally")) {
+            window = loaded<tally::TallyWindow>(diary, date);
         } else {
-            auto form = std::make_unique<month::Form7>(diary);
-            if (!form->load(date))
-                return nullptr;
-            window = std::move(form);
+            qFatal("no window of the role \"%s\"", qPrintable(role));
         }
+        if (!window)
+            return nullptr;
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
         return window.get();
+    }
+
+private:
+    template <typename Window>
+    std::unique_ptr<QWidget> loaded(const diary::Diary& diary, QDate date)
+    {
+        auto made = std::make_unique<Window>(diary);
+        declared = Window::kClientArea;
+        if (!made->load(date))
+            return nullptr;
+        return made;
     }
 };
 
@@ -195,6 +206,8 @@ class WindowKitTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The lesson-hour window reads and keeps the teacher's choices.
+        test::keepSettingsApart();
         qInfo("font DPI %d, scale %.2f", qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY()),
               QGuiApplication::primaryScreen()->devicePixelRatio());
     }
@@ -203,16 +216,17 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("splash") << "frmSplash" << test::inYear(6, 10);
-        QTest::newRow("day, June") << "Form1" << test::inYear(6, 10);
-        QTest::newRow("day, December") << "Form1" << test::inYear(12, 31);
+        QTest::newRow("splash") << "splash" << test::inYear(6, 10);
+        QTest::newRow("day, June") << "day" << test::inYear(6, 10);
+        QTest::newRow("day, December") << "day" << test::inYear(12, 31);
         // The widest dates (12月29日 … 1月4日) and a week of holidays' names.
-        QTest::newRow("week, New Year") << "Form5" << test::inYear(12, 31);
-        QTest::newRow("week, September") << "Form5" << test::inYear(9, 20);
-        QTest::newRow("month, September") << "Form7" << test::inYear(9, 20);
-        QTest::newRow("month, December") << "Form7" << test::inYear(12, 31);
-        QTest::newRow("week plan, New Year") << "WeekPlan" << test::inYear(12, 31);
-        QTest::newRow("week plan, September") << "WeekPlan" << test::inYear(9, 20);
+        QTest::newRow("week, New Year") << "week" << test::inYear(12, 31);
+        QTest::newRow("week, September") << "week" << test::inYear(9, 20);
+        QTest::newRow("month, September") << "month" << test::inYear(9, 20);
+        QTest::newRow("month, December") << "month" << test::inYear(12, 31);
+        QTest::newRow("week plan, New Year") << "week plan" << test::inYear(12, 31);
+        QTest::newRow("week plan, September") << "week plan" << test::inYear(9, 20);
+        QTest::newRow("lesson hours") << "tally" << test::inYear(12, 31);
     }
 
     // Every control of the window is placed by its table, exactly once, and the table names no
@@ -327,11 +341,8 @@ private slots:
         Windows windows;
         QWidget* w = windows.make(window, date);
         QVERIFY(w);
-        const QSize layoutSize = window == QLatin1String("frmSplash") ? look::twipsSize(5655, 2550)
-                                 : window == QLatin1String("Form1") ? look::twipsSize(9570, 9705)
-                                 : window == QLatin1String("Form5") ? look::twipsSize(14445, 10395)
-                                 : window == QLatin1String("WeekPlan") ? look::twipsSize(17325, 10470)
-                                                                    : look::twipsSize(13845, 10530);
+        const QSize layoutSize = windows.declared.pixels();
+        QVERIFY(!layoutSize.isEmpty());
         QCOMPARE(w->size(), layoutSize);
         // A school's laptop screen of 1366×768, less a panel and the title bar (30 px each), takes
         // every window whole; the background picture (1155×910) covers it.

@@ -39,7 +39,7 @@
 using corvelle::diary::Diary;
 using corvelle::diary::SchoolYear;
 using corvelle::planwin::CalendarWindow;
-using corvelle::planwin::LeaveChoice;
+using corvelle::look::LeaveChoice;
 using corvelle::planwin::TimetableWindow;
 namespace plan = corvelle::plan;
 

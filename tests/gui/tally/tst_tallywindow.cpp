@@ -14,6 +14,7 @@
 #include "gui/tally/gradedialog.h"
 #include "gui/tally/progressview.h"
 #include "gui/tally/tallywindow.h"
+#include "support/controls.h"
 #include "support/settingsapart.h"
 
 #include <QApplication>
@@ -65,6 +66,35 @@ private slots:
         diary.writeDay(QDate(2026, 4, 8), day);
         diary.writeDay(QDate(2026, 12, 14), day);
         m_access.emplace(m_store);
+    }
+
+    // The window's places, in pixels at 96 dpi (its layout's twips / 15).
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("title") << "TitleLabel" << QRect(12, 10, 120, 28);
+        QTest::newRow("school label") << "SchoolLabel" << QRect(150, 16, 40, 20);
+        QTest::newRow("school") << "SchoolBox" << QRect(190, 12, 90, 26);
+        QTest::newRow("grade label") << "GradeLabel" << QRect(296, 16, 40, 20);
+        QTest::newRow("grade") << "GradeBox" << QRect(336, 12, 70, 26);
+        QTest::newRow("略称") << "AliasButton" << QRect(628, 8, 110, 32);
+        QTest::newRow("CSV保存") << "CsvButton" << QRect(748, 8, 110, 32);
+        QTest::newRow("閉じる") << "CloseButton" << QRect(868, 8, 120, 32);
+        QTest::newRow("done line") << "DoneLine" << QRect(12, 46, 976, 20);
+        QTest::newRow("standard") << "StandardNote" << QRect(12, 68, 976, 20);
+        QTest::newRow("closed days") << "ClosedDaysNote" << QRect(12, 508, 976, 40);
+        QTest::newRow("table and picture") << "TallyTabs" << QRect(12, 94, 976, 454);
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        tally::TallyWindow window(diary::Diary(m_store, kYear));
+        QVERIFY(window.load(QDate(2026, 12, 13)));
+        QCOMPARE(window.size(), QSize(1000, 560));
+        QCOMPARE(test::control(&window, name)->geometry(), geometry);
     }
 
     void loadReadsOnceShowsTheTableAndTheLine()
@@ -353,6 +383,7 @@ private slots:
         QVERIFY2(window.closedDaysNote()->text().contains(QStringLiteral("臨時休業（12月14日）")), qPrintable(window.closedDaysNote()->text()));
         QVERIFY(window.closedDaysNote()->toolTip().contains(QStringLiteral("12月14日（月） 臨時休業 6時限")));
         QVERIFY(window.closedDaysNote()->geometry().top() >= window.grid()->geometry().bottom());
+        QCOMPARE(window.grid()->geometry(), QRect(12, 94, 976, 410)); // 44 px less, for the note
 
         QTableWidget* grid = window.grid();
         // The view leaves a margin either side of a cell's text.

@@ -3,9 +3,10 @@
 
 #include "core/diary/diary.h"
 #include "gui/look/problems.h"
-#include "gui/plan/planwindows.h"
+#include "core/plan/schooldays.h"
 #include "gui/print/handover.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
+#include "support/controls.h"
 #include "support/sampleyear.h"
 #include "support/settingsapart.h"
 
@@ -47,14 +48,14 @@ private slots:
         QFETCH(bool, choosesAFile);
         QFETCH(bool, written);
         m_messages.clear();
-        planwin::forgetSchoolDays();
+        plan::forgetSchoolDays();
         const store::DiaryStore store(m_dir.path());
-        week::Form5 form(diary::Diary(store, test::kSampleYear));
+        week::WeekWindow form(diary::Diary(store, test::kSampleYear));
         form.setPlanWindows([](QWidget*, const diary::Diary&) {}, [](QWidget*, const diary::Diary&) {});
         QVERIFY(form.load(QDate(2026, 9, 16)));
         // Wednesday's schedule, typed and not stored yet.
         const QString typed = QStringLiteral("未保存の予定%1").arg(QTest::currentDataTag());
-        form.text1(3)->setPlainText(typed);
+        test::box(&form, "Text1", 3)->setPlainText(typed);
 
         const QString pdf = m_dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
         int suggestedWeeks = 0;
@@ -68,7 +69,7 @@ private slots:
                                          return choosesAFile ? pdf : QString();
                                      },
                                      [&](QWidget*, const QString& path) { told = path; }});
-        QTest::mouseClick(form.handoverButton(), Qt::LeftButton);
+        QTest::mouseClick(test::button(&form, QStringLiteral("CommandHandover")), Qt::LeftButton);
         print::setHandoverQuestions({});
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
         QCOMPARE(suggestedWeeks, 4);

@@ -3,12 +3,13 @@
 // names must fit and cover no control.
 
 #include "core/holidays/holidays.h"
-#include "gui/month/form7.h"
+#include "gui/month/monthwindow.h"
 #include "gui/look/application.h"
 #include "gui/look/calendar.h"
 #include "gui/look/problems.h"
 #include "gui/look/widgets.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
+#include "support/controls.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -23,9 +24,9 @@
 #include <functional>
 #include <memory>
 
-using corvelle::month::Form7;
+using corvelle::month::MonthWindow;
 using corvelle::store::DiaryStore;
-using corvelle::week::Form5;
+using corvelle::week::WeekWindow;
 
 namespace {
 
@@ -203,12 +204,12 @@ void HolidayViewsTest::weekWindowNamesTheHolidays()
 {
     QFETCH(QDate, date);
     QFETCH(QStringList, names);
-    Form5 window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
+    WeekWindow window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
     QVERIFY(window.load(QDate(2002, 11, 20))); // a week with a holiday first: names must not stay
     QVERIFY(window.load(date));
     QStringList shown;
-    for (int day = 0; day < Form5::kDays; ++day) {
-        const QLabel* name = window.holidayLabel(day);
+    for (int day = 0; day < WeekWindow::kDays; ++day) {
+        const QLabel* name = corvelle::test::label(&window, "Holiday", day);
         shown << (name->toolTip().isEmpty() ? name->text() : name->toolTip());
     }
     QCOMPARE(shown, names);
@@ -216,16 +217,16 @@ void HolidayViewsTest::weekWindowNamesTheHolidays()
 
 void HolidayViewsTest::weekNamesFitAndCoverNothing()
 {
-    Form5 window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
+    WeekWindow window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
     QStringList dates;
     for (int month = 1; month <= 12; ++month)
         for (int day : {1, 11, 22, 23, 28, 30})
             dates << QStringLiteral("%1月%2日").arg(month).arg(day);
-    for (int day = 0; day < Form5::kDays; ++day) {
-        QLabel* name = window.holidayLabel(day);
+    for (int day = 0; day < WeekWindow::kDays; ++day) {
+        QLabel* name = corvelle::test::label(&window, "Holiday", day);
         QVERIFY(name->isVisibleTo(&window));
-        QVERIFY(name->font().pointSizeF() < window.label4(day)->font().pointSizeF());
-        checkNameLabel(&window, name, window.label4(day), dates,
+        QVERIFY(name->font().pointSizeF() < corvelle::test::label(&window, "Label4", day)->font().pointSizeF());
+        checkNameLabel(&window, name, corvelle::test::label(&window, "Label4", day), dates,
                        [name](const QString& text) { corvelle::look::setOneLineText(name, text); });
         if (QTest::currentTestFailed())
             return;
@@ -248,22 +249,22 @@ void HolidayViewsTest::monthWindowNamesTheHolidays()
 {
     QFETCH(QDate, date);
     QFETCH(QStringList, names);
-    Form7 window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
+    MonthWindow window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
     QVERIFY(window.load(QDate(2002, 11, 4))); // a month with holidays first: names must not stay
     QVERIFY(window.load(date));
     QStringList shown;
-    for (int cell = 0; cell < Form7::kCells; ++cell) {
+    for (int cell = 0; cell < MonthWindow::kCells; ++cell) {
         // The whole name: shown as it is, or as the tooltip of a shortened one.
-        const QLabel* name = window.holidayLabel(cell);
+        const QLabel* name = corvelle::test::label(&window, "Holiday", cell);
         if (!name->text().isEmpty())
             shown << QString::number(cell) + QLatin1Char(' ') + (name->toolTip().isEmpty() ? name->text() : name->toolTip());
     }
     QCOMPARE(shown, names);
     // A holiday's day number is in the holiday colour, the others in their weekday's.
-    const QColor sunday = window.label1(0)->palette().color(QPalette::WindowText);
-    for (int cell = 0; cell < Form7::kCells; ++cell) {
-        const QColor number = window.label1(cell)->palette().color(QPalette::WindowText);
-        if (!window.holidayLabel(cell)->text().isEmpty())
+    const QColor sunday = corvelle::test::label(&window, "Label1", 0)->palette().color(QPalette::WindowText);
+    for (int cell = 0; cell < MonthWindow::kCells; ++cell) {
+        const QColor number = corvelle::test::label(&window, "Label1", cell)->palette().color(QPalette::WindowText);
+        if (!corvelle::test::label(&window, "Holiday", cell)->text().isEmpty())
             QCOMPARE(number, sunday);
         else if (cell % 7 != 0)
             QVERIFY2(number != sunday, qPrintable(QString::number(cell)));
@@ -272,14 +273,14 @@ void HolidayViewsTest::monthWindowNamesTheHolidays()
 
 void HolidayViewsTest::monthNamesFitAndCoverNothing()
 {
-    Form7 window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
+    MonthWindow window(corvelle::diary::Diary(DiaryStore::inMemory(), corvelle::diary::SchoolYear::legacy()));
     QStringList numbers;
     for (int n = 1; n <= 31; ++n)
         numbers << QString::number(n);
-    for (int cell = 0; cell < Form7::kCells; ++cell) {
-        QLabel* name = window.holidayLabel(cell);
+    for (int cell = 0; cell < MonthWindow::kCells; ++cell) {
+        QLabel* name = corvelle::test::label(&window, "Holiday", cell);
         QVERIFY(name->isVisibleTo(&window));
-        checkNameLabel(&window, name, window.label1(cell), numbers,
+        checkNameLabel(&window, name, corvelle::test::label(&window, "Label1", cell), numbers,
                        [&window, cell](const QString& text) { window.showHolidayName(cell, text); });
         if (QTest::currentTestFailed())
             return;

@@ -3,16 +3,17 @@
 // before into empty boxes, the filled boxes are tinted until stored, and 元に戻す takes the fill
 // back; nothing is written until the week is stored.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "core/diary/diary.h"
 #include "core/diary/yearfiles.h"
 #include "gui/look/palette.h"
 #include "gui/look/problems.h"
-#include "gui/month/form7.h"
-#include "gui/plan/planwindows.h"
+#include "gui/month/monthwindow.h"
+#include "core/plan/schooldays.h"
 #include "core/plan/planstore.h"
 #include "core/store/diarybook.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
+#include "support/controls.h"
 
 #include <QCalendarWidget>
 #include <QFile>
@@ -27,7 +28,7 @@
 
 using corvelle::diary::Diary;
 using corvelle::diary::SchoolYear;
-using corvelle::week::Form5;
+using corvelle::week::WeekWindow;
 namespace plan = corvelle::plan;
 
 namespace {
@@ -61,10 +62,10 @@ class TestWeekFill : public QObject {
 
     QTemporaryDir m_dir;
     std::optional<corvelle::store::DiaryStore> m_store;
-    std::unique_ptr<Form5> m_form;
+    std::unique_ptr<WeekWindow> m_form;
     QStringList m_messages;
 
-    QString box(int weekday, int period) const { return m_form->text3(boxIndex(weekday, period))->toPlainText(); }
+    QString box(int weekday, int period) const { return corvelle::test::box(m_form.get(), "Text3", boxIndex(weekday, period))->toPlainText(); }
     QByteArray workbook() const
     {
         QFile file(m_store->path());
@@ -81,10 +82,10 @@ private slots:
         const SchoolYear year = SchoolYear::starting(2026);
         corvelle::diary::createDiaryIfMissing(*m_store, year);
         plan::storePlan(*m_store, samplePlan());
-        corvelle::planwin::forgetSchoolDays();
+        corvelle::plan::forgetSchoolDays();
         m_messages.clear();
         corvelle::look::setErrorPresenter([this](QWidget*, const QString&, const QString& text) { m_messages << text; });
-        m_form = std::make_unique<Form5>(Diary(*m_store, year));
+        m_form = std::make_unique<WeekWindow>(Diary(*m_store, year));
         m_form->setPlanWindows([](QWidget*, const Diary&) {}, [](QWidget*, const Diary&) {});
     }
 
@@ -98,10 +99,10 @@ private slots:
     {
         QVERIFY(m_form->load(QDate(2026, 5, 4)));
         // Typed before the fill and not stored yet.
-        m_form->text3(boxIndex(4, 1))->setPlainText(QStringLiteral("学活"));
+        corvelle::test::box(m_form.get(), "Text3", boxIndex(4, 1))->setPlainText(QStringLiteral("学活"));
         const QByteArray before = workbook();
 
-        QTest::mouseClick(m_form->fillButton(), Qt::LeftButton);
+        QTest::mouseClick(corvelle::test::button(m_form.get(), "Command6"), Qt::LeftButton);
         QVERIFY(m_messages.isEmpty());
         for (int weekday = 1; weekday <= 6; ++weekday)
             for (int period = 1; period <= kPeriods; ++period) {
@@ -120,19 +121,19 @@ private slots:
         QCOMPARE(workbook(), before); // shown, not stored
 
         // 元に戻す takes back the whole fill; a box changed since keeps the teacher's text.
-        m_form->text3(boxIndex(6, 1))->setPlainText(QStringLiteral("体育"));
-        QVERIFY(m_form->undoButton()->isEnabled());
-        QTest::mouseClick(m_form->undoButton(), Qt::LeftButton);
+        corvelle::test::box(m_form.get(), "Text3", boxIndex(6, 1))->setPlainText(QStringLiteral("体育"));
+        QVERIFY(corvelle::test::button(m_form.get(), "Command8")->isEnabled());
+        QTest::mouseClick(corvelle::test::button(m_form.get(), "Command8"), Qt::LeftButton);
         QCOMPARE(box(4, 1), QStringLiteral("学活"));
         QCOMPARE(box(4, 2), QString());
         QCOMPARE(box(6, 1), QStringLiteral("体育"));
         QCOMPARE(box(6, 2), QString());
         QVERIFY(!m_form->isTinted(boxIndex(4, 2)));
-        QVERIFY(!m_form->undoButton()->isEnabled());
+        QVERIFY(!corvelle::test::button(m_form.get(), "Command8")->isEnabled());
 
         // Filled again and stored: the tint goes, the diary holds the subjects.
         QCOMPARE(m_form->fillFromTimetable(), std::optional<int>(6));
-        QVERIFY(m_form->data_save());
+        QVERIFY(m_form->storeWeek());
         QVERIFY(!m_form->isTinted(boxIndex(4, 2)));
         const auto week = Diary(*m_store, SchoolYear::starting(2026)).readWeek(QDate(2026, 5, 9));
         QCOMPARE(week.days[4].subjects[1], QStringLiteral("木2"));
@@ -145,12 +146,12 @@ private slots:
     {
         QVERIFY(m_form->load(QDate(2026, 5, 4)));
         QCOMPARE(m_form->fillFromTimetable(), std::optional<int>(8));
-        QVERIFY(m_form->data_save());
+        QVERIFY(m_form->storeWeek());
 
         QVERIFY(m_form->load(QDate(2026, 5, 11)));
-        QVERIFY(!m_form->undoButton()->isEnabled()); // another week: the last fill is not its own
-        m_form->text3(boxIndex(6, 1))->setPlainText(QStringLiteral("体育"));
-        QTest::mouseClick(m_form->copyButton(), Qt::LeftButton);
+        QVERIFY(!corvelle::test::button(m_form.get(), "Command8")->isEnabled()); // another week: the last fill is not its own
+        corvelle::test::box(m_form.get(), "Text3", boxIndex(6, 1))->setPlainText(QStringLiteral("体育"));
+        QTest::mouseClick(corvelle::test::button(m_form.get(), "Command7"), Qt::LeftButton);
         QCOMPARE(box(6, 1), QStringLiteral("体育"));
         QCOMPARE(box(6, 2), QStringLiteral("月2"));
         QCOMPARE(box(4, 2), QStringLiteral("木2"));
@@ -166,9 +167,9 @@ private slots:
     void schoolDaysOnCalendarsAndLabels()
     {
         QVERIFY(m_form->load(QDate(2026, 5, 4)));
-        corvelle::day::Form1 day(Diary(*m_store, SchoolYear::starting(2026)));
+        corvelle::day::DayWindow day(Diary(*m_store, SchoolYear::starting(2026)));
         QVERIFY(day.load(QDate(2026, 5, 8)));
-        for (QCalendarWidget* calendar : {day.monthView1(), m_form->monthView1()}) {
+        for (QCalendarWidget* calendar : {corvelle::test::calendar(&day), corvelle::test::calendar(m_form.get())}) {
             const QTextCharFormat closed = calendar->dateTextFormat(QDate(2026, 5, 8));
             QCOMPARE(closed.foreground().color(), corvelle::palette::kClosedDay);
             QCOMPARE(closed.toolTip(), QStringLiteral("開校記念日"));
@@ -177,25 +178,25 @@ private slots:
             QCOMPARE(event.foreground().color(), calendar->weekdayTextFormat(Qt::Sunday).foreground().color());
             QCOMPARE(event.toolTip(), QStringLiteral("運動会"));
         }
-        QCOMPARE(m_form->holidayLabel(2)->text(), QStringLiteral("こどもの日 運動会"));
-        QCOMPARE(m_form->holidayLabel(5)->text(), QStringLiteral("開校記念日"));
-        QCOMPARE(m_form->holidayLabel(4)->text(), QStringLiteral("短縮日課"));
-        QCOMPARE(m_form->holidayLabel(6)->text(), QStringLiteral("土曜授業"));
-        QCOMPARE(m_form->patternLabel()->text(), QString()); // the base timetable all week
-        QCOMPARE(day.dayNote()->text(), QStringLiteral("開校記念日"));
+        QCOMPARE(corvelle::test::label(m_form.get(), "Holiday", 2)->text(), QStringLiteral("こどもの日 運動会"));
+        QCOMPARE(corvelle::test::label(m_form.get(), "Holiday", 5)->text(), QStringLiteral("開校記念日"));
+        QCOMPARE(corvelle::test::label(m_form.get(), "Holiday", 4)->text(), QStringLiteral("短縮日課"));
+        QCOMPARE(corvelle::test::label(m_form.get(), "Holiday", 6)->text(), QStringLiteral("土曜授業"));
+        QCOMPARE(corvelle::test::label(m_form.get(), "PatternNote")->text(), QString()); // the base timetable all week
+        QCOMPARE(corvelle::test::label(&day, "DayNote")->text(), QStringLiteral("開校記念日"));
         QVERIFY(day.changeDiary(Diary(*m_store, SchoolYear::starting(2026)), QDate(2026, 5, 5)));
-        QCOMPARE(day.dayNote()->text(), QStringLiteral("こどもの日 運動会"));
+        QCOMPARE(corvelle::test::label(&day, "DayNote")->text(), QStringLiteral("こどもの日 運動会"));
         QVERIFY(day.changeDiary(Diary(*m_store, SchoolYear::starting(2026)), QDate(2026, 5, 7)));
-        QCOMPARE(day.dayNote()->text(), QStringLiteral("短縮日課"));
+        QCOMPARE(corvelle::test::label(&day, "DayNote")->text(), QStringLiteral("短縮日課"));
         QVERIFY(day.changeDiary(Diary(*m_store, SchoolYear::starting(2026)), QDate(2026, 5, 11)));
-        QCOMPARE(day.dayNote()->text(), QString());
+        QCOMPARE(corvelle::test::label(&day, "DayNote")->text(), QString());
 
-        corvelle::month::Form7 month(Diary(*m_store, SchoolYear::starting(2026)));
+        corvelle::month::MonthWindow month(Diary(*m_store, SchoolYear::starting(2026)));
         QVERIFY(month.load(QDate(2026, 5, 8)));
         // May 2026 begins on a Friday: cell 5 is May 1st. A name too long for its label is
         // shortened there and whole in the tooltip.
         const auto named = [&month](int cell) {
-            const QLabel* label = month.holidayLabel(cell);
+            const QLabel* label = corvelle::test::label(&month, "Holiday", cell);
             return label->toolTip().isEmpty() ? label->text() : label->toolTip();
         };
         QCOMPARE(named(5 + 4), QStringLiteral("こどもの日 運動会"));
@@ -233,23 +234,23 @@ private slots:
             {QDate(2026, 6, 3), QDate(2026, 6, 4), QStringLiteral("短縮日課")}, // narrower: it wins
         };
         plan::storePlan(*m_store, withPatterns);
-        corvelle::planwin::forgetSchoolDays();
+        corvelle::plan::forgetSchoolDays();
 
         QVERIFY(m_form->load(date));
-        QCOMPARE(m_form->patternLabel()->toolTip().isEmpty() ? m_form->patternLabel()->text()
-                                                             : m_form->patternLabel()->toolTip(),
+        QCOMPARE(corvelle::test::label(m_form.get(), "PatternNote")->toolTip().isEmpty() ? corvelle::test::label(m_form.get(), "PatternNote")->text()
+                                                             : corvelle::test::label(m_form.get(), "PatternNote")->toolTip(),
                  mark);
         const QDate wednesday = date.addDays(3 - date.dayOfWeek());
-        corvelle::day::Form1 day(Diary(*m_store, SchoolYear::starting(2026)));
+        corvelle::day::DayWindow day(Diary(*m_store, SchoolYear::starting(2026)));
         QVERIFY(day.load(wednesday));
-        const QTextCharFormat format = day.monthView1()->dateTextFormat(wednesday);
+        const QTextCharFormat format = corvelle::test::calendar(&day)->dateTextFormat(wednesday);
         if (mark.isEmpty()) {
-            QCOMPARE(day.dayNote()->text(), QString());
+            QCOMPARE(corvelle::test::label(&day, "DayNote")->text(), QString());
             QCOMPARE(format.toolTip(), QString());
         } else {
-            QVERIFY2(day.dayNote()->text().startsWith(QStringLiteral("日課：")), qPrintable(day.dayNote()->text()));
-            QVERIFY(mark.contains(day.dayNote()->text().mid(3)));
-            QCOMPARE(format.toolTip(), day.dayNote()->text());
+            QVERIFY2(corvelle::test::label(&day, "DayNote")->text().startsWith(QStringLiteral("日課：")), qPrintable(corvelle::test::label(&day, "DayNote")->text()));
+            QVERIFY(mark.contains(corvelle::test::label(&day, "DayNote")->text().mid(3)));
+            QCOMPARE(format.toolTip(), corvelle::test::label(&day, "DayNote")->text());
         }
     }
 
@@ -257,19 +258,19 @@ private slots:
     void buttonsThatFillNothingSaySo()
     {
         QVERIFY(m_form->load(QDate(2026, 5, 11)));
-        QTest::mouseClick(m_form->copyButton(), Qt::LeftButton); // the week before is empty
+        QTest::mouseClick(corvelle::test::button(m_form.get(), "Command7"), Qt::LeftButton); // the week before is empty
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.last().contains(QStringLiteral("前の週から写す欄はありませんでした")));
         QCOMPARE(m_form->fillFromTimetable(), std::optional<int>(30));
-        QTest::mouseClick(m_form->fillButton(), Qt::LeftButton); // every school day's box is typed
+        QTest::mouseClick(corvelle::test::button(m_form.get(), "Command6"), Qt::LeftButton); // every school day's box is typed
         QCOMPARE(m_messages.size(), 2);
         QVERIFY(m_messages.last().contains(QStringLiteral("時間割から埋める欄はありませんでした")));
         QVERIFY(m_form->load(QDate(2026, 4, 1)));
-        QTest::mouseClick(m_form->copyButton(), Qt::LeftButton);
+        QTest::mouseClick(corvelle::test::button(m_form.get(), "Command7"), Qt::LeftButton);
         QCOMPARE(m_messages.size(), 3);
         QVERIFY(m_messages.last().contains(QStringLiteral("年度の最初の週")));
         // A fill that fills something says nothing.
-        QTest::mouseClick(m_form->fillButton(), Qt::LeftButton);
+        QTest::mouseClick(corvelle::test::button(m_form.get(), "Command6"), Qt::LeftButton);
         QCOMPARE(m_messages.size(), 3);
         QVERIFY(!box(3, 1).isEmpty());
     }

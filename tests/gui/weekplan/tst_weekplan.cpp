@@ -9,8 +9,9 @@
 #include "gui/look/problems.h"
 #include "gui/look/textbox.h"
 #include "core/plan/planstore.h"
+#include "support/controls.h"
 #include "support/input.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 #include "gui/weekplan/weekplanwindow.h"
 
 #include <QApplication>
@@ -400,11 +401,11 @@ private slots:
     // The week window's 週案 button asks for the view.
     void theWeekWindowOpensIt()
     {
-        week::Form5 form(*m_diary);
+        week::WeekWindow form(*m_diary);
         QVERIFY(form.load(kMonday));
         QSignalSpy asked(&form, &look::DiaryWindow::windowRequested);
-        QCOMPARE(form.command5()->text(), QStringLiteral("週案"));
-        QTest::mouseClick(form.command5(), Qt::LeftButton);
+        QCOMPARE(corvelle::test::button(&form, "Command5")->text(), QStringLiteral("週案"));
+        QTest::mouseClick(corvelle::test::button(&form, "Command5"), Qt::LeftButton);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0][0].value<WindowId>(), WindowId::WeekPlan);
     }

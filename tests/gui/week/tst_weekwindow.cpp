@@ -5,6 +5,7 @@
 #include "gui/look/units.h"
 #include "gui/look/application.h"
 #include "gui/look/problems.h"
+#include "support/controls.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"
@@ -12,7 +13,7 @@
 #include "support/testyear.h"
 #include "core/store/diarybook.h"
 #include "core/diary/diary.h"
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -32,7 +33,7 @@
 using corvelle::look::twipsRect;
 using corvelle::store::AccessEvent;
 using corvelle::store::DiaryStore;
-using corvelle::week::Form5;
+using corvelle::week::WeekWindow;
 using Op = AccessEvent::Op;
 using corvelle::diary::sunday_of;
 using corvelle::test::AccessRecorder;
@@ -120,30 +121,30 @@ int shownRow(int day) { return rowOf(shownSunday()) + day; } // day 0 = Sunday .
 
 } // namespace
 
-class Form5Test : public QObject {
+class WeekWindowTest : public QObject {
     Q_OBJECT
 
 private:
     std::optional<DiaryStore> m_store;
     std::optional<AccessRecorder> m_access;
-    std::unique_ptr<Form5> m_form;
+    std::unique_ptr<WeekWindow> m_form;
     QStringList m_messages;
 
     QStringList events() const { return m_access->steps(); }
     QStringList allTexts() const
     {
         QStringList texts;
-        for (int i = 0; i < Form5::kDays; ++i)
-            texts << m_form->text1(i)->toPlainText();
-        for (int i = 0; i < Form5::kPeriodBoxes; ++i)
-            texts << m_form->text3(i)->toPlainText();
+        for (int i = 0; i < WeekWindow::kDays; ++i)
+            texts << corvelle::test::box(m_form.get(), "Text1", i)->toPlainText();
+        for (int i = 0; i < WeekWindow::kPeriodBoxes; ++i)
+            texts << corvelle::test::box(m_form.get(), "Text3", i)->toPlainText();
         return texts;
     }
     QStringList labels() const
     {
         QStringList captions;
-        for (int i = 0; i < Form5::kDays; ++i)
-            captions << m_form->label4(i)->text();
+        for (int i = 0; i < WeekWindow::kDays; ++i)
+            captions << corvelle::test::label(m_form.get(), "Label4", i)->text();
         return captions;
     }
     void loadShown(QDate date)
@@ -162,7 +163,7 @@ private slots:
         m_messages.clear();
         corvelle::look::setErrorPresenter(
             [this](QWidget*, const QString&, const QString& text) { m_messages << text; });
-        m_form = std::make_unique<Form5>(corvelle::test::diaryOf(*m_store));
+        m_form = std::make_unique<WeekWindow>(corvelle::test::diaryOf(*m_store));
     }
 
     void cleanup()
@@ -208,7 +209,7 @@ private slots:
         QFETCH(QRect, twips);
         const QRect expected = twipsRect(twips.x(), twips.y(), twips.width(), twips.height());
 
-        auto* widget = m_form->findChild<QWidget*>(name);
+        auto* widget = corvelle::test::control<QWidget>(m_form.get(), name);
         QVERIFY2(widget, qPrintable(name));
         QCOMPARE(widget->geometry(), expected);
         if (!caption.isNull()) {
@@ -231,8 +232,8 @@ private slots:
         QVERIFY(m_form->maximumWidth() > 963); // sizable
         QCOMPARE(m_form->findChildren<QPlainTextEdit*>(QRegularExpression(QStringLiteral("^Text3_\\d+$"))).size(), 42);
         QCOMPARE(m_form->findChildren<QPlainTextEdit*>(QRegularExpression(QStringLiteral("^Text1_\\d$"))).size(), 7);
-        QCOMPARE(m_form->monthView1()->minimumDate(), inYear(4, 1));
-        QCOMPARE(m_form->monthView1()->maximumDate(), inYear(3, 31));
+        QCOMPARE(corvelle::test::calendar(m_form.get())->minimumDate(), inYear(4, 1));
+        QCOMPARE(corvelle::test::calendar(m_form.get())->maximumDate(), inYear(3, 31));
         QVERIFY(m_access->isEmpty()); // building the window reads nothing
     }
 
@@ -255,7 +256,7 @@ private slots:
         if (trigger.isEmpty())
             m_form->close();
         else
-            QTest::mouseClick(m_form->findChild<QPushButton*>(trigger), Qt::LeftButton);
+            QTest::mouseClick(corvelle::test::control<QPushButton>(m_form.get(), trigger), Qt::LeftButton);
         QCOMPARE(spy.size(), 1);
         QVERIFY(m_form->isVisible());
         QVERIFY(m_access->isEmpty());
@@ -303,13 +304,13 @@ private slots:
         QCOMPARE(m_access->count(Op::Read), reads);
         QCOMPARE(events(), loadCycle(sundayRow));
 
-        QCOMPARE(m_form->text1(0)->toPlainText(), sundayRow > 1 ? cellText(sundayRow, 2) : QString());
+        QCOMPARE(corvelle::test::box(m_form.get(), "Text1", 0)->toPlainText(), sundayRow > 1 ? cellText(sundayRow, 2) : QString());
         for (int day = 1; day <= 6; ++day) {
             const int row = sundayRow + day;
             const bool ofTheYear = row > 1; // the days before 1 April show blank
-            QCOMPARE(m_form->text1(day)->toPlainText(), ofTheYear ? cellText(row, 2) : QString());
+            QCOMPARE(corvelle::test::box(m_form.get(), "Text1", day)->toPlainText(), ofTheYear ? cellText(row, 2) : QString());
             for (int period = 1; period <= 7; ++period)
-                QCOMPARE(m_form->text3((day - 1) * 7 + period - 1)->toPlainText(),
+                QCOMPARE(corvelle::test::box(m_form.get(), "Text3", (day - 1) * 7 + period - 1)->toPlainText(),
                          ofTheYear ? cellText(row, period + 3) : QString());
         }
     }
@@ -327,14 +328,14 @@ private slots:
         QVERIFY(m_form->load(date));
         QList<AccessEvent> loaded = m_access->events();
         m_access->clear();
-        QVERIFY(m_form->data_save());
+        QVERIFY(m_form->storeWeek());
         QCOMPARE(events(), storeCycle(sundayRow, {}));
 
         for (auto* box : m_form->findChildren<QPlainTextEdit*>())
             if (!box->isReadOnly())
                 box->setPlainText(box->toPlainText() + QStringLiteral("＊"));
         m_access->clear();
-        QVERIFY(m_form->data_save());
+        QVERIFY(m_form->storeWeek());
         QCOMPARE(events(), storeCycle(sundayRow));
         const QList<AccessEvent> stored = m_access->events();
         loaded.removeIf([](const AccessEvent& e) { return e.op != Op::Read; });
@@ -378,13 +379,13 @@ private slots:
         const int row = shownRow(day);
 
         loadShown(shownWednesday());
-        auto* edit = m_form->findChild<QPlainTextEdit*>(box);
+        auto* edit = corvelle::test::control<QPlainTextEdit>(m_form.get(), box);
         QVERIFY(edit);
         QCOMPARE(edit->toPlainText(), cellText(row, column));
 
         retype(edit, typed);
         QCOMPARE(edit->toPlainText(), typed);
-        QVERIFY(m_form->data_save());
+        QVERIFY(m_form->storeWeek());
         QCOMPARE(m_access->written(row, column), std::optional<QString>(typed));
         QCOMPARE(m_access->stored(row, column), typed);
         // Nothing else changed.
@@ -441,14 +442,14 @@ private slots:
 
         loadShown(start);
         const int tuesday = shownRow(2);
-        retype(m_form->text3(11), QStringLiteral("書写")); // Tuesday, period 5
+        retype(corvelle::test::box(m_form.get(), "Text3", 11), QStringLiteral("書写")); // Tuesday, period 5
 
         m_access->clear();
 
         if (key)
-            QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key(key));
+            QTest::keyClick(calendarView(corvelle::test::calendar(m_form.get())), Qt::Key(key));
         else
-            clickDate(m_form->monthView1(), clicked, Page::TurnToDate, Qt::MouseButton(button));
+            clickDate(corvelle::test::calendar(m_form.get()), clicked, Page::TurnToDate, Qt::MouseButton(button));
 
         QCOMPARE(m_form->date(), selected);
         QStringList expected = storeCycle(shownRow(0), {{tuesday, 8}});
@@ -459,13 +460,13 @@ private slots:
         QCOMPARE(m_access->written(tuesday, 8), std::optional<QString>(QStringLiteral("書写")));
         QCOMPARE(m_access->stored(tuesday, 8), QStringLiteral("書写"));
         const QDate sunday = selected.addDays(-(selected.dayOfWeek() % 7));
-        QCOMPARE(m_form->label4(0)->text(), QStringLiteral("%1月%2日").arg(sunday.month()).arg(sunday.day()));
+        QCOMPARE(corvelle::test::label(m_form.get(), "Label4", 0)->text(), QStringLiteral("%1月%2日").arg(sunday.month()).arg(sunday.day()));
     }
 
     void monthArrowStores()
     {
         loadShown(shownWednesday());
-        auto* next = m_form->monthView1()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+        auto* next = corvelle::test::calendar(m_form.get())->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
         QVERIFY(next);
         QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(events(), storeCycle(shownRow(0), {}));
@@ -489,16 +490,16 @@ private slots:
         QFETCH(bool, byKey);
         const QDate wednesday = shownWednesday();
         loadShown(wednesday);
-        clickDate(m_form->monthView1(), wednesday);
+        clickDate(corvelle::test::calendar(m_form.get()), wednesday);
         QCOMPARE(m_access->count(Op::Save), 1);
         if (typeBetween)
-            retype(m_form->text1(3), QStringLiteral("参観日"));
+            retype(corvelle::test::box(m_form.get(), "Text1", 3), QStringLiteral("参観日"));
         m_access->clear();
 
         if (byKey)
-            QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key_Down);
+            QTest::keyClick(calendarView(corvelle::test::calendar(m_form.get())), Qt::Key_Down);
         else
-            m_form->monthView1()->setSelectedDate(wednesday.addDays(7));
+            corvelle::test::calendar(m_form.get())->setSelectedDate(wednesday.addDays(7));
         QCOMPARE(m_form->date(), wednesday.addDays(7));
         QCOMPARE(events(), storeCycle(shownRow(0), typeBetween ? QList<Cell>{{shownRow(3), 2}} : QList<Cell>{})
                                + loadCycle(shownRow(7)));
@@ -522,9 +523,9 @@ private slots:
         QTest::newRow("reload, first read") << "reload" << Op::Read << 1 << false << load << 1;
         QTest::newRow("reload, read halfway") << "reload" << Op::Read << 25 << false << load << 1;
         QTest::newRow("reload, last read") << "reload" << Op::Read << 49 << false << load << 1;
-        QTest::newRow("data_save, open") << "save" << Op::Open << 1 << false << store << 1;
-        QTest::newRow("data_save, write") << "save" << Op::Write << 10 << false << store << 1;
-        QTest::newRow("data_save, save") << "save" << Op::Save << 1 << false << store << 1;
+        QTest::newRow("storeWeek, open") << "save" << Op::Open << 1 << false << store << 1;
+        QTest::newRow("storeWeek, write") << "save" << Op::Write << 10 << false << store << 1;
+        QTest::newRow("storeWeek, save") << "save" << Op::Save << 1 << false << store << 1;
         QTest::newRow("key, store fails") << "key" << Op::Save << 1 << false << change << 1;
         QTest::newRow("key, load fails") << "key" << Op::Read << 3 << false << load << 2;
         QTest::newRow("click, press store fails") << "click" << Op::Write << 3 << false << store << 1;
@@ -547,8 +548,8 @@ private slots:
         // Every box changed, so that a store writes every cell.
         for (auto* box : m_form->findChildren<QPlainTextEdit*>())
             box->setPlainText(box->toPlainText() + QStringLiteral("＊"));
-        retype(m_form->text1(0), QStringLiteral("運動会"));
-        retype(m_form->text3(41), QStringLiteral("学活"));
+        retype(corvelle::test::box(m_form.get(), "Text1", 0), QStringLiteral("運動会"));
+        retype(corvelle::test::box(m_form.get(), "Text3", 41), QStringLiteral("学活"));
         const QStringList texts = allTexts();
         const QStringList captions = labels();
         m_access->clear();
@@ -557,11 +558,11 @@ private slots:
         if (trigger == QLatin1String("reload"))
             QCOMPARE(m_form->reloadWeek(), result);
         else if (trigger == QLatin1String("save"))
-            QCOMPARE(m_form->data_save(), result);
+            QCOMPARE(m_form->storeWeek(), result);
         else if (trigger == QLatin1String("key"))
-            QTest::keyClick(calendarView(m_form->monthView1()), Qt::Key_Down);
+            QTest::keyClick(calendarView(corvelle::test::calendar(m_form.get())), Qt::Key_Down);
         else
-            clickDate(m_form->monthView1(), start.addDays(14));
+            clickDate(corvelle::test::calendar(m_form.get()), start.addDays(14));
 
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(message), qPrintable(m_messages.first()));
@@ -572,7 +573,7 @@ private slots:
 
         // The window goes on: the next store writes the kept texts into the kept week.
         m_access->clear();
-        QVERIFY(m_form->data_save());
+        QVERIFY(m_form->storeWeek());
         // A change of date whose store went through before its load failed left nothing unstored.
         const bool storedBefore = (trigger == QLatin1String("key") || trigger == QLatin1String("click")) && failOp == Op::Read;
         QCOMPARE(events(), storedBefore ? storeCycle(shownRow(0), {}) : storeCycle(shownRow(0)));
@@ -586,12 +587,12 @@ private slots:
         m_access->failAt(Op::Read, 5);
         QVERIFY(!m_form->load(shownWednesday()));
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_form->text3(0)->isReadOnly());
+        QVERIFY(corvelle::test::box(m_form.get(), "Text3", 0)->isReadOnly());
         for (const QString& text : allTexts())
             QVERIFY(text.isEmpty());
 
         m_access->clear();
-        QVERIFY(m_form->data_save());
+        QVERIFY(m_form->storeWeek());
         QVERIFY(m_access->isEmpty());
         QCOMPARE(m_access->stored(shownRow(0), 2), cellText(shownRow(0), 2));
 
@@ -599,8 +600,8 @@ private slots:
         m_access->clear();
         QVERIFY(m_form->reloadWeek());
         QCOMPARE(events(), loadCycle(shownRow(0)));
-        QVERIFY(!m_form->text3(0)->isReadOnly());
-        QCOMPARE(m_form->text3(0)->toPlainText(), cellText(shownRow(1), 4));
+        QVERIFY(!corvelle::test::box(m_form.get(), "Text3", 0)->isReadOnly());
+        QCOMPARE(corvelle::test::box(m_form.get(), "Text3", 0)->toPlainText(), cellText(shownRow(1), 4));
     }
 
     // Reloading reads the shown week again, even with the calendar turned to another month, and
@@ -624,55 +625,55 @@ private slots:
         QFETCH(int, daysBefore);
         QFETCH(QString, firstTitle);
         const auto year = corvelle::diary::SchoolYear::starting(startYear);
-        Form5 form(corvelle::diary::Diary(*m_store, year));
+        WeekWindow form(corvelle::diary::Diary(*m_store, year));
         QVERIFY(form.load(year.first()));
         QCOMPARE(form.windowTitle(), firstTitle);
-        for (int day = 0; day < Form5::kDays; ++day) {
+        for (int day = 0; day < WeekWindow::kDays; ++day) {
             const bool before = day < daysBefore;
-            QCOMPARE(form.text1(day)->isReadOnly(), before);
+            QCOMPARE(corvelle::test::box(&form, "Text1", day)->isReadOnly(), before);
             if (before)
-                QCOMPARE(form.text1(day)->toPlainText(), QString());
+                QCOMPARE(corvelle::test::box(&form, "Text1", day)->toPlainText(), QString());
             else
-                QCOMPARE(form.text1(day)->toPlainText(), cellText(day - daysBefore + 2, 2));
+                QCOMPARE(corvelle::test::box(&form, "Text1", day)->toPlainText(), cellText(day - daysBefore + 2, 2));
             if (day > 0)
-                QCOMPARE(form.text3((day - 1) * 7 + 6)->isReadOnly(), before);
+                QCOMPARE(corvelle::test::box(&form, "Text3", (day - 1) * 7 + 6)->isReadOnly(), before);
             // A day before the year looks closed: greyed, and no caret, since it takes no focus.
-            QCOMPARE(form.text1(day)->focusPolicy() == Qt::NoFocus, before);
-            QCOMPARE(form.text1(day)->palette().color(QPalette::Base) != form.text1(daysBefore)->palette().color(QPalette::Base),
+            QCOMPARE(corvelle::test::box(&form, "Text1", day)->focusPolicy() == Qt::NoFocus, before);
+            QCOMPARE(corvelle::test::box(&form, "Text1", day)->palette().color(QPalette::Base) != corvelle::test::box(&form, "Text1", daysBefore)->palette().color(QPalette::Base),
                      before);
         }
-        for (int i = 0; i < Form5::kDays; ++i)
-            if (!form.text1(i)->isReadOnly())
-                form.text1(i)->setPlainText(QStringLiteral("初週"));
-        QVERIFY(form.data_save());
+        for (int i = 0; i < WeekWindow::kDays; ++i)
+            if (!corvelle::test::box(&form, "Text1", i)->isReadOnly())
+                corvelle::test::box(&form, "Text1", i)->setPlainText(QStringLiteral("初週"));
+        QVERIFY(form.storeWeek());
         for (const AccessEvent& e : m_access->events())
             if (e.op == Op::Read || e.op == Op::Write)
                 QVERIFY2(e.row >= 2, qPrintable(corvelle::test::step(e)));
 
         // The last week: every box open, the days after the year in the rows after it.
         m_access->clear();
-        form.monthView1()->setSelectedDate(year.last()); // as the keyboard would: stores, then loads
+        corvelle::test::calendar(&form)->setSelectedDate(year.last()); // as the keyboard would: stores, then loads
         QCOMPARE(form.date(), year.last());
         const QDate saturday = corvelle::diary::sunday_of(year.last()).addDays(6);
-        QCOMPARE(form.text1(6)->isReadOnly(), false);
+        QCOMPARE(corvelle::test::box(&form, "Text1", 6)->isReadOnly(), false);
         QVERIFY(!m_access->written(0, 0));
         const int saturdayRow = int(year.origin().daysTo(saturday)) + 1;
         const QList<AccessEvent>& accesses = m_access->events();
         QVERIFY(std::any_of(accesses.cbegin(), accesses.cend(),
                             [&](const AccessEvent& e) { return e.op == Op::Read && e.row == saturdayRow; }));
-        QCOMPARE(form.text1(6)->toPlainText(), saturdayRow <= fixtureRows() ? cellText(saturdayRow, 2) : QString());
+        QCOMPARE(corvelle::test::box(&form, "Text1", 6)->toPlainText(), saturdayRow <= fixtureRows() ? cellText(saturdayRow, 2) : QString());
         QVERIFY(m_messages.isEmpty());
     }
 
     void reloadReadsShownWeek()
     {
         loadShown(shownWednesday());
-        retype(m_form->text1(2), QStringLiteral("家庭訪問"));
-        m_form->monthView1()->setCurrentPage(inYear(9, 1).year(), 9);
+        retype(corvelle::test::box(m_form.get(), "Text1", 2), QStringLiteral("家庭訪問"));
+        corvelle::test::calendar(m_form.get())->setCurrentPage(inYear(9, 1).year(), 9);
         m_access->clear();
         QVERIFY(m_form->reloadWeek());
         QCOMPARE(events(), loadCycle(shownRow(0)));
-        QCOMPARE(m_form->text1(2)->toPlainText(), cellText(shownRow(2), 2));
+        QCOMPARE(corvelle::test::box(m_form.get(), "Text1", 2)->toPlainText(), cellText(shownRow(2), 2));
     }
 
     // The window opens on its calendar, so that a key typed at once reaches it (and Space leaves
@@ -685,11 +686,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         const auto onCalendar = [this] {
             QWidget* focus = QApplication::focusWidget();
-            return focus && (focus == m_form->monthView1() || m_form->monthView1()->isAncestorOf(focus));
+            return focus && (focus == corvelle::test::calendar(m_form.get()) || corvelle::test::calendar(m_form.get())->isAncestorOf(focus));
         };
         QVERIFY(onCalendar());
         QStringList expected{"Text1_0"};
-        for (int day = 1; day < Form5::kDays; ++day) {
+        for (int day = 1; day < WeekWindow::kDays; ++day) {
             expected << QStringLiteral("Text1_%1").arg(day);
             for (int period = 1; period <= 7; ++period)
                 expected << QStringLiteral("Text3_%1").arg((day - 1) * 7 + period - 1);
@@ -707,8 +708,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     corvelle::look::installApplicationLook(app);
-    Form5Test test;
+    WeekWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_form5.moc"
+#include "tst_weekwindow.moc"

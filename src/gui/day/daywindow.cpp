@@ -1,9 +1,9 @@
-#include "gui/day/form1.h"
-#include "gui/plan/planwindows.h"
+#include "gui/day/daywindow.h"
 
 #include "gui/day/restoreday.h"
 
 #include "core/holidays/holidays.h"
+#include "core/plan/schooldays.h"
 #include "gui/look/calendar.h"
 #include "gui/look/layout.h"
 #include "gui/look/palette.h"
@@ -38,7 +38,6 @@ look::Layout windowLayout()
         // The school year in use, and the way to another: beside 終了, where the top row has room.
         {"YearButton", 7080, 0, 1215, 375},
         {"MonthView1", 240, 720, 2325, 2160},
-        {"Label7", 480, 3000, 855, 375},
         // What falls on the shown day (a holiday, the school calendar's 休業日 or 行事, its
         // 日課), under the calendar.
         {"DayNote", 240, 2910, 2325, 330},
@@ -61,13 +60,12 @@ look::Layout windowLayout()
         {"Label6", 120, 8880, 735, 615},
         {"Text5", 960, 8760, 7815, 855},
     };
-    look::addArray(places, "Text3", Form1::kPeriods, {{}, 3240, 1080, 1815, 1095}, 0, 1080);
-    look::addArray(places, "Text4", Form1::kPeriods, {{}, 5040, 1080, 3735, 1095}, 0, 1080);
+    look::addArray(places, "Text3", DayWindow::kPeriods, {{}, 3240, 1080, 1815, 1095}, 0, 1080);
+    look::addArray(places, "Text4", DayWindow::kPeriods, {{}, 5040, 1080, 3735, 1095}, 0, 1080);
     return places;
 }
 
-constexpr int kClientWidth = 9570;
-constexpr int kClientHeight = 9705;
+// The window's place on the screen, in twips.
 constexpr int kScreenLeft = 2100;
 constexpr int kScreenTop = 690;
 
@@ -108,8 +106,8 @@ private:
 
 } // namespace
 
-Form1::Form1(diary::Diary diary, QWidget* parent)
-    : look::DiaryWindow(palette::kCream, look::twipsSize(kClientWidth, kClientHeight), false, parent),
+DayWindow::DayWindow(diary::Diary diary, QWidget* parent)
+    : look::DiaryWindow(palette::kCream, kClientArea, false, parent),
       m_diary(std::move(diary))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -125,14 +123,14 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
     // The calendar is first in the tab order and takes the focus when the window opens.
     m_calendar->setFocus();
 
-    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] { data_change(); });
-    connect(m_weekButton, &QPushButton::clicked, this, &Form1::weekRequested);
-    connect(m_monthButton, &QPushButton::clicked, this, &Form1::monthRequested);
-    connect(this, &Form1::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
-    connect(this, &Form1::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
-    connect(m_statisticsButton, &QPushButton::clicked, this, &Form1::statisticsRequested);
-    connect(m_exitButton, &QPushButton::clicked, this, &Form1::exitRequested);
-    connect(m_yearButton, &QPushButton::clicked, this, &Form1::yearRequested);
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] { changeToPickedDay(); });
+    connect(m_weekButton, &QPushButton::clicked, this, &DayWindow::weekRequested);
+    connect(m_monthButton, &QPushButton::clicked, this, &DayWindow::monthRequested);
+    connect(this, &DayWindow::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
+    connect(this, &DayWindow::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
+    connect(m_statisticsButton, &QPushButton::clicked, this, &DayWindow::statisticsRequested);
+    connect(m_exitButton, &QPushButton::clicked, this, &DayWindow::exitRequested);
+    connect(m_yearButton, &QPushButton::clicked, this, &DayWindow::yearRequested);
 
     // What the teacher typed and did not store yet goes to the recovery journal.
     const auto settled = [this] {
@@ -154,7 +152,7 @@ Form1::Form1(diary::Diary diary, QWidget* parent)
     }
 }
 
-void Form1::buildControls()
+void DayWindow::buildControls()
 {
     m_weekButton = look::makeButton(this, "Command1", QStringLiteral("週日程"), palette::kMint);
     m_monthButton = look::makeButton(this, "Command2", QStringLiteral("月日程"), palette::kSky);
@@ -168,11 +166,6 @@ void Form1::buildControls()
 
     m_dayNote = look::makeLabel(this, "DayNote", {}, look::gothic(9, true), palette::kDayNameText,
                                 Qt::AlignHCenter | Qt::AlignVCenter);
-
-    // Label7 is the record of the shown day, never seen.
-    m_shownDayLabel = new QLabel(QStringLiteral("Label7"), this);
-    m_shownDayLabel->setObjectName(QStringLiteral("Label7"));
-    m_shownDayLabel->hide();
 
     const QFont heading = look::gothic(14.25, true);
     look::makeLabel(this, "Label1", QStringLiteral("今日の予定"), heading, kPink);
@@ -212,7 +205,7 @@ void Form1::buildControls()
     m_impressionsBox->setFrameShape(QFrame::NoFrame);
 }
 
-void Form1::arrangeTabOrder()
+void DayWindow::arrangeTabOrder()
 {
     QList<QWidget*> order{m_calendar, m_scheduleBox, m_attendanceBox};
     for (auto* box : m_subjectBoxes)
@@ -225,11 +218,11 @@ void Form1::arrangeTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-QDate Form1::date() const { return m_calendar->selectedDate(); }
+QDate DayWindow::date() const { return m_calendar->selectedDate(); }
 
-bool Form1::load(QDate today)
+bool DayWindow::load(QDate today)
 {
-    look::setSchoolDays(m_calendar, planwin::knownSchoolDays(m_diary)); // read by the shell or the plan windows
+    look::setSchoolDays(m_calendar, plan::knownSchoolDays(m_diary)); // read by the start or the plan windows
     look::setCalendarDate(m_calendar, today);
     m_opening = true;
     const bool loaded = loadDay(m_calendar->selectedDate());
@@ -237,7 +230,7 @@ bool Form1::load(QDate today)
     return loaded;
 }
 
-bool Form1::changeDiary(diary::Diary diary, QDate date)
+bool DayWindow::changeDiary(diary::Diary diary, QDate date)
 {
     m_diary = std::move(diary);
     const diary::SchoolYear& year = m_diary.year();
@@ -247,7 +240,6 @@ bool Form1::changeDiary(diary::Diary diary, QDate date)
     }
     m_yearButton->setText(year.caption());
     // No day of the new year is shown until it has been read.
-    m_shownDayLabel->setText(QStringLiteral("Label7"));
     m_shownDay.reset();
     m_loaded.reset();
     setWindowTitle(QStringLiteral("Corvelle"));
@@ -255,19 +247,10 @@ bool Form1::changeDiary(diary::Diary diary, QDate date)
     return loadDay(m_calendar->selectedDate());
 }
 
-bool Form1::start_data(const std::int16_t& Hizuke)
-{
-    if (Hizuke < 1 || Hizuke > m_diary.year().lastIndex()) {
-        qWarning("Form1::start_data: day %d is not a day of the school year", int(Hizuke));
-        return false;
-    }
-    return loadDay(diary::date_of_index(Hizuke, m_diary.year()));
-}
-
-bool Form1::loadDay(QDate date)
+bool DayWindow::loadDay(QDate date)
 {
     if (!m_diary.year().contains(date)) {
-        qWarning("Form1: %s is not a day of the school year", qPrintable(date.toString(Qt::ISODate)));
+        qWarning("DayWindow: %s is not a day of the school year", qPrintable(date.toString(Qt::ISODate)));
         return false;
     }
     DayTexts texts;
@@ -280,7 +263,7 @@ bool Form1::loadDay(QDate date)
     return true;
 }
 
-bool Form1::data_change()
+bool DayWindow::changeToPickedDay()
 {
     const std::optional<QDate> old = m_shownDay;
     const QDate next = m_calendar->selectedDate();
@@ -295,7 +278,7 @@ bool Form1::data_change()
             texts = m_diary.writeDayThenRead(*old, shown, next, m_loaded ? &*m_loaded : nullptr);
         })) {
         // Whether or not the old day reached the file, the boxes still hold it: keep the
-        // calendar and Label7 on it, so the next store goes to its row and nowhere else.
+        // calendar and the shown day on it, so the next store goes to its row and nowhere else.
         showOnCalendar(*old);
         return false;
     }
@@ -305,7 +288,7 @@ bool Form1::data_change()
     return true;
 }
 
-bool Form1::storeShownDay()
+bool DayWindow::storeShownDay()
 {
     const std::optional<QDate> shown = m_shownDay;
     if (!shown)
@@ -317,7 +300,7 @@ bool Form1::storeShownDay()
     return true;
 }
 
-void Form1::restoreFromBackup()
+void DayWindow::restoreFromBackup()
 {
     if (!m_shownDay)
         return;
@@ -341,13 +324,13 @@ void Form1::restoreFromBackup()
     restoreIntoBox(m_attendanceBox, copy.attendance);
 }
 
-bool Form1::reloadShownDay()
+bool DayWindow::reloadShownDay()
 {
     const std::optional<QDate> shown = m_shownDay;
     return loadDay(shown ? *shown : m_calendar->selectedDate());
 }
 
-Form1::DayTexts Form1::shownTexts() const
+DayWindow::DayTexts DayWindow::shownTexts() const
 {
     DayTexts texts;
     texts.schedule = m_scheduleBox->toPlainText();
@@ -360,7 +343,7 @@ Form1::DayTexts Form1::shownTexts() const
     return texts;
 }
 
-void Form1::showTexts(const DayTexts& texts)
+void DayWindow::showTexts(const DayTexts& texts)
 {
     m_scheduleBox->setPlainText(texts.schedule);
     for (std::size_t i = 0; i < texts.subjects.size(); ++i) {
@@ -371,20 +354,19 @@ void Form1::showTexts(const DayTexts& texts)
     m_attendanceBox->setPlainText(texts.attendance);
 }
 
-void Form1::recordShownDay(QDate date)
+void DayWindow::recordShownDay(QDate date)
 {
     m_shownDay = date;
-    m_shownDayLabel->setText(QString::number(diary::day_index_of(date, m_diary.year())));
     setWindowTitle(QStringLiteral("Corvelle — %1 %2").arg(m_diary.year().caption(), diary::dayCaption(date)));
     showDayNote(date);
 }
 
-void Form1::showDayNote(QDate date)
+void DayWindow::showDayNote(QDate date)
 {
     QStringList names;
     if (const std::optional<holidays::Holiday> holiday = holidays::holidayOf(date))
         names << holiday->name;
-    const look::SchoolDayNotes& notes = planwin::knownSchoolDays(m_diary);
+    const plan::SchoolDayNotes& notes = plan::knownSchoolDays(m_diary);
     if (const auto note = notes.constFind(date); note != notes.constEnd()) {
         if (!note->text.isEmpty())
             names << note->text;
@@ -394,10 +376,36 @@ void Form1::showDayNote(QDate date)
     look::setOneLineText(m_dayNote, names.join(QLatin1Char(' ')));
 }
 
-void Form1::showOnCalendar(QDate date)
+void DayWindow::showOnCalendar(QDate date)
 {
     if (m_calendar->selectedDate() != date)
         look::setCalendarDate(m_calendar, date);
+}
+
+bool DayWindow::pickDate(QDate date)
+{
+    m_calendar->setSelectedDate(date);
+    return m_calendar->selectedDate() == date;
+}
+
+void DayWindow::showSchoolDays()
+{
+    look::setSchoolDays(m_calendar, plan::schoolDaysOf(m_diary));
+}
+
+QPlainTextEdit* DayWindow::boxOf(diary::Field field) const
+{
+    switch (field) {
+    case diary::Field::Schedule: return m_scheduleBox;
+    case diary::Field::Attendance: return m_attendanceBox;
+    case diary::Field::Impressions: return m_impressionsBox;
+    default: break;
+    }
+    const int period = diary::periodOf(field);
+    if (period < 1)
+        return nullptr;
+    const auto at = static_cast<std::size_t>(period - 1);
+    return field <= diary::Field::Subject7 ? m_subjectBoxes.at(at) : m_contentBoxes.at(at);
 }
 
 } // namespace corvelle::day

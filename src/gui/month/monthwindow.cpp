@@ -1,7 +1,7 @@
-#include "gui/month/form7.h"
-#include "gui/plan/planwindows.h"
+#include "gui/month/monthwindow.h"
 
 #include "core/holidays/holidays.h"
+#include "core/plan/schooldays.h"
 #include "gui/print/preview.h"
 #include "gui/look/calendar.h"
 #include "gui/look/layout.h"
@@ -30,15 +30,16 @@ using diary::SchoolYear;
 
 // ---- Layout, in twips from the client area's top-left corner --------------------------------
 
-// The window: its place on the screen and its client area.
-const look::Place kWindow{"Form7", 795, 435, 13845, 10530};
+// The window's place on the screen.
+constexpr int kScreenLeft = 795;
+constexpr int kScreenTop = 435;
 // Member 0 of each control array of the grid; the other members follow from the tables below.
 const look::Place kHeader{"Label2", 1320, 0, 975, 375};
 const look::Place kDayNumber{"Label1", 1200, 480, 1215, 255};
 const look::Place kCellBox{"Text3", 840, 840, 1815, 1080};
 // The weekday headers and day numbers are not evenly spaced; the boxes are.
-constexpr int kHeaderLefts[Form7::kWeekdays] = {1320, 3120, 4920, 6600, 8400, 10200, 11880};
-constexpr int kDayNumberLefts[Form7::kWeekdays] = {1200, 2955, 4725, 6480, 8235, 10005, 11760};
+constexpr int kHeaderLefts[MonthWindow::kWeekdays] = {1320, 3120, 4920, 6600, 8400, 10200, 11880};
+constexpr int kDayNumberLefts[MonthWindow::kWeekdays] = {1200, 2955, 4725, 6480, 8235, 10005, 11760};
 constexpr int kCellColumnStep = 1800;
 constexpr int kWeekRowStep = 1560;
 // A holiday's name follows its day number, from the number's row down to the cell's box: there
@@ -70,11 +71,11 @@ look::Layout windowLayout()
         {"MonthView1_1", 8040, 8280, 2385, 2220},
         {"MonthView1_2", 11280, 8280, 2325, 2160},
     };
-    for (int c = 0; c < Form7::kWeekdays; ++c)
+    for (int c = 0; c < MonthWindow::kWeekdays; ++c)
         places.push_back({look::member("Label2", c), kHeaderLefts[c], kHeader.top, kHeader.width, kHeader.height});
-    for (int k = 0; k < Form7::kCells; ++k) {
-        const int row = k / Form7::kWeekdays;
-        const int column = k % Form7::kWeekdays;
+    for (int k = 0; k < MonthWindow::kCells; ++k) {
+        const int row = k / MonthWindow::kWeekdays;
+        const int column = k % MonthWindow::kWeekdays;
         places.push_back({look::member("Label1", k), kDayNumberLefts[column], kDayNumber.top + kWeekRowStep * row,
                           kDayNumber.width, kDayNumber.height});
         places.push_back({look::member("Text3", k), kCellBox.left + kCellColumnStep * column,
@@ -129,27 +130,27 @@ struct MonthGrid {
 
 } // namespace
 
-Form7::Form7(diary::Diary diary, QWidget* parent)
-    : look::DiaryWindow(palette::kCream, look::twipsSize(kWindow.width, kWindow.height), true, parent),
+MonthWindow::MonthWindow(diary::Diary diary, QWidget* parent)
+    : look::DiaryWindow(palette::kCream, kClientArea, true, parent),
       m_diary(std::move(diary))
 {
-    setObjectName(kWindow.name);
+    setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("月日程"));
-    move(look::px(kWindow.left), look::px(kWindow.top));
+    move(look::px(kScreenLeft), look::px(kScreenTop));
     buildControls();
 
     look::placeControls(this, windowLayout());
 
-    connect(m_dayButton, &QPushButton::clicked, this, &Form7::dayRequested);
-    connect(m_weekButton, &QPushButton::clicked, this, &Form7::weekRequested);
+    connect(m_dayButton, &QPushButton::clicked, this, &MonthWindow::dayRequested);
+    connect(m_weekButton, &QPushButton::clicked, this, &MonthWindow::weekRequested);
     connect(m_printButton, &QPushButton::clicked, this, [this] { printMonth(); });
-    connect(this, &Form7::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
-    connect(this, &Form7::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
+    connect(this, &MonthWindow::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
+    connect(this, &MonthWindow::weekRequested, this, [this] { emit windowRequested(WindowId::Week); });
     for (int i : {int(kBefore), int(kAfter)}) {
         QCalendarWidget* calendar = calendarAt(i);
         // The month is stored before the calendar moves away from it, whatever moves it.
         m_leaveGuards[static_cast<std::size_t>(i)] =
-            new look::LeaveGuard(calendar, [this](look::LeaveGuard::Trigger) { return save_Calender(); });
+            new look::LeaveGuard(calendar, [this](look::LeaveGuard::Trigger) { return storeMonth(); });
         connect(calendar, &QCalendarWidget::selectionChanged, this, [this, i] { onSideSelection(i); });
     }
     // Typing after a press stored the month means the month is no longer stored as shown.
@@ -165,10 +166,10 @@ Form7::Form7(diary::Diary diary, QWidget* parent)
             if (m_loaded)
                 m_diary.noteUnsaved(shownMonth(), *m_loaded);
         });
-    connect(calendarAt(kShown), &QCalendarWidget::selectionChanged, this, &Form7::onShownSelection);
+    connect(calendarAt(kShown), &QCalendarWidget::selectionChanged, this, &MonthWindow::onShownSelection);
 }
 
-void Form7::buildControls()
+void MonthWindow::buildControls()
 {
     m_dayButton = look::makeButton(this, "Command1", QStringLiteral("日記"), palette::kSky);
     m_weekButton = look::makeButton(this, "Command2", QStringLiteral("週日程"), palette::kMint);
@@ -224,16 +225,13 @@ void Form7::buildControls()
     chain(m_printButton);
 }
 
-bool Form7::load(QDate dayWindowDate)
+bool MonthWindow::load(QDate dayWindowDate)
 {
     for (QCalendarWidget* calendar : m_calendars)
-        look::setSchoolDays(calendar, planwin::schoolDaysOf(m_diary));
+        look::setSchoolDays(calendar, plan::schoolDaysOf(m_diary));
     const QDate date = m_diary.year().clamp(dayWindowDate);
-    const auto Y = static_cast<std::int16_t>(diary::year_of(date));
-    const auto m = static_cast<std::int16_t>(diary::month_of(date));
-    const auto d = static_cast<std::int16_t>(diary::day_of(date));
-    const bool loaded = dascalender(Y, m);
-    cal_change(Y, m, d);
+    const bool loaded = loadMonth(date);
+    showOnCalendars(date);
     // The window opens in the first cell of the month, as the tab order begins there.
     for (QPlainTextEdit* box : m_dayCells) {
         if (!box->isHidden()) {
@@ -244,7 +242,7 @@ bool Form7::load(QDate dayWindowDate)
     return loaded;
 }
 
-std::pair<QDate, QDate> Form7::calendarLimits(int index) const
+std::pair<QDate, QDate> MonthWindow::calendarLimits(int index) const
 {
     const SchoolYear& year = m_diary.year();
     switch (index) {
@@ -258,9 +256,9 @@ std::pair<QDate, QDate> Form7::calendarLimits(int index) const
     }
 }
 
-bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
+bool MonthWindow::loadMonth(QDate date)
 {
-    const QDate first = diary::compose_date(Y, m, 1);
+    const QDate first = diary::compose_date(diary::year_of(date), diary::month_of(date), 1);
     if (!m_diary.monthInYear(first))
         return false;
     const MonthGrid grid(first);
@@ -270,7 +268,7 @@ bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
     if (!attempt(diary::Action::Load, [&] { month = m_diary.readMonth(first); }))
         return false;
 
-    m_monthCaption->setText(QString::number(m) + QStringLiteral("月"));
+    m_monthCaption->setText(QString::number(first.month()) + QStringLiteral("月"));
     m_monthCaption->resize(m_monthCaption->sizeHint()); // the caption takes the size of its text
     // Cells outside the month keep their texts, hidden, and are never stored.
     for (int k = 0; k < kCells; ++k) {
@@ -292,7 +290,7 @@ bool Form7::dascalender(const std::int16_t& Y, const std::int16_t& m)
     return true;
 }
 
-void Form7::showHolidays(QDate first)
+void MonthWindow::showHolidays(QDate first)
 {
     const int lead = diary::weekday_of(first) - 1;
     for (int k = 0; k < kCells; ++k) {
@@ -302,7 +300,7 @@ void Form7::showHolidays(QDate first)
         QStringList names;
         if (holiday)
             names << holiday->name;
-        const look::SchoolDayNotes& notes = planwin::schoolDaysOf(m_diary);
+        const plan::SchoolDayNotes& notes = plan::schoolDaysOf(m_diary);
         const auto note = date.month() == first.month() ? notes.constFind(date) : notes.constEnd();
         if (note != notes.constEnd() && !note->text.isEmpty())
             names << note->text;
@@ -310,7 +308,7 @@ void Form7::showHolidays(QDate first)
     }
 }
 
-void Form7::showHolidayName(int cell, const QString& name)
+void MonthWindow::showHolidayName(int cell, const QString& name)
 {
     look::setOneLineText(m_holidayLabels.at(static_cast<std::size_t>(cell)), name);
     // A holiday's number in the holiday's colour, as on a printed calendar.
@@ -321,7 +319,7 @@ void Form7::showHolidayName(int cell, const QString& name)
     number->setAlignment((name.isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
 }
 
-bool Form7::save_Calender()
+bool MonthWindow::storeMonth()
 {
     if (!m_shownMonth)
         return true;
@@ -332,7 +330,7 @@ bool Form7::save_Calender()
     return true;
 }
 
-diary::MonthEntry Form7::shownMonth() const
+diary::MonthEntry MonthWindow::shownMonth() const
 {
     const MonthGrid grid(*m_shownMonth);
     diary::MonthEntry month;
@@ -342,25 +340,24 @@ diary::MonthEntry Form7::shownMonth() const
     return month;
 }
 
-void Form7::cal_change(const std::int16_t& Y, const std::int16_t& m, const std::int16_t& d)
+void MonthWindow::showOnCalendars(QDate date)
 {
     for (int i = 0; i < kCalendars; ++i) {
         const auto [earliest, latest] = calendarLimits(i);
-        const QDate wanted = dayOfMonth(Y, m + i - 1, d);
+        const QDate wanted = dayOfMonth(diary::year_of(date), diary::month_of(date) + i - 1, diary::day_of(date));
         look::setCalendarDate(calendarAt(i), std::clamp(wanted, earliest, latest));
     }
     rememberSideDates();
 }
 
-bool Form7::reloadMonth()
+bool MonthWindow::reloadMonth()
 {
-    const QDate month = m_shownMonth.value_or(date());
-    return dascalender(static_cast<std::int16_t>(diary::year_of(month)), static_cast<std::int16_t>(diary::month_of(month)));
+    return loadMonth(m_shownMonth.value_or(date()));
 }
 
-QDate Form7::date() const { return calendarAt(kShown)->selectedDate(); }
+QDate MonthWindow::date() const { return calendarAt(kShown)->selectedDate(); }
 
-void Form7::onSideSelection(int index)
+void MonthWindow::onSideSelection(int index)
 {
     const auto i = static_cast<std::size_t>(index);
     if (!m_leaveGuards[i]->leaveShown()) {
@@ -374,17 +371,14 @@ void Form7::onSideSelection(int index)
         m_sideDates[i] = picked;
         return;
     }
-    const auto Y = static_cast<std::int16_t>(diary::year_of(picked));
-    const auto m = static_cast<std::int16_t>(diary::month_of(picked));
-    const auto d = static_cast<std::int16_t>(diary::day_of(picked));
-    if (!dascalender(Y, m)) {
+    if (!loadMonth(picked)) {
         putSideDateBack(index);
         return;
     }
-    cal_change(Y, m, d);
+    showOnCalendars(picked);
 }
 
-void Form7::onShownSelection()
+void MonthWindow::onShownSelection()
 {
     // The middle calendar only shows the month; the grid's month is the one last loaded. A date
     // moved out of that month is brought back to its nearest day in it.
@@ -397,13 +391,13 @@ void Form7::onShownSelection()
         look::setCalendarDate(calendarAt(kShown), std::clamp(picked, first, last));
 }
 
-void Form7::rememberSideDates()
+void MonthWindow::rememberSideDates()
 {
     for (int i = 0; i < kCalendars; ++i)
         m_sideDates[static_cast<std::size_t>(i)] = calendarAt(i)->selectedDate();
 }
 
-void Form7::putSideDateBack(int index)
+void MonthWindow::putSideDateBack(int index)
 {
     look::setCalendarDate(calendarAt(index), m_sideDates[static_cast<std::size_t>(index)]);
 }
@@ -412,9 +406,9 @@ void Form7::putSideDateBack(int index)
 
 namespace corvelle::month {
 
-bool Form7::printMonth()
+bool MonthWindow::printMonth()
 {
-    if (!save_Calender())
+    if (!storeMonth())
         return false;
     const QDate first = m_shownMonth.value_or(date().addDays(1 - date().day()));
     const PrintPreview preview = m_printPreview ? m_printPreview : PrintPreview(print::previewMonth);

@@ -3,19 +3,19 @@
 // The day window: a month calendar to choose a day, and that day's diary in seventeen boxes
 // (schedule, subject and lesson content of seven periods, impressions, attendance).
 //
-// The caption of the hidden label Label7 records which day the boxes show. Whatever happens to
-// the workbook, Label7, the calendar's date and the boxes always describe the same day, so the
+// The window records which day the boxes show (its title names it). Whatever happens to the
+// workbook, that day, the calendar's date and the boxes always describe the same day, so the
 // boxes are only ever written into that day's row.
 
 #include "core/diary/diary.h"
 #include "core/diary/failure.h"
+#include "core/diary/search.h"
 #include "gui/look/diarywindow.h"
 
 #include <QDate>
 #include <QString>
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -27,12 +27,13 @@ class QPushButton;
 
 namespace corvelle::day {
 
-class Form1 : public look::DiaryWindow {
+class DayWindow : public look::DiaryWindow {
     Q_OBJECT
 public:
     static constexpr int kPeriods = diary::column::kPeriods;
+    static constexpr look::ClientArea kClientArea{9570, 9705};
 
-    explicit Form1(diary::Diary diary, QWidget* parent = nullptr);
+    explicit DayWindow(diary::Diary diary, QWidget* parent = nullptr);
 
     const diary::Diary& diary() const { return m_diary; }
     // Another school year is now in use (the shown day was stored before): the calendar takes
@@ -44,20 +45,15 @@ public:
     // has been told and the boxes are untouched.
     bool load(QDate today) override;
 
-    // Loads day `Hizuke` of the school year into the boxes and records it in Label7. Nothing
-    // changes unless the whole row was read.
-    bool start_data(const std::int16_t& Hizuke);
+    // Loads `date`, a day of the school year, into the boxes, puts the calendar on it and
+    // records it as the shown day. Nothing changes unless the whole row was read.
+    bool loadDay(QDate date);
 
-    // The calendar moved to another day: stores the boxes into the row of the day in Label7,
-    // saves, then loads the calendar's day — one access. On failure the boxes keep their texts
-    // and the calendar goes back to the day they show.
-    bool data_change();
-
-    // Stores the boxes into the row of the day in Label7 (one access). For leaving the window
-    // or ending the program.
+    // Stores the boxes into the row of the shown day (one access). For leaving the window or
+    // ending the program.
     bool storeShownDay();
 
-    // Loads the row of the day in Label7 again, e.g. after another window wrote it.
+    // Loads the row of the shown day again, e.g. after another window wrote it.
     bool reloadShownDay();
 
     // The calendar's selected date.
@@ -72,22 +68,15 @@ public:
     bool reloadShown() override { return reloadShownDay(); }
     QString windowName() const override { return QStringLiteral("日記の画面"); }
 
-    // For tests and the shell.
-    QCalendarWidget* monthView1() const { return m_calendar; }
-    QLabel* label7() const { return m_shownDayLabel; }
-    // Under the calendar: what falls on the shown day (its holiday, the school calendar's
-    // 休業日, 行事 or 短縮, the 日課 it runs), else empty.
-    QLabel* dayNote() const { return m_dayNote; }
-    QPlainTextEdit* text1() const { return m_scheduleBox; }
-    QPlainTextEdit* text2() const { return m_attendanceBox; }
-    QPlainTextEdit* text3(int i) const { return m_subjectBoxes.at(static_cast<std::size_t>(i)); }
-    QPlainTextEdit* text4(int i) const { return m_contentBoxes.at(static_cast<std::size_t>(i)); }
-    QPlainTextEdit* text5() const { return m_impressionsBox; }
-    QPushButton* command1() const { return m_weekButton; }
-    QPushButton* command2() const { return m_monthButton; }
-    QPushButton* command3() const { return m_statisticsButton; }
-    QPushButton* command5() const { return m_exitButton; }
-    QPushButton* yearButton() const { return m_yearButton; }
+    // The box that shows `field` of the day (a week's field has none here): 検索 selects a match
+    // in it.
+    QPlainTextEdit* boxOf(diary::Field field) const;
+    // Moves the calendar to `date` as the teacher's pick does: the shown day is stored and
+    // `date` loaded. False when the window stays on the day it showed (the teacher was told).
+    bool pickDate(QDate date);
+    // Shows the school calendar of the diary on the calendar, read once per workbook (the day's
+    // own load only shows what is known already, so that it reads nothing but its row).
+    void showSchoolDays();
 
 signals:
     void weekRequested();
@@ -104,9 +93,11 @@ private:
 
     DayTexts shownTexts() const;
     void showTexts(const DayTexts& texts);
-    // Loads `date` (a day of the school year) into the boxes and records it in Label7.
-    bool loadDay(QDate date);
-    // Records the day the boxes now show, in m_shownDay and in Label7's caption (its day index).
+    // The calendar moved to another day: stores the boxes into the row of the shown day, saves,
+    // then loads the calendar's day — one access. On failure the boxes keep their texts and the
+    // calendar goes back to the day they show.
+    bool changeToPickedDay();
+    // Records the day the boxes now show, in m_shownDay and the window's title.
     void recordShownDay(QDate date);
     void showDayNote(QDate date);
     // Puts the calendar on a day without it counting as the teacher's pick.
@@ -116,7 +107,7 @@ private:
     // The texts the boxes held when the shown day was loaded or last stored: a box still
     // holding its text is not written.
     std::optional<DayTexts> m_loaded;
-    // The day the boxes show, recorded in Label7; empty until a day has been read.
+    // The day the boxes show; empty until a day has been read.
     std::optional<QDate> m_shownDay;
     // True while the window's load runs: a failure then ends the program.
     bool m_opening = false;
@@ -127,7 +118,6 @@ private:
     QPushButton* m_exitButton = nullptr;
     QPushButton* m_yearButton = nullptr;
     QCalendarWidget* m_calendar = nullptr;
-    QLabel* m_shownDayLabel = nullptr;
     QLabel* m_dayNote = nullptr;
     QPlainTextEdit* m_scheduleBox = nullptr;
     QPlainTextEdit* m_attendanceBox = nullptr;

@@ -1,4 +1,4 @@
-#include "gui/week/form5.h"
+#include "gui/week/weekwindow.h"
 
 #include "core/holidays/holidays.h"
 #include "gui/print/preview.h"
@@ -36,11 +36,9 @@ constexpr std::array<const char*, kPeriods> kPeriodNumbers{
     "Label3_0", "Label3_1", "Label2_1", "Label3_2", "Label3_3", "Label3_4", "Label3_5",
 };
 
-// The window's place on the screen and its client area, in twips.
+// The window's place on the screen, in twips.
 constexpr int kScreenLeft = 615;
 constexpr int kScreenTop = 705;
-constexpr int kClientWidth = 14445;
-constexpr int kClientHeight = 10395;
 
 // The whole layout of the window, in twips from the top-left corner of the client area. Monday
 // to Saturday are columns of equal width to the right of the calendar; Sunday stands apart under
@@ -77,7 +75,7 @@ look::Layout windowLayout()
     // Date labels: Label4_0 is Sunday, Label4_1..6 Monday to Saturday; Thursday's is taller.
     places.push_back({look::member("Label4", 0), 480, 4080, 1455, 375});
     constexpr std::array<int, 6> dateLefts{2760, 4440, 6360, 8160, 9960, 11760};
-    for (int day = 1; day < Form5::kDays; ++day)
+    for (int day = 1; day < WeekWindow::kDays; ++day)
         places.push_back({look::member("Label4", day), dateLefts[static_cast<std::size_t>(day - 1)], 480, 1455, day == 4 ? 495 : 375});
 
     // Holiday names: one line under each date's text, across the date label's width, down to the
@@ -85,7 +83,7 @@ look::Layout windowLayout()
     // below its label's top; the 13 px left to the box hold one line of 9 points.
     constexpr int dateInk = 285;
     places.push_back({look::member("Holiday", 0), 480, 4080 + dateInk, 1455, 4560 - 4080 - dateInk});
-    for (int day = 1; day < Form5::kDays; ++day)
+    for (int day = 1; day < WeekWindow::kDays; ++day)
         places.push_back({look::member("Holiday", day), dateLefts[static_cast<std::size_t>(day - 1)], 480 + dateInk, 1455,
                           960 - 480 - dateInk});
 
@@ -96,7 +94,7 @@ look::Layout windowLayout()
     constexpr int gridTop = 2520;
     constexpr int rowStep = 1080;
     places.push_back({look::member("Text1", 0), 240, 4560, boxWidth, 1575});
-    for (int day = 1; day < Form5::kDays; ++day) {
+    for (int day = 1; day < WeekWindow::kDays; ++day) {
         const int left = columnLeft + columnStep * (day - 1);
         places.push_back({look::member("Text1", day), left, 960, boxWidth, 1575});
         for (int period = 1; period <= kPeriods; ++period)
@@ -114,8 +112,8 @@ QByteArray controlName(const char* name, int index) { return look::member(name, 
 
 } // namespace
 
-Form5::Form5(diary::Diary diary, QWidget* parent)
-    : look::DiaryWindow(palette::kSilver, look::twipsSize(kClientWidth, kClientHeight), true, parent),
+WeekWindow::WeekWindow(diary::Diary diary, QWidget* parent)
+    : look::DiaryWindow(palette::kSilver, kClientArea, true, parent),
       m_diary(std::move(diary))
 {
     setObjectName(QStringLiteral("Form5"));
@@ -129,15 +127,15 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
     // The window opens on its calendar, first in the tab order, as the day window does.
     m_calendar->setFocus();
 
-    connect(m_dayButton, &QPushButton::clicked, this, &Form5::dayRequested);
-    connect(m_monthButton, &QPushButton::clicked, this, &Form5::monthRequested);
+    connect(m_dayButton, &QPushButton::clicked, this, &WeekWindow::dayRequested);
+    connect(m_monthButton, &QPushButton::clicked, this, &WeekWindow::monthRequested);
     connect(m_printButton, &QPushButton::clicked, this, [this] { printWeek(); });
-    connect(m_tallyButton, &QPushButton::clicked, this, &Form5::tallyRequested);
-    connect(m_weekPlanButton, &QPushButton::clicked, this, &Form5::weekPlanRequested);
-    connect(this, &Form5::weekPlanRequested, this, [this] { emit windowRequested(WindowId::WeekPlan); });
-    connect(this, &Form5::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
-    connect(this, &Form5::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
-    connect(m_calendar, &QCalendarWidget::selectionChanged, this, &Form5::onSelectionChanged);
+    connect(m_tallyButton, &QPushButton::clicked, this, &WeekWindow::tallyRequested);
+    connect(m_weekPlanButton, &QPushButton::clicked, this, &WeekWindow::weekPlanRequested);
+    connect(this, &WeekWindow::weekPlanRequested, this, [this] { emit windowRequested(WindowId::WeekPlan); });
+    connect(this, &WeekWindow::dayRequested, this, [this] { emit windowRequested(WindowId::Day); });
+    connect(this, &WeekWindow::monthRequested, this, [this] { emit windowRequested(WindowId::Month); });
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, &WeekWindow::onSelectionChanged);
     // A press stores the shown week as it is; a move by the keyboard stores it as a change of
     // week, whose message says so.
     m_leaveGuard = new look::LeaveGuard(m_calendar, [this](look::LeaveGuard::Trigger trigger) {
@@ -162,7 +160,7 @@ Form5::Form5(diary::Diary diary, QWidget* parent)
         look::onTextSettled(box, this, settled);
 }
 
-void Form5::buildControls()
+void WeekWindow::buildControls()
 {
     const QFont headerFont = look::gothic(18, true);
     const QFont dateFont = look::gothic(14.25, true);
@@ -229,7 +227,7 @@ void Form5::buildControls()
     }
 }
 
-void Form5::arrangeTabOrder()
+void WeekWindow::arrangeTabOrder()
 {
     // The calendar first, then the boxes in reading order: Sunday's schedule under the calendar,
     // then each day's column from Monday to Saturday, its schedule and its periods; the buttons
@@ -244,18 +242,18 @@ void Form5::arrangeTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-bool Form5::load(QDate dayWindowDate)
+bool WeekWindow::load(QDate dayWindowDate)
 {
     showSchoolDays();
     look::setCalendarDate(m_calendar, dayWindowDate);
-    week_labels();
-    if (readWeekOf(m_calendar->selectedDate()))
+    showDates();
+    if (loadWeek(m_calendar->selectedDate()))
         return true;
     returnToShownWeek();
     return false;
 }
 
-void Form5::week_labels()
+void WeekWindow::showDates()
 {
     const QDate value = m_calendar->selectedDate();
     const QDate sunday = diary::sunday_of(value);
@@ -267,7 +265,7 @@ void Form5::week_labels()
     showHolidays(sunday);
 }
 
-void Form5::showHolidays(QDate sunday)
+void WeekWindow::showHolidays(QDate sunday)
 {
     for (int day = 0; day < kDays; ++day) {
         const std::optional<holidays::Holiday> holiday = holidays::holidayOf(sunday.addDays(day));
@@ -282,7 +280,7 @@ void Form5::showHolidays(QDate sunday)
     showPattern(sunday);
 }
 
-void Form5::showPattern(QDate sunday)
+void WeekWindow::showPattern(QDate sunday)
 {
     // Each pattern the week's days run, with the days when it is not the whole week.
     QStringList patterns;
@@ -302,12 +300,7 @@ void Form5::showPattern(QDate sunday)
     look::setOneLineText(m_patternLabel, shown.isEmpty() ? QString() : QStringLiteral("日課：") + shown.join(QStringLiteral("、")));
 }
 
-bool Form5::dascalender(const std::int16_t& Hizuke)
-{
-    return readWeekOf(diary::date_of_index(Hizuke, m_diary.year()));
-}
-
-bool Form5::readWeekOf(QDate shown)
+bool WeekWindow::loadWeek(QDate shown)
 {
     // Read everything first: a read that fails halfway must not leave a mix of two weeks.
     diary::WeekEntry week;
@@ -338,9 +331,9 @@ bool Form5::readWeekOf(QDate shown)
     return true;
 }
 
-bool Form5::data_save() { return storeShownWeek(diary::Action::Store); }
+bool WeekWindow::storeWeek() { return storeShownWeek(diary::Action::Store); }
 
-bool Form5::storeShownWeek(diary::Action action)
+bool WeekWindow::storeShownWeek(diary::Action action)
 {
     if (!m_shownDate.isValid())
         return true; // nothing read, nothing to store
@@ -352,7 +345,7 @@ bool Form5::storeShownWeek(diary::Action action)
     return true;
 }
 
-diary::WeekEntry Form5::shownWeek() const
+diary::WeekEntry WeekWindow::shownWeek() const
 {
     diary::WeekEntry week = m_diary.weekShape(m_shownDate);
     for (int day = 0; day < kDays; ++day) {
@@ -366,15 +359,15 @@ diary::WeekEntry Form5::shownWeek() const
     return week;
 }
 
-bool Form5::reloadWeek()
+bool WeekWindow::reloadWeek()
 {
     const QDate date = m_shownDate.isValid() ? m_shownDate : m_calendar->selectedDate();
     look::setCalendarDate(m_calendar, date);
-    week_labels();
-    return readWeekOf(date);
+    showDates();
+    return loadWeek(date);
 }
 
-void Form5::showWeekInTitle()
+void WeekWindow::showWeekInTitle()
 {
     const QDate sunday = diary::sunday_of(m_shownDate);
     const QDate saturday = sunday.addDays(kDays - 1);
@@ -386,15 +379,15 @@ void Form5::showWeekInTitle()
                        .arg(saturday.day()));
 }
 
-QPlainTextEdit* Form5::boxOf(int day, int period) const
+QPlainTextEdit* WeekWindow::boxOf(int day, int period) const
 {
     return period == 0 ? m_scheduleBoxes.at(static_cast<std::size_t>(day))
                        : m_periodBoxes.at(static_cast<std::size_t>((day - 1) * kPeriods + (period - 1)));
 }
 
-QDate Form5::date() const { return m_calendar->selectedDate(); }
+QDate WeekWindow::date() const { return m_calendar->selectedDate(); }
 
-void Form5::onSelectionChanged()
+void WeekWindow::onSelectionChanged()
 {
     // Whatever moved the date, the shown week is stored before another is shown; a failed store
     // keeps the week the boxes hold (the teacher has been told).
@@ -402,20 +395,20 @@ void Form5::onSelectionChanged()
         returnToShownWeek();
         return;
     }
-    week_labels();
-    if (!readWeekOf(m_calendar->selectedDate()))
+    showDates();
+    if (!loadWeek(m_calendar->selectedDate()))
         returnToShownWeek();
 }
 
-void Form5::returnToShownWeek()
+void WeekWindow::returnToShownWeek()
 {
     if (!m_shownDate.isValid())
         return;
     look::setCalendarDate(m_calendar, m_shownDate);
-    week_labels();
+    showDates();
 }
 
-void Form5::setBoxesEditable(bool editable)
+void WeekWindow::setBoxesEditable(bool editable)
 {
     const diary::WeekEntry shape = m_diary.weekShape(m_shownDate.isValid() ? m_shownDate : date());
     for (int day = 0; day < kDays; ++day) {
@@ -432,7 +425,7 @@ void Form5::setBoxesEditable(bool editable)
 
 namespace corvelle::week {
 
-bool Form5::printWeek()
+bool WeekWindow::printWeek()
 {
     if (!storeShown())
         return false;
@@ -445,7 +438,7 @@ bool Form5::printWeek()
 
 namespace corvelle::week {
 
-bool Form5::handOver()
+bool WeekWindow::handOver()
 {
     if (!storeShown())
         return false;

@@ -1,11 +1,12 @@
 // The day window: its layout, opening on a day, and the one store-then-load access of every
 // change of date, including what happens when the workbook fails.
 
-#include "gui/day/form1.h"
+#include "gui/day/daywindow.h"
 #include "gui/look/application.h"
 #include "gui/look/calendar.h"
 #include "gui/look/problems.h"
 #include "core/store/diarybook.h"
+#include "support/controls.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"
@@ -25,7 +26,7 @@
 #include <memory>
 #include <optional>
 
-using corvelle::day::Form1;
+using corvelle::day::DayWindow;
 using corvelle::test::AccessRecorder;
 using corvelle::test::clickDate;
 using corvelle::test::inYear;
@@ -118,6 +119,12 @@ QStringList storeAccess(int row, const DayTexts& texts)
 {
     return QStringList{"open"} + writes(row, texts) + QStringList{"save", "close"};
 }
+// The window's title, which names the day the boxes show.
+QString titleOf(QDate day)
+{
+    return QStringLiteral("Corvelle — %1 %2").arg(testYear().caption(), corvelle::diary::dayCaption(day));
+}
+
 QStringList changeAccess(int oldRow, const DayTexts& texts, int newRow)
 {
     return QStringList{"open"} + writes(oldRow, texts) + QStringList{"save"} + reads(newRow) + QStringList{"close"};
@@ -125,16 +132,16 @@ QStringList changeAccess(int oldRow, const DayTexts& texts, int newRow)
 
 } // namespace
 
-class TestForm1 : public QObject {
+class TestDayWindow : public QObject {
     Q_OBJECT
 
 private:
     DiaryStore m_store = DiaryStore::inMemory();
     std::optional<AccessRecorder> m_access;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<DayWindow> m_form;
     QStringList m_messages;
 
-    QPlainTextEdit* box(const QString& name) const { return m_form->findChild<QPlainTextEdit*>(name); }
+    QPlainTextEdit* box(const QString& name) const { return corvelle::test::control<QPlainTextEdit>(m_form.get(), name); }
 
     // The accesses so far, writes with their texts.
     QStringList steps() const { return m_access->steps(corvelle::test::WriteText::Shown); }
@@ -189,7 +196,7 @@ private slots:
         m_store = corvelle::test::seededStore(testYear(), testYear().first(), testYear().last(), fieldColumns(), seededText);
         m_access.emplace(m_store);
         m_messages.clear();
-        m_form = std::make_unique<Form1>(corvelle::test::diaryOf(m_store));
+        m_form = std::make_unique<DayWindow>(corvelle::test::diaryOf(m_store));
     }
 
     void cleanup() { m_form.reset(); }
@@ -233,7 +240,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         QFETCH(QString, caption);
-        auto* control = m_form->findChild<QWidget*>(name);
+        auto* control = corvelle::test::control<QWidget>(m_form.get(), name);
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(control->geometry(), geometry);
         if (auto* label = qobject_cast<QLabel*>(control))
@@ -254,16 +261,17 @@ private slots:
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 
         m_form->show();
-        QVERIFY(!m_form->label7()->isVisible());
-        QCOMPARE(m_form->label7()->text(), QStringLiteral("Label7"));
+        // No day is shown before the first load, and no hidden control records one.
+        QVERIFY(!m_form->findChild<QWidget*>(QStringLiteral("Label7")));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Corvelle"));
         // Attendance and impressions sit on the picture without a border.
         for (const Field& field : fieldOrder()) {
             const bool borderless = field.box == "Text2" || field.box == "Text5";
             QCOMPARE(box(field.box)->frameShape() == QFrame::NoFrame, borderless);
         }
-        QCOMPARE(m_form->monthView1()->minimumDate(), inYear(4, 1));
-        QCOMPARE(m_form->monthView1()->maximumDate(), inYear(3, 31));
-        QCOMPARE(m_form->monthView1()->firstDayOfWeek(), Qt::Sunday);
+        QCOMPARE(corvelle::test::calendar(m_form.get())->minimumDate(), inYear(4, 1));
+        QCOMPARE(corvelle::test::calendar(m_form.get())->maximumDate(), inYear(3, 31));
+        QCOMPARE(corvelle::test::calendar(m_form.get())->firstDayOfWeek(), Qt::Sunday);
     }
 
     void fonts_data()
@@ -292,7 +300,7 @@ private slots:
         QFETCH(bool, bold);
         QFETCH(bool, italic);
         QFETCH(QColor, colour);
-        auto* control = m_form->findChild<QWidget*>(name);
+        auto* control = corvelle::test::control<QWidget>(m_form.get(), name);
         QVERIFY(control);
         QCOMPARE(control->font().pointSizeF(), points);
         QCOMPARE(control->font().bold(), bold);
@@ -316,14 +324,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         const auto onCalendar = [this] {
             QWidget* focus = QApplication::focusWidget();
-            return focus && (focus == m_form->monthView1() || m_form->monthView1()->isAncestorOf(focus));
+            return focus && (focus == corvelle::test::calendar(m_form.get()) || corvelle::test::calendar(m_form.get())->isAncestorOf(focus));
         };
         QVERIFY(onCalendar());
         // The calendar shows that it has the keyboard: a frame round it, gone when it leaves.
-        auto* frame = m_form->monthView1()->findChild<QWidget*>(QStringLiteral("corvelle_focus_frame"));
+        auto* frame = corvelle::test::calendar(m_form.get())->findChild<QWidget*>(QStringLiteral("corvelle_focus_frame"));
         QVERIFY(frame);
         QVERIFY(frame->isVisible());
-        QCOMPARE(frame->geometry(), m_form->monthView1()->rect());
+        QCOMPARE(frame->geometry(), corvelle::test::calendar(m_form.get())->rect());
         QCOMPARE(corvelle::test::tabThrough(expected.size()), expected);
         QVERIFY(!frame->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -335,15 +343,13 @@ private slots:
     {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QDate>("opened");
-        QTest::addColumn<QString>("label7");
-        QTest::newRow("first day") << inYear(4, 1) << inYear(4, 1) << "1";
-        const QString last = QString::number(testYear().lastIndex());
-        QTest::newRow("last day") << inYear(3, 31) << inYear(3, 31) << last;
-        QTest::newRow("in June") << inYear(6, 15) << inYear(6, 15) << "76";
-        QTest::newRow("origin, before the year") << testYear().origin() << inYear(4, 1) << "1";
-        QTest::newRow("long before") << testYear().first().addYears(-3).addDays(-92) << inYear(4, 1) << "1";
-        QTest::newRow("day after the year") << testYear().after() << inYear(3, 31) << last;
-        QTest::newRow("years later") << inYear(6, 1).addYears(23) << inYear(3, 31) << last;
+        QTest::newRow("first day") << inYear(4, 1) << inYear(4, 1);
+        QTest::newRow("last day") << inYear(3, 31) << inYear(3, 31);
+        QTest::newRow("in June") << inYear(6, 15) << inYear(6, 15);
+        QTest::newRow("origin, before the year") << testYear().origin() << inYear(4, 1);
+        QTest::newRow("long before") << testYear().first().addYears(-3).addDays(-92) << inYear(4, 1);
+        QTest::newRow("day after the year") << testYear().after() << inYear(3, 31);
+        QTest::newRow("years later") << inYear(6, 1).addYears(23) << inYear(3, 31);
     }
 
     // Opening reads the shown day's row and nothing else: in particular the calendar's own
@@ -352,14 +358,11 @@ private slots:
     {
         QFETCH(QDate, today);
         QFETCH(QDate, opened);
-        QFETCH(QString, label7);
         QVERIFY(m_form->load(today));
         QCOMPARE(steps(), loadSteps(rowCells(rowOf(opened))));
         QCOMPARE(m_form->date(), opened);
-        QCOMPARE(m_form->label7()->text(), label7);
         QCOMPARE(shown(), seededTexts(rowOf(opened)));
-        QCOMPARE(m_form->windowTitle(),
-                 QStringLiteral("Corvelle — %1 %2").arg(testYear().caption(), corvelle::diary::dayCaption(opened)));
+        QCOMPARE(m_form->windowTitle(), titleOf(opened));
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -392,19 +395,19 @@ private slots:
         typed[19] = QStringLiteral("欠席：山田");
 
         if (byKeyboard) {
-            m_form->monthView1()->setFocus();
-            QTest::keyClick(m_form->monthView1()->findChild<QTableView*>(), Qt::Key_Right);
+            corvelle::test::calendar(m_form.get())->setFocus();
+            QTest::keyClick(corvelle::test::calendar(m_form.get())->findChild<QTableView*>(), Qt::Key_Right);
         } else {
-            clickDate(m_form->monthView1(), b);
+            clickDate(corvelle::test::calendar(m_form.get()), b);
         }
         QCOMPARE(m_form->date(), b);
         QCOMPARE(steps(), changeAccess(rowOf(a), typed, rowOf(b)));
-        QCOMPARE(m_form->label7()->text(), QString::number(rowOf(b) - 1));
+        QCOMPARE(m_form->windowTitle(), titleOf(b));
         QCOMPARE(shown(), seededTexts(rowOf(b)));
         QCOMPARE(stored(rowOf(a)), typed);
 
         m_access->clear();
-        clickDate(m_form->monthView1(), a);
+        clickDate(corvelle::test::calendar(m_form.get()), a);
         // Nothing of B was changed: nothing of B is written.
         QCOMPARE(steps(), (QStringList{"open", "save"} + reads(rowOf(a)) + QStringList{"close"}));
         QCOMPARE(shown(), typed);
@@ -439,7 +442,7 @@ private slots:
     void pickingTheShownDayDoesNothing()
     {
         openOn(inYear(5, 8));
-        clickDate(m_form->monthView1(), inYear(5, 8));
+        clickDate(corvelle::test::calendar(m_form.get()), inYear(5, 8));
         QVERIFY(m_access->isEmpty());
     }
 
@@ -459,7 +462,7 @@ private slots:
         const QDate a = inYear(7, 1);
         openOn(a);
         box(name)->clear();
-        clickDate(m_form->monthView1(), a.addDays(1));
+        clickDate(corvelle::test::calendar(m_form.get()), a.addDays(1));
         DayTexts expected = seededTexts(rowOf(a));
         expected[column] = QString();
         QCOMPARE(stored(rowOf(a)), expected);
@@ -470,10 +473,10 @@ private slots:
     {
         openOn(inYear(10, 10));
         fillBoxes(typedTexts());
-        corvelle::look::setCalendarDate(m_form->monthView1(), inYear(10, 20));
+        corvelle::look::setCalendarDate(corvelle::test::calendar(m_form.get()), inYear(10, 20));
         QVERIFY(m_access->isEmpty());
         QVERIFY(m_form->load(testYear().after().addMonths(9))); // clamped: Qt signals a change, which must not store
-        QVERIFY(m_form->start_data(std::int16_t(40)));
+        QVERIFY(m_form->loadDay(testYear().first().addDays(39)));
         QVERIFY(!steps().join('\n').contains(QStringLiteral("write")));
         QVERIFY(!steps().contains(QStringLiteral("save")));
     }
@@ -491,8 +494,8 @@ private slots:
         QTest::newRow("last read") << int(AccessEvent::Op::Read) << 17 << true;
     }
 
-    // A failed change keeps every text, and the calendar and Label7 stay on the day the texts
-    // belong to; the next change stores them into that day's row.
+    // A failed change keeps every text, and the calendar and the shown day stay on the day the
+    // texts belong to; the next change stores them into that day's row.
     void failedChange()
     {
         QFETCH(int, op);
@@ -504,13 +507,13 @@ private slots:
         fillBoxes(typed);
 
         m_access->failAt(AccessEvent::Op(op), nth);
-        clickDate(m_form->monthView1(), b);
+        clickDate(corvelle::test::calendar(m_form.get()), b);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains(corvelle::test::kInjectedFailure));
         QCOMPARE(shown(), typed);
         QCOMPARE(m_form->date(), a);
-        QCOMPARE(m_form->monthView1()->monthShown(), a.month());
-        QCOMPARE(m_form->label7()->text(), QString::number(rowOf(a) - 1));
+        QCOMPARE(corvelle::test::calendar(m_form.get())->monthShown(), a.month());
+        QCOMPARE(m_form->windowTitle(), titleOf(a));
         QCOMPARE(stored(rowOf(a)), saved ? typed : seededTexts(rowOf(a)));
         QCOMPARE(stored(rowOf(b)), seededTexts(rowOf(b)));
         for (const QString& step : steps())
@@ -519,7 +522,7 @@ private slots:
 
         m_access->stopFailing();
         m_access->clear();
-        clickDate(m_form->monthView1(), c);
+        clickDate(corvelle::test::calendar(m_form.get()), c);
         QCOMPARE(steps(), changeAccess(rowOf(a), typed, rowOf(c)));
         QCOMPARE(shown(), seededTexts(rowOf(c)));
         QCOMPARE(m_messages.size(), 1);
@@ -563,7 +566,7 @@ private slots:
 
     void failedLoad_data()
     {
-        QTest::addColumn<int>("index"); // 0: reload the shown day
+        QTest::addColumn<int>("index"); // 0: reload the shown day; else load day `index` of the year
         QTest::addColumn<int>("op");
         QTest::addColumn<int>("nth");
         QTest::newRow("reload, open") << 0 << int(AccessEvent::Op::Open) << 1;
@@ -584,10 +587,10 @@ private slots:
         const DayTexts typed = typedTexts();
         fillBoxes(typed);
         m_access->failAt(AccessEvent::Op(op), nth);
-        QVERIFY(index == 0 ? !m_form->reloadShownDay() : !m_form->start_data(std::int16_t(index)));
+        QVERIFY(index == 0 ? !m_form->reloadShownDay() : !m_form->loadDay(testYear().first().addDays(index - 1)));
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(shown(), typed);
-        QCOMPARE(m_form->label7()->text(), QString::number(rowOf(day) - 1));
+        QCOMPARE(m_form->windowTitle(), titleOf(day));
         QCOMPARE(m_form->date(), day);
         QVERIFY(!steps().contains(QStringLiteral("save")));
     }
@@ -610,7 +613,7 @@ private slots:
         openOn(inYear(4, 10));
         fillBoxes(typedTexts());
         QSignalSpy spy(m_form.get(), signal.constData());
-        QTest::mouseClick(m_form->findChild<QPushButton*>(name), Qt::LeftButton);
+        QTest::mouseClick(corvelle::test::control<QPushButton>(m_form.get(), name), Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
         QVERIFY(m_access->isEmpty());
         QVERIFY(m_form->isVisible());
@@ -619,7 +622,7 @@ private slots:
     void closeBoxAsksTheShell()
     {
         openOn(inYear(4, 10));
-        QSignalSpy spy(m_form.get(), &Form1::closeRequested);
+        QSignalSpy spy(m_form.get(), &DayWindow::closeRequested);
         QVERIFY(!m_form->close());
         QCOMPARE(spy.count(), 1);
         QVERIFY(m_form->isVisible());
@@ -631,8 +634,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     corvelle::look::installApplicationLook(app);
-    TestForm1 test;
+    TestDayWindow test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_form1.moc"
+#include "tst_daywindow.moc"

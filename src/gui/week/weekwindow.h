@@ -12,7 +12,6 @@
 #include <QDate>
 
 #include <array>
-#include <cstdint>
 #include <set>
 #include <optional>
 #include <functional>
@@ -30,45 +29,37 @@ class LeaveGuard;
 
 namespace corvelle::week {
 
-class Form5 : public look::DiaryWindow {
+class WeekWindow : public look::DiaryWindow {
     Q_OBJECT
 public:
     static constexpr int kDays = 7;        // Sunday (0) to Saturday (6)
     static constexpr int kPeriodBoxes = 42; // Monday's periods 1..7 are 0..6, Tuesday's 7..13, …
     static constexpr double kHolidayPoints = 9; // the holiday names under the dates
+    static constexpr look::ClientArea kClientArea{14445, 10395};
 
-    explicit Form5(diary::Diary diary, QWidget* parent = nullptr);
+    explicit WeekWindow(diary::Diary diary, QWidget* parent = nullptr);
 
     // The window's load: the calendar takes the day window's date (without counting as the
     // teacher's pick) and the week containing it is labelled and read. False: the read failed
     // and the teacher was told.
     bool load(QDate dayWindowDate) override;
 
-    // Captions of the seven date labels for the week of the calendar's date.
-    void week_labels();
-    // Reads the week containing day index Hizuke into the boxes, as one workbook access. On a
-    // failure the boxes keep their texts. Days before the year's first day stay blank and
-    // read-only: they are never read or stored.
-    bool dascalender(const std::int16_t& Hizuke);
+    // Reads the week containing `date` into the boxes, as one workbook access. On a failure the
+    // boxes keep their texts. Days before the year's first day stay blank and read-only: they
+    // are never read or stored.
+    bool loadWeek(QDate date);
     // Stores the shown week (the one last read, whatever the calendar shows meanwhile), as one
     // workbook access ending in a save.
-    bool data_save();
+    bool storeWeek();
     // Reads the shown week again, e.g. after another window stored some of its days.
     bool reloadWeek();
 
     // The calendar's selected date.
     QDate date() const override;
 
-    bool storeShown() override { return data_save(); }
+    bool storeShown() override { return storeWeek(); }
     bool reloadShown() override { return reloadWeek(); }
     QString windowName() const override { return QStringLiteral("週日程の画面"); }
-
-    QCalendarWidget* monthView1() const { return m_calendar; }
-    QPushButton* command1() const { return m_dayButton; }
-    QPushButton* command2() const { return m_monthButton; }
-    QPushButton* command3() const { return m_printButton; }
-    QPushButton* command4() const { return m_tallyButton; }
-    QPushButton* command5() const { return m_weekPlanButton; }
 
     // What 印刷 opens once the shown week is stored: the print preview of the week plan. Tests
     // replace it so that no dialog blocks them.
@@ -80,7 +71,6 @@ public:
     // 引き継ぎ: stores the shown week, then writes the hand-over pack from its Monday
     // (gui/print/handover.h). Nothing is written when the store fails.
     bool handOver();
-    QPushButton* handoverButton() const { return m_handoverButton; }
     // 時間割から: each empty period box of the shown week's school days gets what the year's
     // timetable and calendar put there. 前週をコピー: each empty period box gets the subject of
     // the same day and period a week before. A box holding anything is never overwritten; the
@@ -92,27 +82,14 @@ public:
     void undoFill();
     // Whether period box `index` holds what a fill put there and is not stored yet.
     bool isTinted(int index) const { return m_tinted.count(index) > 0; }
-    QPushButton* fillButton() const { return m_fillButton; }
-    QPushButton* copyButton() const { return m_copyButton; }
-    QPushButton* undoButton() const { return m_undoButton; }
-    QPushButton* timetableButton() const { return m_timetableButton; }
-    QPushButton* calendarButton() const { return m_calendarButton; }
     // What 時間割 and 行事予定 open once the shown week is stored: the year's plan windows
-    // (modal). Tests replace them so that no dialog blocks them.
+    // (modal), given by the shell, which knows them; without them the buttons open nothing.
     using PlanWindow = std::function<void(QWidget* parent, const diary::Diary& diary)>;
     void setPlanWindows(PlanWindow timetable, PlanWindow calendar)
     {
         m_timetableWindow = std::move(timetable);
         m_calendarWindow = std::move(calendar);
     }
-    QLabel* label4(int day) const { return m_dateLabels.at(static_cast<std::size_t>(day)); }
-    // The name of the day's national holiday under its date, or empty.
-    QLabel* holidayLabel(int day) const { return m_holidayLabels.at(static_cast<std::size_t>(day)); }
-    // The 日課 the shown week runs when it is not the base timetable (「日課：短縮日課」, with
-    // the days when not all of Monday to Saturday do), under the calendar; else empty.
-    QLabel* patternLabel() const { return m_patternLabel; }
-    QPlainTextEdit* text1(int day) const { return m_scheduleBoxes.at(static_cast<std::size_t>(day)); }
-    QPlainTextEdit* text3(int index) const { return m_periodBoxes.at(static_cast<std::size_t>(index)); }
 
 signals:
     void dayRequested();
@@ -133,9 +110,14 @@ private:
     // The school calendar's 休業日 and 行事 on the calendar and under the dates.
     void showSchoolDays();
     void arrangeTabOrder();
-    // Names the holidays of the week beginning on `sunday` under their dates.
+    // Captions of the seven date labels for the week of the calendar's date.
+    void showDates();
+    // Names the holidays of the week beginning on `sunday` under their dates (Holiday_0 … 6),
+    // with what the school calendar puts on those days.
     void showHolidays(QDate sunday);
-    // Names the 日課 patterns the week beginning on `sunday` runs.
+    // Names the 日課 patterns the week beginning on `sunday` runs when it is not the base
+    // timetable (「日課：短縮日課」, with the days when not all of Monday to Saturday do), under
+    // the calendar (PatternNote); else nothing.
     void showPattern(QDate sunday);
     void onSelectionChanged();
     bool storeShownWeek(diary::Action action);
@@ -144,8 +126,6 @@ private:
     void returnToShownWeek();
     // Boxes of the kept days of the shown week take input; all others are read-only.
     void setBoxesEditable(bool editable);
-    // Reads the week containing `date` into the boxes (see dascalender).
-    bool readWeekOf(QDate date);
     // The schedule box of a day (period 0) or the box of one of its periods (1..7).
     QPlainTextEdit* boxOf(int day, int period) const;
 
@@ -175,7 +155,7 @@ private:
     std::vector<std::pair<int, QString>> m_lastFill;
     std::set<int> m_tinted;
     QColor m_plainBase; // a box's background without the tint
-    look::SchoolDayNotes m_schoolDays;
+    plan::SchoolDayNotes m_schoolDays;
     QCalendarWidget* m_calendar = nullptr;
     std::array<QLabel*, kDays> m_dateLabels{};
     std::array<QLabel*, kDays> m_holidayLabels{};

@@ -2,11 +2,12 @@
 // how the grid is laid out for each month, how the three calendars move the grid, and what stays
 // put when the workbook fails.
 
-#include "gui/month/form7.h"
+#include "gui/month/monthwindow.h"
 
 #include "gui/look/units.h"
 #include "gui/look/application.h"
 #include "gui/look/problems.h"
+#include "support/controls.h"
 #include "support/accessrecorder.h"
 #include "support/input.h"
 #include "support/seededdiary.h"
@@ -25,7 +26,7 @@
 #include <memory>
 #include <optional>
 
-using corvelle::month::Form7;
+using corvelle::month::MonthWindow;
 using corvelle::test::calendarView;
 using corvelle::test::Page;
 using corvelle::test::typeText;
@@ -93,10 +94,10 @@ struct Fixture {
     DiaryStore store = corvelle::test::seededStore(testYear(), testYear().first(), testYear().last(), {kScheduleColumn},
                                                    [](int row, int) { return seededText(row); });
     AccessRecorder access{store};
-    std::unique_ptr<Form7> window;
+    std::unique_ptr<MonthWindow> window;
 
     explicit Fixture(int startYear = testYear().startYear())
-        : window(std::make_unique<Form7>(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::starting(startYear))))
+        : window(std::make_unique<MonthWindow>(corvelle::diary::Diary(store, corvelle::diary::SchoolYear::starting(startYear))))
     {
     }
 
@@ -126,26 +127,26 @@ struct Fixture {
     // Adds a mark to every day of the shown month, so that a store writes each of them.
     void changeEveryDay()
     {
-        for (int k = 0; k < Form7::kCells; ++k)
-            if (!window->text3(k)->isHidden())
-                window->text3(k)->setPlainText(window->text3(k)->toPlainText() + QStringLiteral("＊"));
+        for (int k = 0; k < MonthWindow::kCells; ++k)
+            if (!corvelle::test::box(window.get(), "Text3", k)->isHidden())
+                corvelle::test::box(window.get(), "Text3", k)->setPlainText(corvelle::test::box(window.get(), "Text3", k)->toPlainText() + QStringLiteral("＊"));
     }
 
     QStringList gridState() const
     {
-        QStringList state{window->label3()->text()};
-        for (int k = 0; k < Form7::kCells; ++k)
+        QStringList state{corvelle::test::label(window.get(), "Label3")->text()};
+        for (int k = 0; k < MonthWindow::kCells; ++k)
             state << QStringLiteral("%1:%2:%3:%4")
                          .arg(k)
-                         .arg(window->label1(k)->text(), window->text3(k)->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
-                              window->text3(k)->toPlainText());
+                         .arg(corvelle::test::label(window.get(), "Label1", k)->text(), corvelle::test::box(window.get(), "Text3", k)->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
+                              corvelle::test::box(window.get(), "Text3", k)->toPlainText());
         return state;
     }
 
     QList<QDate> calendarDates() const
     {
-        return {window->monthView1(0)->selectedDate(), window->monthView1(1)->selectedDate(),
-                window->monthView1(2)->selectedDate()};
+        return {corvelle::test::calendar(window.get(), "MonthView1", 0)->selectedDate(), corvelle::test::calendar(window.get(), "MonthView1", 1)->selectedDate(),
+                corvelle::test::calendar(window.get(), "MonthView1", 2)->selectedDate()};
     }
 };
 
@@ -158,7 +159,7 @@ void pressKey(QCalendarWidget* calendar, Qt::Key key)
 
 } // namespace
 
-class Form7Test : public QObject {
+class MonthWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -202,7 +203,7 @@ private slots:
 
 // ---- The window itself ----------------------------------------------------------------------
 
-void Form7Test::window()
+void MonthWindowTest::window()
 {
     Fixture f;
     QCOMPARE(f.window->windowTitle(), QStringLiteral("月日程"));
@@ -212,18 +213,18 @@ void Form7Test::window()
     QVERIFY(!f.window->windowIcon().isNull());
     // Built but not read: the constructor touches no workbook.
     QVERIFY(f.access.isEmpty());
-    QCOMPARE(f.window->command1()->text(), QStringLiteral("日記"));
-    QCOMPARE(f.window->command2()->text(), QStringLiteral("週日程"));
+    QCOMPARE(corvelle::test::button(f.window.get(), "Command1")->text(), QStringLiteral("日記"));
+    QCOMPARE(corvelle::test::button(f.window.get(), "Command2")->text(), QStringLiteral("週日程"));
     const QStringList weekdays{"日", "月", "火", "水", "木", "金", "土"};
-    for (int c = 0; c < Form7::kWeekdays; ++c)
-        QCOMPARE(f.window->label2(c)->text(), weekdays.at(c));
+    for (int c = 0; c < MonthWindow::kWeekdays; ++c)
+        QCOMPARE(corvelle::test::label(f.window.get(), "Label2", c)->text(), weekdays.at(c));
     // Resizing moves nothing.
-    const QRect before = f.window->text3(36)->geometry();
+    const QRect before = corvelle::test::box(f.window.get(), "Text3", 36)->geometry();
     f.window->resize(1200, 900);
-    QCOMPARE(f.window->text3(36)->geometry(), before);
+    QCOMPARE(corvelle::test::box(f.window.get(), "Text3", 36)->geometry(), before);
 }
 
-void Form7Test::geometry_data()
+void MonthWindowTest::geometry_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("expected");
@@ -244,17 +245,17 @@ void Form7Test::geometry_data()
     QTest::newRow("right calendar") << "MonthView1_2" << QRect(752, 552, 155, 144);
 }
 
-void Form7Test::geometry()
+void MonthWindowTest::geometry()
 {
     QFETCH(QString, name);
     QFETCH(QRect, expected);
     Fixture f;
-    auto* control = f.window->findChild<QWidget*>(name);
+    auto* control = corvelle::test::control<QWidget>(f.window.get(), name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), expected);
 }
 
-void Form7Test::labelLook_data()
+void MonthWindowTest::labelLook_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QColor>("colour");
@@ -270,14 +271,14 @@ void Form7Test::labelLook_data()
     QTest::newRow("caption") << "Label3" << QColor(Qt::black) << 21.75 << false;
 }
 
-void Form7Test::labelLook()
+void MonthWindowTest::labelLook()
 {
     QFETCH(QString, name);
     QFETCH(QColor, colour);
     QFETCH(double, points);
     QFETCH(bool, italic);
     Fixture f;
-    auto* label = f.window->findChild<QLabel*>(name);
+    auto* label = corvelle::test::control<QLabel>(f.window.get(), name);
     QVERIFY(label);
     QCOMPARE(label->palette().color(QPalette::WindowText), colour);
     QCOMPARE(label->font().pointSizeF(), points);
@@ -286,7 +287,7 @@ void Form7Test::labelLook()
     QCOMPARE(label->font().family(), QString::fromUtf8(corvelle::look::kGothic));
 }
 
-void Form7Test::calendarLimits_data()
+void MonthWindowTest::calendarLimits_data()
 {
     QTest::addColumn<int>("startYear");
     QTest::addColumn<int>("index");
@@ -300,14 +301,14 @@ void Form7Test::calendarLimits_data()
     QTest::newRow("right, 2029") << 2029 << 2 << QDate(2029, 4, 1) << QDate(2030, 4, 30);
 }
 
-void Form7Test::calendarLimits()
+void MonthWindowTest::calendarLimits()
 {
     QFETCH(int, startYear);
     QFETCH(int, index);
     QFETCH(QDate, earliest);
     QFETCH(QDate, latest);
     Fixture f(startYear);
-    QCalendarWidget* calendar = f.window->monthView1(index);
+    QCalendarWidget* calendar = corvelle::test::calendar(f.window.get(), "MonthView1", index);
     QCOMPARE(calendar->objectName(), QStringLiteral("MonthView1_%1").arg(index));
     QCOMPARE(calendar->minimumDate(), earliest);
     QCOMPARE(calendar->maximumDate(), latest);
@@ -315,19 +316,19 @@ void Form7Test::calendarLimits()
     QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
 }
 
-void Form7Test::tabOrder()
+void MonthWindowTest::tabOrder()
 {
     Fixture f;
     // The controls the teacher tabs through, in the order of the focus chain from cell 0.
     QList<QWidget*> controls;
-    for (int k = 0; k < Form7::kCells; ++k)
-        controls << f.window->text3(k);
-    for (int i = 0; i < Form7::kCalendars; ++i)
-        controls << f.window->monthView1(i);
-    controls << f.window->command1() << f.window->command2();
+    for (int k = 0; k < MonthWindow::kCells; ++k)
+        controls << corvelle::test::box(f.window.get(), "Text3", k);
+    for (int i = 0; i < MonthWindow::kCalendars; ++i)
+        controls << corvelle::test::calendar(f.window.get(), "MonthView1", i);
+    controls << corvelle::test::button(f.window.get(), "Command1") << corvelle::test::button(f.window.get(), "Command2");
 
     QList<QWidget*> seen;
-    QWidget* w = f.window->text3(0);
+    QWidget* w = corvelle::test::box(f.window.get(), "Text3", 0);
     for (int step = 0; step < 1000 && seen.size() < controls.size(); ++step, w = w->nextInFocusChain()) {
         for (QWidget* control : controls) {
             if ((w == control || control->isAncestorOf(w)) && !seen.contains(control))
@@ -339,10 +340,10 @@ void Form7Test::tabOrder()
     // The window opens in the month's first cell (June 2002 begins on a Saturday: cell 6).
     f.loadQuietly(inYear(6, 20));
     f.show();
-    QCOMPARE(f.window->focusWidget(), f.window->text3(leadOf(inYear(6, 1))));
+    QCOMPARE(f.window->focusWidget(), corvelle::test::box(f.window.get(), "Text3", leadOf(inYear(6, 1))));
 }
 
-void Form7Test::buttonsAndCloseBoxOnlyAsk_data()
+void MonthWindowTest::buttonsAndCloseBoxOnlyAsk_data()
 {
     QTest::addColumn<QString>("button"); // empty: the close box
     QTest::addColumn<QByteArray>("signal");
@@ -351,7 +352,7 @@ void Form7Test::buttonsAndCloseBoxOnlyAsk_data()
     QTest::newRow("close box") << QString() << QByteArray(SIGNAL(closeRequested()));
 }
 
-void Form7Test::buttonsAndCloseBoxOnlyAsk()
+void MonthWindowTest::buttonsAndCloseBoxOnlyAsk()
 {
     QFETCH(QString, button);
     QFETCH(QByteArray, signal);
@@ -362,7 +363,7 @@ void Form7Test::buttonsAndCloseBoxOnlyAsk()
     if (button.isEmpty()) {
         QVERIFY(!f.window->close());
     } else {
-        auto* b = f.window->findChild<QPushButton*>(button);
+        auto* b = corvelle::test::control<QPushButton>(f.window.get(), button);
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -374,7 +375,7 @@ void Form7Test::buttonsAndCloseBoxOnlyAsk()
 
 // ---- Loading and storing a month --------------------------------------------------------------
 
-void Form7Test::monthTable_data()
+void MonthWindowTest::monthTable_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
@@ -389,7 +390,7 @@ void Form7Test::monthTable_data()
             << int(testYear().origin().daysTo(first)) + 1;
 }
 
-void Form7Test::monthTable()
+void MonthWindowTest::monthTable()
 {
     QFETCH(int, year);
     QFETCH(int, month);
@@ -397,24 +398,22 @@ void Form7Test::monthTable()
     QFETCH(int, days);
     QFETCH(int, firstRow);
     Fixture f;
-    const auto Y = static_cast<std::int16_t>(year);
-    const auto m = static_cast<std::int16_t>(month);
-    QVERIFY(f.window->dascalender(Y, m));
+    QVERIFY(f.window->loadMonth(QDate(year, month, 1)));
 
     QCOMPARE(f.events(), loadEvents(firstRow, firstRow + days - 1));
-    QCOMPARE(f.window->label3()->text(), QStringLiteral("%1月").arg(month));
-    for (int k = 0; k < Form7::kCells; ++k) {
+    QCOMPARE(corvelle::test::label(f.window.get(), "Label3")->text(), QStringLiteral("%1月").arg(month));
+    for (int k = 0; k < MonthWindow::kCells; ++k) {
         const int n = k - lead + 1;
         const bool inMonth = n >= 1 && n <= days;
-        QCOMPARE(f.window->label1(k)->text(), inMonth ? QString::number(n) : QString());
-        QCOMPARE(f.window->text3(k)->isHidden(), !inMonth);
+        QCOMPARE(corvelle::test::label(f.window.get(), "Label1", k)->text(), inMonth ? QString::number(n) : QString());
+        QCOMPARE(corvelle::test::box(f.window.get(), "Text3", k)->isHidden(), !inMonth);
         if (inMonth)
-            QCOMPARE(f.window->text3(k)->toPlainText(), seededText(firstRow + n - 1));
+            QCOMPARE(corvelle::test::box(f.window.get(), "Text3", k)->toPlainText(), seededText(firstRow + n - 1));
     }
     QVERIFY(messages.isEmpty());
 }
 
-void Form7Test::layoutAfterAnotherMonth_data()
+void MonthWindowTest::layoutAfterAnotherMonth_data()
 {
     // Each month is loaded over one that used other cells, so stale day numbers would show.
     QTest::addColumn<QDate>("before");
@@ -424,7 +423,7 @@ void Form7Test::layoutAfterAnotherMonth_data()
     // ". . . . . . 1 … 28 . . .", March 2003 ". . . . . . 1 … 31".
     const auto numbers = [](QDate shown) {
         QStringList cells;
-        for (int k = 0; k < Form7::kCells; ++k) {
+        for (int k = 0; k < MonthWindow::kCells; ++k) {
             const int n = k - leadOf(shown) + 1;
             cells << (n >= 1 && n <= shown.daysInMonth() ? QString::number(n) : QStringLiteral("."));
         }
@@ -436,7 +435,7 @@ void Form7Test::layoutAfterAnotherMonth_data()
     QTest::newRow("March after September") << inYear(9, 5) << inYear(3, 31) << numbers(inYear(3, 31));
 }
 
-void Form7Test::layoutAfterAnotherMonth()
+void MonthWindowTest::layoutAfterAnotherMonth()
 {
     QFETCH(QDate, before);
     QFETCH(QDate, shown);
@@ -446,20 +445,20 @@ void Form7Test::layoutAfterAnotherMonth()
     QVERIFY(f.window->load(shown));
 
     QStringList seen;
-    for (int k = 0; k < Form7::kCells; ++k) {
-        const QString number = f.window->label1(k)->text();
+    for (int k = 0; k < MonthWindow::kCells; ++k) {
+        const QString number = corvelle::test::label(f.window.get(), "Label1", k)->text();
         seen << (number.isEmpty() ? QStringLiteral(".") : number);
         // A blank cell has no box to type in; a day's cell has one.
-        QCOMPARE(f.window->text3(k)->isHidden(), number.isEmpty());
+        QCOMPARE(corvelle::test::box(f.window.get(), "Text3", k)->isHidden(), number.isEmpty());
     }
     QCOMPARE(seen.join(QLatin1Char(' ')), dayNumbers);
-    QCOMPARE(f.window->label3()->text(), QStringLiteral("%1月").arg(shown.month()));
+    QCOMPARE(corvelle::test::label(f.window.get(), "Label3")->text(), QStringLiteral("%1月").arg(shown.month()));
     // The caption sizes itself to its text at its place.
-    QCOMPARE(f.window->label3()->pos(), QPoint(0, 24));
-    QCOMPARE(f.window->label3()->size(), f.window->label3()->sizeHint());
+    QCOMPARE(corvelle::test::label(f.window.get(), "Label3")->pos(), QPoint(0, 24));
+    QCOMPARE(corvelle::test::label(f.window.get(), "Label3")->size(), corvelle::test::label(f.window.get(), "Label3")->sizeHint());
 }
 
-void Form7Test::storeAfterLoadWritesTheRowsItRead_data()
+void MonthWindowTest::storeAfterLoadWritesTheRowsItRead_data()
 {
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QDate>("edited");
@@ -476,7 +475,7 @@ void Form7Test::storeAfterLoadWritesTheRowsItRead_data()
     QTest::newRow("last day in cell 36") << lastOf(endsIn36) << lastOf(endsIn36) << lastOf(endsIn36).addDays(-1);
 }
 
-void Form7Test::storeAfterLoadWritesTheRowsItRead()
+void MonthWindowTest::storeAfterLoadWritesTheRowsItRead()
 {
     QFETCH(QDate, date);
     QFETCH(QDate, edited);
@@ -494,18 +493,18 @@ void Form7Test::storeAfterLoadWritesTheRowsItRead()
 
     // A box outside the month holds a text of its own: it must not reach the workbook. Every
     // day of the month is changed, so that each is written.
-    for (int k = 0; k < Form7::kCells; ++k) {
-        if (f.window->text3(k)->isHidden())
-            f.window->text3(k)->setPlainText(QStringLiteral("見えない"));
+    for (int k = 0; k < MonthWindow::kCells; ++k) {
+        if (corvelle::test::box(f.window.get(), "Text3", k)->isHidden())
+            corvelle::test::box(f.window.get(), "Text3", k)->setPlainText(QStringLiteral("見えない"));
         else
-            f.window->text3(k)->setPlainText(f.window->text3(k)->toPlainText() + QStringLiteral("＊"));
+            corvelle::test::box(f.window.get(), "Text3", k)->setPlainText(corvelle::test::box(f.window.get(), "Text3", k)->toPlainText() + QStringLiteral("＊"));
     }
-    f.window->text3(editedCell)->setPlainText(QString());
-    typeText(f.window->text3(editedCell), QStringLiteral("遠足"));
+    corvelle::test::box(f.window.get(), "Text3", editedCell)->setPlainText(QString());
+    typeText(corvelle::test::box(f.window.get(), "Text3", editedCell), QStringLiteral("遠足"));
     // An emptied day is written as empty text, not skipped.
-    f.window->text3(emptiedCell)->clear();
+    corvelle::test::box(f.window.get(), "Text3", emptiedCell)->clear();
 
-    QVERIFY(f.window->save_Calender());
+    QVERIFY(f.window->storeMonth());
     QStringList writtenRows;
     for (const QString& e : f.events()) {
         if (e.startsWith(QLatin1String("write ")))
@@ -525,7 +524,7 @@ void Form7Test::storeAfterLoadWritesTheRowsItRead()
         QVERIFY(e.op != AccessEvent::Op::Write || e.text != QStringLiteral("見えない"));
 }
 
-void Form7Test::monthOutsideTheSchoolYearIsRefused_data()
+void MonthWindowTest::monthOutsideTheSchoolYearIsRefused_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
@@ -535,7 +534,7 @@ void Form7Test::monthOutsideTheSchoolYearIsRefused_data()
     QTest::newRow("month 13 of the year after") << start + 1 << 13;
 }
 
-void Form7Test::monthOutsideTheSchoolYearIsRefused()
+void MonthWindowTest::monthOutsideTheSchoolYearIsRefused()
 {
     QFETCH(int, year);
     QFETCH(int, month);
@@ -543,32 +542,32 @@ void Form7Test::monthOutsideTheSchoolYearIsRefused()
     f.loadQuietly(inYear(6, 20));
     QCOMPARE(f.window->windowTitle(), QStringLiteral("月日程 — %1 6月").arg(testYear().caption()));
     const QStringList grid = f.gridState();
-    QVERIFY(!f.window->dascalender(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month)));
+    QVERIFY(!f.window->loadMonth(corvelle::diary::compose_date(year, month, 1)));
     // Rows outside the year (the header row among them) are never read.
     QVERIFY(f.access.isEmpty());
     QCOMPARE(f.gridState(), grid);
     // The store still walks the month last loaded.
-    QVERIFY(f.window->save_Calender());
+    QVERIFY(f.window->storeMonth());
     QCOMPARE(f.events(), storeEvents(0, -1)); // nothing changed: nothing written, one save
 }
 
-void Form7Test::reloadReadsTheShownMonthAgain()
+void MonthWindowTest::reloadReadsTheShownMonthAgain()
 {
     Fixture f;
     const int juneFirst = cellOf(inYear(6, 1));
     f.loadQuietly(inYear(6, 20));
-    f.window->text3(juneFirst)->setPlainText(QStringLiteral("未保存"));
+    corvelle::test::box(f.window.get(), "Text3", juneFirst)->setPlainText(QStringLiteral("未保存"));
     corvelle::test::seedDay(f.store, testYear(), inYear(6, 1), {{kScheduleColumn, QStringLiteral("週の画面で変更")}});
     f.access.clear();
     QVERIFY(f.window->reloadMonth());
     QCOMPARE(f.events(), monthLoad(inYear(6, 1)));
-    QCOMPARE(f.window->text3(juneFirst)->toPlainText(), QStringLiteral("週の画面で変更"));
+    QCOMPARE(corvelle::test::box(f.window.get(), "Text3", juneFirst)->toPlainText(), QStringLiteral("週の画面で変更"));
     QCOMPARE(f.window->date(), inYear(6, 20));
 }
 
 // ---- The three calendars ----------------------------------------------------------------------
 
-void Form7Test::sideCalendarDates_data()
+void MonthWindowTest::sideCalendarDates_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
@@ -594,7 +593,7 @@ void Form7Test::sideCalendarDates_data()
         << start << 3 << 10 << QDate(start, 3, 1) << inYear(4, 1) << inYear(4, 10);
 }
 
-void Form7Test::sideCalendarDates()
+void MonthWindowTest::sideCalendarDates()
 {
     QFETCH(int, year);
     QFETCH(int, month);
@@ -604,11 +603,11 @@ void Form7Test::sideCalendarDates()
     QFETCH(QDate, right);
     Fixture f;
     f.loadQuietly(inYear(9, 10));
-    QSignalSpy leftChanged(f.window->monthView1(0), &QCalendarWidget::selectionChanged);
-    QSignalSpy middleChanged(f.window->monthView1(1), &QCalendarWidget::selectionChanged);
-    QSignalSpy rightChanged(f.window->monthView1(2), &QCalendarWidget::selectionChanged);
+    QSignalSpy leftChanged(corvelle::test::calendar(f.window.get(), "MonthView1", 0), &QCalendarWidget::selectionChanged);
+    QSignalSpy middleChanged(corvelle::test::calendar(f.window.get(), "MonthView1", 1), &QCalendarWidget::selectionChanged);
+    QSignalSpy rightChanged(corvelle::test::calendar(f.window.get(), "MonthView1", 2), &QCalendarWidget::selectionChanged);
 
-    f.window->cal_change(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month), static_cast<std::int16_t>(day));
+    f.window->showOnCalendars(QDate(year, month, day));
 
     QCOMPARE(f.calendarDates(), (QList<QDate>{left, middle, right}));
     // Set quietly: no calendar reports a pick, so nothing is stored or loaded.
@@ -616,7 +615,7 @@ void Form7Test::sideCalendarDates()
     QVERIFY(f.access.isEmpty());
 }
 
-void Form7Test::clickOnSideCalendar_data()
+void MonthWindowTest::clickOnSideCalendar_data()
 {
     QTest::addColumn<QDate>("shown");
     QTest::addColumn<int>("calendar");
@@ -648,7 +647,7 @@ void Form7Test::clickOnSideCalendar_data()
           {inYear(5, 20), inYear(6, 20), inYear(7, 20)});
 }
 
-void Form7Test::clickOnSideCalendar()
+void MonthWindowTest::clickOnSideCalendar()
 {
     QFETCH(QDate, shown);
     QFETCH(int, calendar);
@@ -664,11 +663,11 @@ void Form7Test::clickOnSideCalendar()
     const QDate firstOfShown(shown.year(), shown.month(), 1);
     const int shownFirstRow = rowOf(firstOfShown);
     const int shownFirstCell = firstOfShown.dayOfWeek() % 7; // Sunday first
-    QCOMPARE(f.window->label1(shownFirstCell)->text(), QStringLiteral("1"));
-    f.window->text3(shownFirstCell)->setPlainText(QStringLiteral("編集中"));
+    QCOMPARE(corvelle::test::label(f.window.get(), "Label1", shownFirstCell)->text(), QStringLiteral("1"));
+    corvelle::test::box(f.window.get(), "Text3", shownFirstCell)->setPlainText(QStringLiteral("編集中"));
     const QStringList gridBefore = f.gridState();
 
-    corvelle::test::clickDate(f.window->monthView1(calendar), picked, Page::AsShown);
+    corvelle::test::clickDate(corvelle::test::calendar(f.window.get(), "MonthView1", calendar), picked, Page::AsShown);
 
     // The shown month is stored at the press, once, with the edit; then the picked month loaded.
     QStringList expected = storeEvents(shownFirstRow, shownFirstRow);
@@ -680,16 +679,16 @@ void Form7Test::clickOnSideCalendar()
     if (loadFirstRow == 0) {
         QCOMPARE(f.gridState(), gridBefore);
     } else {
-        QCOMPARE(f.window->label3()->text(), QStringLiteral("%1月").arg(picked.month()));
-        QCOMPARE(f.window->label1(firstCell)->text(), QStringLiteral("1"));
-        QCOMPARE(f.window->label1(lastCell)->text(), QString::number(picked.daysInMonth()));
-        QCOMPARE(f.window->text3(firstCell)->toPlainText(), seededText(loadFirstRow));
-        QCOMPARE(f.window->text3(lastCell)->toPlainText(), seededText(loadLastRow));
+        QCOMPARE(corvelle::test::label(f.window.get(), "Label3")->text(), QStringLiteral("%1月").arg(picked.month()));
+        QCOMPARE(corvelle::test::label(f.window.get(), "Label1", firstCell)->text(), QStringLiteral("1"));
+        QCOMPARE(corvelle::test::label(f.window.get(), "Label1", lastCell)->text(), QString::number(picked.daysInMonth()));
+        QCOMPARE(corvelle::test::box(f.window.get(), "Text3", firstCell)->toPlainText(), seededText(loadFirstRow));
+        QCOMPARE(corvelle::test::box(f.window.get(), "Text3", lastCell)->toPlainText(), seededText(loadLastRow));
     }
     QVERIFY(messages.isEmpty());
 }
 
-void Form7Test::keyOnSideCalendarStoresFirst_data()
+void MonthWindowTest::keyOnSideCalendarStoresFirst_data()
 {
     QTest::addColumn<int>("calendar");
     QTest::addColumn<bool>("pressFirst"); // a press on the selected date, which moves nothing
@@ -711,7 +710,7 @@ void Form7Test::keyOnSideCalendarStoresFirst_data()
         << QList<QDate>{inYear(4, 19), inYear(5, 19), inYear(6, 19)};
 }
 
-void Form7Test::keyOnSideCalendarStoresFirst()
+void MonthWindowTest::keyOnSideCalendarStoresFirst()
 {
     QFETCH(int, calendar);
     QFETCH(bool, pressFirst);
@@ -726,12 +725,12 @@ void Form7Test::keyOnSideCalendarStoresFirst()
     const int editedRow = firstRowOf(inYear(6, 1)) + 10 - leadOf(inYear(6, 1));
     QStringList expected;
     if (pressFirst) {
-        corvelle::test::clickDate(f.window->monthView1(calendar), f.window->monthView1(calendar)->selectedDate(), Page::AsShown);
+        corvelle::test::clickDate(corvelle::test::calendar(f.window.get(), "MonthView1", calendar), corvelle::test::calendar(f.window.get(), "MonthView1", calendar)->selectedDate(), Page::AsShown);
         expected << storeEvents(0, -1);
     }
-    f.window->text3(10)->setPlainText(QStringLiteral("キーの前"));
+    corvelle::test::box(f.window.get(), "Text3", 10)->setPlainText(QStringLiteral("キーの前"));
 
-    pressKey(f.window->monthView1(calendar), static_cast<Qt::Key>(key));
+    pressKey(corvelle::test::calendar(f.window.get(), "MonthView1", calendar), static_cast<Qt::Key>(key));
 
     expected << storeEvents(editedRow, editedRow) << loadEvents(loadFirstRow, loadLastRow);
     QCOMPARE(f.events(), expected);
@@ -739,7 +738,7 @@ void Form7Test::keyOnSideCalendarStoresFirst()
     QCOMPARE(f.calendarDates(), calendars);
 }
 
-void Form7Test::middleCalendarNeitherStoresNorLoads_data()
+void MonthWindowTest::middleCalendarNeitherStoresNorLoads_data()
 {
     QTest::addColumn<QDate>("clicked"); // invalid: press the key instead
     QTest::addColumn<int>("key");
@@ -752,7 +751,7 @@ void Form7Test::middleCalendarNeitherStoresNorLoads_data()
     QTest::newRow("page up to May") << QDate() << int(Qt::Key_PageUp) << inYear(6, 1);
 }
 
-void Form7Test::middleCalendarNeitherStoresNorLoads()
+void MonthWindowTest::middleCalendarNeitherStoresNorLoads()
 {
     QFETCH(QDate, clicked);
     QFETCH(int, key);
@@ -761,21 +760,21 @@ void Form7Test::middleCalendarNeitherStoresNorLoads()
     f.loadQuietly(inYear(6, 20));
     f.show();
     const int juneFirstRow = firstRowOf(inYear(6, 1));
-    f.window->text3(leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存")); // June 1
+    corvelle::test::box(f.window.get(), "Text3", leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存")); // June 1
     const QStringList grid = f.gridState();
 
     if (clicked.isValid())
-        corvelle::test::clickDate(f.window->monthView1(1), clicked, Page::AsShown);
+        corvelle::test::clickDate(corvelle::test::calendar(f.window.get(), "MonthView1", 1), clicked, Page::AsShown);
     else
-        pressKey(f.window->monthView1(1), static_cast<Qt::Key>(key));
+        pressKey(corvelle::test::calendar(f.window.get(), "MonthView1", 1), static_cast<Qt::Key>(key));
 
     QVERIFY(f.access.isEmpty());
     QCOMPARE(f.gridState(), grid);
     QCOMPARE(f.window->date(), middle);
-    QCOMPARE(f.window->monthView1(0)->selectedDate(), inYear(5, 20));
-    QCOMPARE(f.window->monthView1(2)->selectedDate(), inYear(7, 20));
+    QCOMPARE(corvelle::test::calendar(f.window.get(), "MonthView1", 0)->selectedDate(), inYear(5, 20));
+    QCOMPARE(corvelle::test::calendar(f.window.get(), "MonthView1", 2)->selectedDate(), inYear(7, 20));
     // The store still writes June, the month the grid shows.
-    QVERIFY(f.window->save_Calender());
+    QVERIFY(f.window->storeMonth());
     QCOMPARE(f.events(), storeEvents(juneFirstRow, juneFirstRow));
     QCOMPARE(f.saved(juneFirstRow), QStringLiteral("未保存"));
 }
@@ -786,7 +785,7 @@ namespace {
 enum class Operation { Load, Store, Reload };
 }
 
-void Form7Test::failedOperationKeepsTheGrid_data()
+void MonthWindowTest::failedOperationKeepsTheGrid_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<int>("failingOp"); // AccessEvent::Op
@@ -820,7 +819,7 @@ void Form7Test::failedOperationKeepsTheGrid_data()
     QTest::newRow("store: the save") << int(Operation::Store) << int(AccessEvent::Op::Save) << 0 << storeUntilSave;
 }
 
-void Form7Test::failedOperationKeepsTheGrid()
+void MonthWindowTest::failedOperationKeepsTheGrid()
 {
     QFETCH(int, operation);
     QFETCH(int, failingOp);
@@ -830,7 +829,7 @@ void Form7Test::failedOperationKeepsTheGrid()
     f.loadQuietly(inYear(6, 20));
     f.changeEveryDay(); // so that a store writes every day of June
     const int juneFirstRow = firstRowOf(inYear(6, 1)), june8 = rowOf(inYear(6, 8));
-    f.window->text3(leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存の予定")); // June 1
+    corvelle::test::box(f.window.get(), "Text3", leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存の予定")); // June 1
     const QStringList grid = f.gridState();
     const QList<QDate> dates = f.calendarDates();
     f.access.failWhen([&](const AccessEvent& e) {
@@ -839,9 +838,9 @@ void Form7Test::failedOperationKeepsTheGrid()
 
     bool ok = true;
     switch (Operation(operation)) {
-    case Operation::Load: ok = f.window->dascalender(static_cast<std::int16_t>(inYear(5, 1).year()), 5); break;
+    case Operation::Load: ok = f.window->loadMonth(inYear(5, 1)); break;
     case Operation::Reload: ok = f.window->reloadMonth(); break;
-    case Operation::Store: ok = f.window->save_Calender(); break;
+    case Operation::Store: ok = f.window->storeMonth(); break;
     }
 
     QVERIFY(!ok);
@@ -857,12 +856,12 @@ void Form7Test::failedOperationKeepsTheGrid()
     QCOMPARE(f.saved(june8), seededText(june8));
     // The window goes on: June is still the month that a store writes.
     f.access.clear();
-    QVERIFY(f.window->save_Calender());
+    QVERIFY(f.window->storeMonth());
     QCOMPARE(f.events(), storeEvents(juneFirstRow, lastRowOf(inYear(6, 1))));
     QCOMPARE(f.saved(juneFirstRow), QStringLiteral("未保存の予定"));
 }
 
-void Form7Test::failedMoveStaysOnTheShownMonth_data()
+void MonthWindowTest::failedMoveStaysOnTheShownMonth_data()
 {
     QTest::addColumn<bool>("byKey"); // else a click on May 10
     QTest::addColumn<int>("failingOp");
@@ -877,7 +876,7 @@ void Form7Test::failedMoveStaysOnTheShownMonth_data()
     QTest::newRow("key: the load of May fails") << true << int(AccessEvent::Op::Open) << 0 << true << 2;
 }
 
-void Form7Test::failedMoveStaysOnTheShownMonth()
+void MonthWindowTest::failedMoveStaysOnTheShownMonth()
 {
     QFETCH(bool, byKey);
     QFETCH(int, failingOp);
@@ -889,7 +888,7 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     f.show();
     f.changeEveryDay(); // so that a store writes every day of June
     const int juneFirstRow = firstRowOf(inYear(6, 1));
-    f.window->text3(leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存の予定")); // June 1
+    corvelle::test::box(f.window.get(), "Text3", leadOf(inYear(6, 1)))->setPlainText(QStringLiteral("未保存の予定")); // June 1
     const QStringList grid = f.gridState();
     const QList<QDate> dates = f.calendarDates();
     // With juneStored the failure strikes only after June's store has saved: in the load.
@@ -899,9 +898,9 @@ void Form7Test::failedMoveStaysOnTheShownMonth()
     });
 
     if (byKey)
-        pressKey(f.window->monthView1(0), Qt::Key_Left);
+        pressKey(corvelle::test::calendar(f.window.get(), "MonthView1", 0), Qt::Key_Left);
     else
-        corvelle::test::clickDate(f.window->monthView1(0), inYear(5, 10), Page::AsShown);
+        corvelle::test::clickDate(corvelle::test::calendar(f.window.get(), "MonthView1", 0), inYear(5, 10), Page::AsShown);
 
     QCOMPARE(messages.size(), 1);
     QCOMPARE(f.gridState(), grid);
@@ -917,8 +916,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     corvelle::look::installApplicationLook(app);
     corvelle::look::setErrorPresenter([](QWidget*, const QString&, const QString& text) { messages << text; });
-    Form7Test test;
+    MonthWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_form7.moc"
+#include "tst_monthwindow.moc"

@@ -11,7 +11,6 @@
 #include <QDate>
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -27,35 +26,36 @@ class LeaveGuard;
 
 namespace corvelle::month {
 
-class Form7 : public look::DiaryWindow {
+class MonthWindow : public look::DiaryWindow {
     Q_OBJECT
 public:
     static constexpr int kCells = 37;   // five full weeks and Sunday and Monday of a sixth
     static constexpr int kWeekdays = 7; // Sunday .. Saturday
     static constexpr int kCalendars = 3; // month before, shown month, month after
     static constexpr double kHolidayPoints = 9; // the holiday names beside the day numbers
+    static constexpr look::ClientArea kClientArea{13845, 10530};
 
-    explicit Form7(diary::Diary diary, QWidget* parent = nullptr);
+    explicit MonthWindow(diary::Diary diary, QWidget* parent = nullptr);
 
     // The window's load: shows the month of the day window's date and sets the calendars to
     // that day. False when the month could not be read (the teacher was told; the calendars are
     // set all the same, so that reloadMonth() can try again).
     bool load(QDate dayWindowDate) override;
 
-    // Lays out the grid for month m of year Y and reads each day's schedule into it. The
+    // Lays out the grid for the month of `date` and reads each day's schedule into it. The
     // workbook is read completely before any cell changes: on failure the grid stays exactly as
     // it was. A month outside the school year is refused (false) without touching the workbook.
-    bool dascalender(const std::int16_t& Y, const std::int16_t& m);
+    bool loadMonth(QDate date);
 
     // Writes every day cell of the month the grid shows into the workbook and saves. The month
     // is the one last loaded, whatever date the middle calendar holds. Nothing loaded yet:
     // nothing to store (true). On failure the cells keep their texts.
-    bool save_Calender();
+    bool storeMonth();
 
-    // Sets the three calendars to day d of the month before, of month m and of the month after,
-    // without raising their selection signals. A day the month lacks becomes its last day; a
-    // date outside a calendar's limits becomes the nearest date within them.
-    void cal_change(const std::int16_t& Y, const std::int16_t& m, const std::int16_t& d);
+    // Sets the three calendars to the day of `date` in the month before, in its month and in
+    // the month after, without raising their selection signals. A day the month lacks becomes
+    // its last day; a date outside a calendar's limits becomes the nearest date within them.
+    void showOnCalendars(QDate date);
 
     // Reads the shown month again from the workbook (when no month could be loaded yet, the
     // month of the middle calendar). Edits not stored are replaced.
@@ -64,13 +64,9 @@ public:
     // The middle calendar's date.
     QDate date() const override;
 
-    bool storeShown() override { return save_Calender(); }
+    bool storeShown() override { return storeMonth(); }
     bool reloadShown() override { return reloadMonth(); }
     QString windowName() const override { return QStringLiteral("月日程の画面"); }
-
-    QPushButton* command1() const { return m_dayButton; }
-    QPushButton* command2() const { return m_weekButton; }
-    QPushButton* command3() const { return m_printButton; }
 
     // What 印刷 opens once the shown month is stored: the print preview of the month. Tests
     // replace it so that no dialog blocks them.
@@ -78,16 +74,10 @@ public:
     void setPrintPreview(PrintPreview preview) { m_printPreview = std::move(preview); }
     // 印刷: stores the shown month, then previews it. Nothing is printed when the store fails.
     bool printMonth();
-    QLabel* label3() const { return m_monthCaption; }
-    QLabel* label2(int weekday) const { return m_weekdayHeaders.at(static_cast<std::size_t>(weekday)); }
-    QLabel* label1(int cell) const { return m_dayNumbers.at(static_cast<std::size_t>(cell)); }
-    // The name of the cell's national holiday beside its day number, or empty.
-    QLabel* holidayLabel(int cell) const { return m_holidayLabels.at(static_cast<std::size_t>(cell)); }
-    // Names the holiday of a cell (empty: none): its number steps to the left of its place, in the
-    // holiday colour, and the name follows it on one line.
+    // Names the holiday of a cell (empty: none) beside its day number (Holiday_<cell>): the
+    // number steps to the left of its place, in the holiday colour, and the name follows it on
+    // one line.
     void showHolidayName(int cell, const QString& name);
-    QPlainTextEdit* text3(int cell) const { return m_dayCells.at(static_cast<std::size_t>(cell)); }
-    QCalendarWidget* monthView1(int index) const { return m_calendars.at(static_cast<std::size_t>(index)); }
 
 signals:
     void dayRequested();
