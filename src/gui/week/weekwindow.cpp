@@ -55,7 +55,6 @@ look::Layout windowLayout()
         // 週案 and 提出 under the calendar.
         {"Command5", 120, 2760, 735, 375},
         {"CommandSubmit", 960, 2760, 735, 375},
-        {"CommandHandover", 1800, 2760, 735, 375},
         // The 日課 the week runs, when it is not the base timetable.
         {"PatternNote", 120, 3195, 2325, 330},
         // The fills and the year's plan, under Sunday's schedule box.
@@ -64,6 +63,8 @@ look::Layout windowLayout()
         {"Command8", 240, 7200, 1815, 375},
         {"Command9", 240, 7800, 1815, 375},
         {"Command10", 240, 8220, 1815, 375},
+        // 引き継ぎ apart, under them: the coming weeks for the colleague who takes the class.
+        {"CommandHandover", 240, 8820, 1815, 375},
     };
 
     // Weekday headers: Label1_0..5 are Monday to Saturday, Label1_6 is Sunday.

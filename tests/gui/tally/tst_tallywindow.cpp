@@ -382,8 +382,9 @@ private slots:
         QVERIFY(window.closedDaysNote()->isVisibleTo(&window));
         QVERIFY2(window.closedDaysNote()->text().contains(QStringLiteral("臨時休業（12月14日）")), qPrintable(window.closedDaysNote()->text()));
         QVERIFY(window.closedDaysNote()->toolTip().contains(QStringLiteral("12月14日（月） 臨時休業 6時限")));
-        QVERIFY(window.closedDaysNote()->geometry().top() >= window.grid()->geometry().bottom());
-        QCOMPARE(window.grid()->geometry(), QRect(12, 94, 976, 410)); // 44 px less, for the note
+        const QWidget* tabs = test::control(&window, QStringLiteral("TallyTabs")); // the table's tab, and the picture's
+        QVERIFY(window.closedDaysNote()->geometry().top() >= tabs->geometry().bottom());
+        QCOMPARE(tabs->geometry(), QRect(12, 94, 976, 410)); // 44 px less, for the note
 
         QTableWidget* grid = window.grid();
         // The view leaves a margin either side of a cell's text.
