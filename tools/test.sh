@@ -50,9 +50,10 @@ cmake -S "$top" -B "$core" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_CORE_ONLY=ON -DCO
 cmake --build "$core" -j"$jobs"
 echo "core: built without Qt Widgets"
 
+# No benchmark here: none is a test, and they are timed in Release builds (bench/).
 step "ASan+UBSan: build"
 build="$top/build/test"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_SANITIZE=ON -DCORVELLE_BENCH=ON >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 step "ASan+UBSan: tests"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
