@@ -46,14 +46,14 @@ jobs=$(nproc)
 # The core alone, without Qt Widgets: the build refuses a widget include there.
 step "core without Qt Widgets: build"
 core="$top/build/core"
-cmake -S "$top" -B "$core" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_CORE_ONLY=ON -DCORVELLE_TESTS=OFF >/dev/null
+cmake -S "$top" -B "$core" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_CORE_ONLY=ON -DCORVELLE_TESTS=OFF -DCORVELLE_PCH=ON >/dev/null
 cmake --build "$core" -j"$jobs"
 echo "core: built without Qt Widgets"
 
 # No benchmark here: none is a test, and they are timed in Release builds (bench/).
 step "ASan+UBSan: build"
 build="$top/build/test"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_SANITIZE=ON >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_SANITIZE=ON -DCORVELLE_PCH=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 step "ASan+UBSan: tests"
 (cd "$build" && ctest --output-on-failure -j"$jobs")
@@ -66,7 +66,7 @@ rm -f "$package"/corvelle_*.deb
 (
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    cmake -S "$top" -B "$package" -DCMAKE_BUILD_TYPE=Release -DCORVELLE_TESTS=OFF >/dev/null
+    cmake -S "$top" -B "$package" -DCMAKE_BUILD_TYPE=Release -DCORVELLE_TESTS=OFF -DCORVELLE_PCH=ON >/dev/null
 )
 cmake --build "$package" -j"$jobs"
 step "package: deb, lintian, fonts"
