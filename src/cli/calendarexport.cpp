@@ -13,13 +13,11 @@ Command calendarExportCommand()
 {
     Command command;
     command.name = QStringLiteral("calendar-export");
-    command.valueNames = {QStringLiteral("FILE")};
+    command.values = {{QStringLiteral("FILE"), QStringLiteral("行事予定.csv|-")}};
     command.summary = QStringLiteral("Write the school calendar (行事予定) of data.xls as CSV (UTF-8 with BOM) to FILE, or - "
                                      "for standard output, and exit; data.xls is not written.");
     command.takesDataDir = true;
-    command.refusal = [](const ParseFailure& failure) {
-        return planfiles::refusal(failure, QStringLiteral("使い方: corvelle --calendar-export 行事予定.csv|- [--data-dir フォルダー]"));
-    };
+    command.refusal = planfiles::refusal;
     command.run = [](const Invocation& invocation) {
         return planfiles::exportSheet(invocation, invocation.values[0], plan::kCalendarSheet,
                                       [](const std::optional<store::SheetRows>& rows) {

@@ -16,14 +16,12 @@ Command calendarImportCommand()
 {
     Command command;
     command.name = QStringLiteral("calendar-import");
-    command.valueNames = {QStringLiteral("FILE")};
+    command.values = {{QStringLiteral("FILE"), QStringLiteral("行事予定.csv")}};
     command.summary = QStringLiteral("Read the school calendar (行事予定: 休業日, 行事, 曜日変更, 短縮, 授業日) from a CSV "
                                      "file (UTF-8 or Shift_JIS) into data.xls, and exit. Writes data.xls (with the day's "
                                      "backup); refused while Corvelle or a spreadsheet has the diary open.");
     command.takesDataDir = true;
-    command.refusal = [](const ParseFailure& failure) {
-        return planfiles::refusal(failure, QStringLiteral("使い方: corvelle --calendar-import 行事予定.csv [--data-dir フォルダー]"));
-    };
+    command.refusal = planfiles::refusal;
     command.run = [](const Invocation& invocation) {
         return planfiles::importSheet(invocation, invocation.values[0], plan::kCalendarSheet,
                                       [](const QByteArray& csv, const diary::SchoolYear& year, QString& done) -> planfiles::StoreTable {

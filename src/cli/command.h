@@ -21,7 +21,8 @@
 
 namespace corvelle::cli {
 
-// What a command line that names a command holds, read by the one parser (commandline.h).
+// What a command line that names a command holds, read by Qt's parser with the options the
+// command declares (commandline.h).
 struct Invocation {
     QStringList values;                  // the values right after --NAME, as many as it takes
     std::optional<QString> dataDir;      // --data-dir, for commands that read the diary
@@ -37,19 +38,27 @@ struct Invocation {
 // A command line the parser could not read, handed to the command for its own wording.
 struct ParseFailure {
     enum class Kind {
-        MissingValues,   // fewer values after --NAME than it takes
+        MissingValues,   // fewer values with --NAME than it takes
         MissingOptionValue, // an option that takes a value is last
         Repeated,        // --NAME twice, or another command that cannot go with it
         Unknown,         // anything the command does not take
     };
     Kind kind;
     QString argument; // as written
-    int valuesGiven = 0; // MissingValues: how many of the values after --NAME were there
+    int valuesGiven = 0; // MissingValues: how many of the values of --NAME were there
+};
+
+// A value a command takes: the first right after --NAME (or as --NAME=VALUE), the others
+// anywhere after it among the options.
+struct Value {
+    QString name;    // for --help: YYYY-MM-DD
+    QString inUsage; // for the Japanese usage line, when it says it otherwise: 年-月-日
 };
 
 struct Command {
     QString name;              // --NAME
-    QStringList valueNames;    // the values it takes right after --NAME, for --help
+    QList<Value> values;       // the values it takes
+    QString example;           // values of an example for the usage line: "2026-04-06 週案.pdf"
     QString summary;           // one line for --help
     QList<QCommandLineOption> options; // its own options (--help lists them too)
     QStringList aliases;       // other names of --NAME (a single letter is written -X)
@@ -63,9 +72,18 @@ struct Command {
     // than a QCoreApplication.
     bool drawsPages = false;
     // The Japanese message for a command line it cannot use (exit status 2).
-    std::function<QString(const ParseFailure&)> refusal;
+    std::function<QString(const Command& command, const ParseFailure&)> refusal;
     std::function<int(const Invocation&)> run;
 };
+
+// How `command` is written, from its declaration, for the usage line of its refusals:
+// "corvelle --fill 開始日 終了日 [--data-dir フォルダー]（例: --fill 2026-04-06 2027-03-25）".
+// Without the options in brackets when the message names them in its own words.
+enum class UsageOptions { Shown, Left };
+QString usageLine(const Command& command, UsageOptions options = UsageOptions::Shown);
+
+// The options `command` takes besides --NAME, as written: --data-dir, --school-year, its own.
+QStringList optionsOf(const Command& command);
 
 // Writes to standard output or standard error, UTF-8, unbuffered. writeOut gives false when not
 // every byte reached standard output (a full disk, a closed pipe): a command whose output is its

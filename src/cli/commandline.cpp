@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -138,37 +137,46 @@ QCommandLineOption schoolYearOption()
 
 namespace {
 
-// `argument` as one of `names`: nothing when it is none of them; the text after '=' (or an
-// empty optional inside) when it is.
-std::optional<std::optional<QString>> matchOption(const QString& argument, const QStringList& names)
+QString written(const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; }
+
+// The option `argument` names as the commands' parser reads it: "data-dir" of --data-dir,
+// --data-dir=DIR and -data-dir; nothing for a value ("-" included).
+QString optionNameOf(const QString& argument)
 {
-    for (const QString& name : names) {
-        const QString written = (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        if (argument == written)
-            return std::optional<QString>();
-        if (name.size() > 1 && argument.startsWith(written + QLatin1Char('=')))
-            return std::optional<QString>(argument.mid(written.size() + 1));
-    }
-    return std::nullopt;
+    if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("--"))
+        return QString();
+    return argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
 }
+
+bool names(const QString& argument, const QCommandLineOption& option) { return option.names().contains(optionNameOf(argument)); }
 
 QStringList namesOf(const Command& command) { return QStringList{command.name} + command.aliases; }
 
-// Whether `argument` is an option `command` takes (its own name included): such an argument is
-// never taken as one of the values after --NAME, so that a missing value is told as missing.
-bool isOptionOf(const Command& command, const QString& argument)
+// --NAME on the command line, with the first of its values.
+QCommandLineOption optionOf(const Command& command)
 {
-    QList<QStringList> names{namesOf(command)};
+    return QCommandLineOption(namesOf(command), command.summary,
+                              command.values.isEmpty() ? QString() : command.values.constFirst().name);
+}
+
+QList<QCommandLineOption> sharedOptionsOf(const Command& command)
+{
+    QList<QCommandLineOption> options;
     if (command.takesDataDir)
-        names << dataDirOption().names();
+        options << dataDirOption();
     if (command.takesSchoolYear)
-        names << schoolYearOption().names();
-    for (const QCommandLineOption& option : command.options)
-        names << option.names();
-    for (const QStringList& n : std::as_const(names))
-        if (matchOption(argument, n))
-            return true;
-    return false;
+        options << schoolYearOption();
+    return options;
+}
+
+// The Japanese word for the value of a shared option in a usage line.
+QString usageValueOf(const QCommandLineOption& option)
+{
+    if (option.names() == dataDirOption().names())
+        return QStringLiteral("フォルダー");
+    if (option.names() == schoolYearOption().names())
+        return QStringLiteral("西暦年");
+    return option.valueName();
 }
 
 bool asksForHelpOrVersion(const QStringList& arguments)
@@ -186,7 +194,7 @@ const Command* namedCommand(const QStringList& arguments)
 {
     for (const Command& command : commands()) {
         for (const QString& argument : arguments) {
-            if (matchOption(argument, namesOf(command)))
+            if (namesOf(command).contains(optionNameOf(argument)))
                 return &command;
         }
     }
@@ -202,71 +210,127 @@ int answerHelp(int argc, char* argv[])
     return 0;
 }
 
+// The argument Qt's parser could not read, when it names no unknown option: an option that
+// takes a value last on the line with none, or a flag given one (--all-years=1).
+QString unreadable(const QList<QCommandLineOption>& options, const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        for (const QCommandLineOption& option : options) {
+            if (!names(argument, option))
+                continue;
+            const bool valueGiven = argument.contains(QLatin1Char('='));
+            if (option.valueName().isEmpty() ? valueGiven : !valueGiven && &argument == &arguments.constLast())
+                return argument;
+        }
+    }
+    return arguments.constLast();
+}
+
 } // namespace
+
+QStringList optionsOf(const Command& command)
+{
+    QStringList names;
+    for (const QCommandLineOption& option : sharedOptionsOf(command) + command.options)
+        names << written(option.names().constLast());
+    return names;
+}
+
+QString usageLine(const Command& command, UsageOptions options)
+{
+    QStringList words{QStringLiteral("corvelle"), written(command.name)};
+    for (const Value& value : command.values)
+        words << (value.inUsage.isEmpty() ? value.name : value.inUsage);
+    if (options == UsageOptions::Shown) {
+        for (const QCommandLineOption& option : sharedOptionsOf(command) + command.options) {
+            const QString name = written(option.names().constLast());
+            words << QStringLiteral("[%1]").arg(option.valueName().isEmpty() ? name : name + QLatin1Char(' ') + usageValueOf(option));
+        }
+    }
+    QString line = words.join(QLatin1Char(' '));
+    if (!command.example.isEmpty())
+        line += QStringLiteral("（例: %1 %2）").arg(written(command.name), command.example);
+    return line;
+}
 
 Parsed parse(const Command& command, const QStringList& arguments)
 {
-    Invocation invocation;
-    bool named = false;
     const auto refuse = [](ParseFailure::Kind kind, const QString& argument, int valuesGiven = 0) {
         return Parsed{std::nullopt, ParseFailure{kind, argument, valuesGiven}};
     };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (const auto given = matchOption(argument, namesOf(command))) {
-            if (named) {
-                // A flag given twice is harmless; the first values given are the ones used.
-                if (command.ignoresOtherArguments || command.valueNames.isEmpty())
-                    continue;
-                return refuse(ParseFailure::Kind::Repeated, argument);
-            }
-            named = true;
-            QStringList values;
-            if (*given)
-                values << **given;
-            while (values.size() < command.valueNames.size() && i + 1 < arguments.size()
-                   && (command.ignoresOtherArguments || !isOptionOf(command, arguments[i + 1])))
-                values << arguments[++i];
-            if (values.size() < command.valueNames.size())
-                return refuse(ParseFailure::Kind::MissingValues, argument, static_cast<int>(values.size()));
-            invocation.values = values;
-            continue;
+    const QCommandLineOption self = optionOf(command);
+    const QList<QCommandLineOption> options = QList<QCommandLineOption>{self} + sharedOptionsOf(command) + command.options;
+    QCommandLineParser parser;
+    // -d and --data-dir alike; -grades is one option, never the letters g, r, a…
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(options);
+    const bool understood = parser.parse(QStringList{QStringLiteral("corvelle")} + arguments);
+
+    // --NAME as written (the first time), and how often.
+    QString name;
+    qsizetype times = 0;
+    for (const QString& found : parser.optionNames()) {
+        if (self.names().contains(found)) {
+            if (times++ == 0)
+                name = written(found);
         }
-        if (command.ignoresOtherArguments)
-            continue;
-        // The shared options and the command's own, each with its value.
-        std::optional<QString>* shared = nullptr;
-        std::optional<QString> sharedValue;
-        std::optional<std::optional<QString>> match;
-        if (command.takesDataDir && (match = matchOption(argument, dataDirOption().names())))
-            shared = &invocation.dataDir;
-        else if (command.takesSchoolYear && (match = matchOption(argument, schoolYearOption().names())))
-            shared = &invocation.schoolYear;
-        const QCommandLineOption* own = nullptr;
-        if (!shared) {
-            for (const QCommandLineOption& option : command.options) {
-                if ((match = matchOption(argument, option.names()))) {
-                    own = &option;
-                    break;
-                }
-            }
-        }
-        if (!shared && !own)
-            return refuse(ParseFailure::Kind::Unknown, argument);
-        const bool takesValue = shared || !own->valueName().isEmpty();
-        QString value = match->value_or(QString());
-        if (takesValue && !*match) {
-            if (i + 1 >= arguments.size())
-                return refuse(ParseFailure::Kind::MissingOptionValue, argument);
-            value = arguments[++i];
-        }
-        if (shared)
-            *shared = value;
-        else
-            invocation.options.insert(own->names().constLast(), value);
     }
-    if (!named)
-        return refuse(ParseFailure::Kind::MissingValues, QStringLiteral("--") + command.name);
+    if (times == 0) // the value of another option (--data-dir --tally): no command at all
+        return refuse(ParseFailure::Kind::MissingValues, written(command.name));
+
+    const qsizetype wanted = command.values.size();
+    QStringList values = parser.positionalArguments();
+    if (wanted > 0)
+        values.prepend(parser.values(self).value(0));
+    if (command.ignoresOtherArguments) {
+        // Only the values count, and only when --NAME has them.
+        if (wanted > 0 && parser.values(self).isEmpty())
+            return refuse(ParseFailure::Kind::MissingValues, name);
+        Invocation invocation;
+        invocation.values = values.mid(0, wanted);
+        return Parsed{std::move(invocation), std::nullopt};
+    }
+
+    if (!understood) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString unknown = parser.unknownOptionNames().constFirst();
+            for (const QString& argument : arguments) {
+                if (optionNameOf(argument) == unknown)
+                    return refuse(ParseFailure::Kind::Unknown, argument);
+            }
+        }
+        const QString argument = unreadable(options, arguments);
+        if (names(argument, self))
+            return refuse(ParseFailure::Kind::MissingValues, argument, 0);
+        if (argument.contains(QLatin1Char('=')))
+            return refuse(ParseFailure::Kind::Unknown, argument);
+        return refuse(ParseFailure::Kind::MissingOptionValue, argument);
+    }
+    if (times > 1 && wanted > 0)
+        return refuse(ParseFailure::Kind::Repeated, name);
+    // Qt's parser takes whatever follows --NAME as its value; another option there means the
+    // values are missing (--find --all-years).
+    if (wanted > 0) {
+        for (const QCommandLineOption& option : options) {
+            if (names(values.constFirst(), option))
+                return refuse(ParseFailure::Kind::MissingValues, name, 0);
+        }
+    }
+    if (values.size() > wanted)
+        return refuse(ParseFailure::Kind::Unknown, values.at(wanted));
+    if (values.size() < wanted)
+        return refuse(ParseFailure::Kind::MissingValues, name, static_cast<int>(values.size()));
+
+    Invocation invocation;
+    invocation.values = values;
+    if (command.takesDataDir && parser.isSet(dataDirOption()))
+        invocation.dataDir = parser.value(dataDirOption());
+    if (command.takesSchoolYear && parser.isSet(schoolYearOption()))
+        invocation.schoolYear = parser.value(schoolYearOption());
+    for (const QCommandLineOption& option : command.options) {
+        if (parser.isSet(option))
+            invocation.options.insert(option.names().constLast(), option.valueName().isEmpty() ? QString() : parser.value(option));
+    }
     return Parsed{std::move(invocation), std::nullopt};
 }
 
@@ -281,7 +345,7 @@ void describe(QCoreApplication& app, QCommandLineParser& parser)
     parser.addOption(schoolYearOption());
     QStringList described;
     for (const Command& command : commands()) {
-        parser.addOption(QCommandLineOption(namesOf(command), command.summary, command.valueNames.value(0)));
+        parser.addOption(optionOf(command));
         // An option two commands share (--school of --tally and --tally-pdf) is described once.
         for (const QCommandLineOption& option : command.options) {
             if (!described.contains(option.names().constFirst()))
@@ -317,7 +381,7 @@ std::optional<int> runCommandLine(int argc, char* argv[])
 
     const Parsed parsed = parse(*command, arguments);
     if (!parsed.invocation)
-        return fail(command->refusal(*parsed.failure), 2);
+        return fail(command->refusal(*command, *parsed.failure), 2);
 
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};

@@ -19,12 +19,11 @@
 
 namespace corvelle::cli {
 
+Command fillCommand();
+
 namespace {
 
-QString usage()
-{
-    return QStringLiteral("使い方: corvelle --fill 開始日 終了日 [--data-dir フォルダー]（例: --fill 2026-04-06 2027-03-25）");
-}
+QString usage() { return QStringLiteral("使い方: ") + usageLine(fillCommand()); }
 
 std::optional<QDate> dateOf(const QString& text)
 {
@@ -85,12 +84,13 @@ Command fillCommand()
 {
     Command command;
     command.name = QStringLiteral("fill");
-    command.valueNames = {QStringLiteral("FROM"), QStringLiteral("TO")};
+    command.values = {{QStringLiteral("FROM"), QStringLiteral("開始日")}, {QStringLiteral("TO"), QStringLiteral("終了日")}};
+    command.example = QStringLiteral("2026-04-06 2027-03-25");
     command.summary = QStringLiteral("Fill the empty subject cells of the school days FROM..TO (YYYY-MM-DD) from the "
                                      "timetable and the school calendar, and exit. Writes data.xls (one save, with the "
                                      "day's backup); refused while Corvelle or a spreadsheet has the diary open.");
     command.takesDataDir = true;
-    command.refusal = [](const ParseFailure& failure) { return planfiles::refusal(failure, usage()); };
+    command.refusal = planfiles::refusal;
     command.run = run;
     return command;
 }

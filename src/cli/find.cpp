@@ -79,7 +79,7 @@ Command findCommand()
 {
     Command command;
     command.name = QStringLiteral("find");
-    command.valueNames = {QStringLiteral("TEXT")};
+    command.values = {{QStringLiteral("TEXT"), QString()}};
     command.summary = QStringLiteral("Print every place of data.xls that holds TEXT (date, field, the text around it), "
                                      "full- and half-width alike; never writes.");
     command.options = {
@@ -87,7 +87,7 @@ Command findCommand()
     };
     command.takesDataDir = true;
     command.helpFirst = true;
-    command.refusal = [](const ParseFailure&) { return refusal(); };
+    command.refusal = [](const Command&, const ParseFailure&) { return refusal(); };
     command.run = run;
     return command;
 }

@@ -32,7 +32,7 @@ QString usage()
                           "日記のフォルダーは --data-dir で指定できます。");
 }
 
-QString refusal(const ParseFailure& failure)
+QString refusal(const Command&, const ParseFailure& failure)
 {
     switch (failure.kind) {
     case ParseFailure::Kind::MissingValues:
@@ -97,7 +97,9 @@ Command handoverCommand()
 {
     Command command;
     command.name = QStringLiteral("handover");
-    command.valueNames = {QStringLiteral("FROM"), QStringLiteral("WEEKS"), QStringLiteral("OUT.pdf")};
+    command.values = {Value{QStringLiteral("FROM"), QStringLiteral("開始日")}, Value{QStringLiteral("WEEKS"), QStringLiteral("週数")},
+                      Value{QStringLiteral("OUT.pdf"), QStringLiteral("出力.pdf")}};
+    command.example = QStringLiteral("2026-09-14 4 引き継ぎ.pdf");
     command.summary = QStringLiteral("Write the hand-over pack (引き継ぎ) of WEEKS weeks from the day FROM (YYYY-MM-DD) to a "
                                      "PDF file (arguments: FROM WEEKS OUT.pdf): a cover with the 連絡, the timetables, the "
                                      "school calendar, each week plan and the lesson hours; then exit.");

@@ -39,10 +39,10 @@ Command holidaysCommand()
 {
     Command command;
     command.name = QStringLiteral("holidays");
-    command.valueNames = {QStringLiteral("YYYY")};
+    command.values = {{QStringLiteral("YYYY"), QString()}};
     command.summary = QStringLiteral("Print the national holidays of a year (2000-2099) and exit.");
     command.ignoresOtherArguments = true;
-    command.refusal = [](const ParseFailure&) { return refusal(); };
+    command.refusal = [](const Command&, const ParseFailure&) { return refusal(); };
     command.run = [](const Invocation& invocation) {
         const std::optional<QString> listing = holidayListing(invocation.values.value(0));
         if (!listing)

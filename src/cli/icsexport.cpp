@@ -13,13 +13,11 @@ Command icsExportCommand()
 {
     Command command;
     command.name = QStringLiteral("ics-export");
-    command.valueNames = {QStringLiteral("FILE")};
+    command.values = {{QStringLiteral("FILE"), QStringLiteral("行事予定.ics|-")}};
     command.summary = QStringLiteral("Write the events and days off (行事, 休業日) of data.xls as an iCalendar file to FILE, "
                                      "or - for standard output, and exit; data.xls is not written.");
     command.takesDataDir = true;
-    command.refusal = [](const ParseFailure& failure) {
-        return planfiles::refusal(failure, QStringLiteral("使い方: corvelle --ics-export 行事予定.ics|- [--data-dir フォルダー]"));
-    };
+    command.refusal = planfiles::refusal;
     command.run = [](const Invocation& invocation) {
         return planfiles::exportSheet(invocation, invocation.values[0], plan::kCalendarSheet,
                                       [](const std::optional<store::SheetRows>& rows) {

@@ -63,8 +63,9 @@ int writeOutput(const QString& target, const QByteArray& bytes, const store::Dia
     return writeOutputFile(QStringLiteral("ファイル"), target, bytes, store.folder());
 }
 
-QString refusal(const ParseFailure& failure, const QString& usage)
+QString refusal(const Command& command, const ParseFailure& failure)
 {
+    const QString usage = QStringLiteral("使い方: ") + usageLine(command);
     using Kind = ParseFailure::Kind;
     switch (failure.kind) {
     case Kind::MissingValues:

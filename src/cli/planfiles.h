@@ -35,7 +35,7 @@ std::optional<QByteArray> readInput(const QString& path);
 int writeOutput(const QString& target, const QByteArray& bytes, const store::DiaryStore& store);
 
 // The refusal of a command line a plan command cannot use, with its usage line.
-QString refusal(const ParseFailure& failure, const QString& usage);
+QString refusal(const Command& command, const ParseFailure& failure);
 
 // "日記を読めませんでした" and the store's message; for exit status 1.
 QString storeFailure(const QString& what, const store::StoreError& error);

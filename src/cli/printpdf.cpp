@@ -21,16 +21,19 @@
 
 namespace corvelle::cli {
 
+Command weekPdfCommand();
+Command monthPdfCommand();
+
 namespace {
 
 const QString kWeekOption = QStringLiteral("--week-pdf");
 const QString kMonthOption = QStringLiteral("--month-pdf");
 
+// Both commands, and the folder option in words.
 QString usage()
 {
-    return QStringLiteral("使い方: corvelle --week-pdf 年-月-日 出力.pdf（例: --week-pdf 2026-04-06 週案.pdf）\n"
-                          "　　　  corvelle --month-pdf 年-月 出力.pdf（例: --month-pdf 2026-12 12月.pdf）\n"
-                          "日記のフォルダーは --data-dir で指定できます。");
+    return QStringLiteral("使い方: %1\n　　　  %2\n日記のフォルダーは --data-dir で指定できます。")
+        .arg(usageLine(weekPdfCommand(), UsageOptions::Left), usageLine(monthPdfCommand(), UsageOptions::Left));
 }
 
 QString yearSpan(const diary::SchoolYear& year)
@@ -58,7 +61,7 @@ std::optional<QDate> parseMonth(const QString& text)
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-QString refusal(const ParseFailure& failure)
+QString refusal(const Command&, const ParseFailure& failure)
 {
     using Kind = ParseFailure::Kind;
     switch (failure.kind) {
@@ -145,8 +148,10 @@ Command pdfCommand(bool week)
 {
     Command command;
     command.name = week ? QStringLiteral("week-pdf") : QStringLiteral("month-pdf");
-    command.valueNames = week ? QStringList{QStringLiteral("YYYY-MM-DD"), QStringLiteral("OUT.pdf")}
-                              : QStringList{QStringLiteral("YYYY-MM"), QStringLiteral("OUT.pdf")};
+    command.values = {week ? Value{QStringLiteral("YYYY-MM-DD"), QStringLiteral("年-月-日")}
+                           : Value{QStringLiteral("YYYY-MM"), QStringLiteral("年-月")},
+                      Value{QStringLiteral("OUT.pdf"), QStringLiteral("出力.pdf")}};
+    command.example = week ? QStringLiteral("2026-04-06 週案.pdf") : QStringLiteral("2026-12 12月.pdf");
     command.summary = week ? QStringLiteral("Write the week plan of the week that holds the date to a PDF file (arguments: "
                                             "YYYY-MM-DD OUT.pdf) and exit.")
                            : QStringLiteral("Write the month's schedules to a PDF file (arguments: YYYY-MM OUT.pdf) and exit.");

@@ -91,7 +91,7 @@ int run(const Invocation& invocation)
     return writeOutputFile(QStringLiteral("CSV ファイル"), invocation.value(kCsv), csv, store.folder());
 }
 
-QString refusal(const ParseFailure& failure)
+QString refusal(const Command& command, const ParseFailure& failure)
 {
     const QString option = failure.argument.section(QLatin1Char('='), 0, 0);
     QString reason;
@@ -107,9 +107,8 @@ QString refusal(const ParseFailure& failure)
                      : QStringLiteral("「%1」は何の値かわかりません").arg(failure.argument);
         break;
     }
-    return QStringLiteral("授業時数を数えられません。オプションが正しくありません（%1）。\n"
-                          "使えるのは --data-dir、--school-year、--school、--grade、--csv です。")
-        .arg(reason);
+    return QStringLiteral("授業時数を数えられません。オプションが正しくありません（%1）。\n使えるのは %2 です。")
+        .arg(reason, optionsOf(command).join(QStringLiteral("、")));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace corvelle::cli {
 
 namespace {
 
-QString refusal(const ParseFailure& failure)
+QString refusal(const Command&, const ParseFailure& failure)
 {
     const QString option = failure.argument.section(QLatin1Char('='), 0, 0);
     QString reason;
@@ -72,7 +72,8 @@ Command tallyPdfCommand()
 {
     Command command;
     command.name = QStringLiteral("tally-pdf");
-    command.valueNames = {QStringLiteral("OUT.pdf")};
+    command.values = {Value{QStringLiteral("OUT.pdf"), QStringLiteral("出力.pdf")}};
+    command.example = QStringLiteral("時数.pdf");
     command.summary = QStringLiteral("Write the picture of the year's lesson hours (時数の進み具合: each subject week by "
                                      "week, the forecast and the standard) to a PDF file on A4 and exit.");
     command.options = schoolAndGradeOptions();

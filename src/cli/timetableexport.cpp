@@ -13,13 +13,11 @@ Command timetableExportCommand()
 {
     Command command;
     command.name = QStringLiteral("timetable-export");
-    command.valueNames = {QStringLiteral("FILE")};
+    command.values = {{QStringLiteral("FILE"), QStringLiteral("時間割.csv|-")}};
     command.summary = QStringLiteral("Write the timetable (時間割) of data.xls as CSV (UTF-8 with BOM) to FILE, or - for "
                                      "standard output, and exit; data.xls is not written.");
     command.takesDataDir = true;
-    command.refusal = [](const ParseFailure& failure) {
-        return planfiles::refusal(failure, QStringLiteral("使い方: corvelle --timetable-export 時間割.csv|- [--data-dir フォルダー]"));
-    };
+    command.refusal = planfiles::refusal;
     command.run = [](const Invocation& invocation) {
         return planfiles::exportSheet(invocation, invocation.values[0], plan::kTimetableSheet,
                                       [](const std::optional<store::SheetRows>& rows) {

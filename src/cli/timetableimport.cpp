@@ -19,14 +19,12 @@ Command timetableImportCommand()
 {
     Command command;
     command.name = QStringLiteral("timetable-import");
-    command.valueNames = {QStringLiteral("FILE")};
+    command.values = {{QStringLiteral("FILE"), QStringLiteral("時間割.csv")}};
     command.summary = QStringLiteral("Read the timetable (時間割) from a CSV file (UTF-8 or Shift_JIS) into data.xls, and "
                                      "exit. Writes data.xls (with the day's backup); refused while Corvelle or a "
                                      "spreadsheet has the diary open.");
     command.takesDataDir = true;
-    command.refusal = [](const ParseFailure& failure) {
-        return planfiles::refusal(failure, QStringLiteral("使い方: corvelle --timetable-import 時間割.csv [--data-dir フォルダー]"));
-    };
+    command.refusal = planfiles::refusal;
     command.run = [](const Invocation& invocation) {
         return planfiles::importSheet(invocation, invocation.values[0], plan::kTimetableSheet,
                                       [](const QByteArray& csv, const diary::SchoolYear& year, QString& done) -> planfiles::StoreTable {
