@@ -19,10 +19,13 @@ work=$(mktemp -d)
 source "$(dirname "$0")/xserver.sh"
 owners=()
 # faketime runs the program as its child: SIGKILL goes to the program itself.
+# faketime then reaps it and ends: killed at once too, it would leave the program a zombie for
+# init, which still answers kill -0, and the next start would find the diary in use.
 kill_program() {
   local child
   child=$(pgrep -P "$app" || true)
   [ -n "$child" ] && kill -9 $child 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   kill -9 "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   app=
@@ -38,6 +41,10 @@ trap cleanup EXIT
 start_x_server
 
 export QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=96 ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0
+# No session bus here: without an address, libdbus (Qt's accessibility looking for one) forks to
+# launch a bus, and under the sanitizer that child can hang before it execs, holding the diary's
+# lock from its parent after the parent is killed. An address that leads nowhere: no fork.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 start() {
   faketime "2002-06-12 10:00:00" "$program" --data-dir "$1" &
   app=$!
