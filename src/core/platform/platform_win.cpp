@@ -337,20 +337,6 @@ int File::write(const char* data, qsizetype size, qsizetype& written)
     return 0;
 }
 
-int File::writeAll(const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        qsizetype written = 0;
-        if (const int error = write(bytes.constData() + done, bytes.size() - done, written))
-            return error;
-        if (written == 0)
-            return EIO;
-        done += written;
-    }
-    return 0;
-}
-
 int File::read(char* data, qsizetype size, qsizetype& got)
 {
     got = 0;
